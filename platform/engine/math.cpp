@@ -1,0 +1,76 @@
+#include "platform/engine/math.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+Quat Identity() { return Quat(1, 0, 0, 0); }
+
+Quat AngleAxis(float degrees, Vec3 axis) {
+  float len = glm::length(axis);
+  if (len < 1e-12f) return Identity();
+  return glm::angleAxis(glm::radians(degrees), axis / len);
+}
+
+Quat Euler(Vec3 d) {
+  return AngleAxis(d.y, kUp) * AngleAxis(d.x, kRight) * AngleAxis(d.z, kForward);
+}
+
+namespace {
+float Wrap360(float deg) {
+  float r = std::fmod(deg, 360.0f);
+  if (r < 0) r += 360.0f;
+  if (r >= 360.0f - 1e-4f) r = 0.0f;
+  if (std::fabs(r) < 1e-4f) r = 0.0f;
+  return r;
+}
+}  // namespace
+
+Vec3 EulerAngles(Quat q) {
+  // R = Ry * Rx * Rz; read the angles from the rotation matrix.
+  glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  // Column-major: m[col][row]. Element (row r, col c) = m[c][r].
+  float r12 = m[2][1];  // row 1, col 2
+  float sx = std::clamp(-r12, -1.0f, 1.0f);
+  float x = std::asin(sx);
+  float y, z;
+  if (std::fabs(sx) < 0.99999f) {
+    y = std::atan2(m[2][0], m[2][2]);  // r02, r22
+    z = std::atan2(m[0][1], m[1][1]);  // r10, r11
+  } else {
+    // Gimbal lock: fold z into y.
+    z = 0.0f;
+    y = std::atan2(-m[0][2], m[0][0]);  // -r20, r00
+  }
+  return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
+}
+
+Quat LookRotation(Vec3 forward, Vec3 up) {
+  float fl = glm::length(forward);
+  if (fl < 1e-9f) return Identity();
+  Vec3 z = forward / fl;
+  Vec3 x = glm::cross(up, z);
+  if (glm::length(x) < 1e-6f) {
+    // Up parallel to forward: pick any perpendicular right axis.
+    x = glm::cross(std::fabs(z.y) < 0.9f ? kUp : kRight, z);
+  }
+  x = glm::normalize(x);
+  Vec3 y = glm::cross(z, x);
+  glm::mat3 m(x, y, z);
+  return glm::normalize(glm::quat_cast(m));
+}
+
+float Angle(Quat a, Quat b) {
+  float d = std::fabs(glm::dot(glm::normalize(a), glm::normalize(b)));
+  d = std::min(d, 1.0f);
+  return glm::degrees(2.0f * std::acos(d));
+}
+
+float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * Clamp01(t); }
+bool Approximately(float a, float b, float eps) { return std::fabs(a - b) <= eps; }
+bool Approximately(Vec3 a, Vec3 b, float eps) { return glm::length(a - b) <= eps; }
+
+}  // namespace engine

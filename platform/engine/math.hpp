@@ -1,0 +1,54 @@
+#pragma once
+// World maths: metres, y up, z forward, x right. Euler angles are degrees and
+// compose z first, then x, then y, so q = qy * qx * qz.
+#define GLM_FORCE_XYZW_ONLY
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace engine {
+
+using Vec2 = glm::vec2;
+using Vec3 = glm::vec3;
+using Vec4 = glm::vec4;
+using Quat = glm::quat;
+using Mat4 = glm::mat4;
+
+struct Color {
+  float r = 1, g = 1, b = 1, a = 1;
+  friend bool operator==(const Color&, const Color&) = default;
+};
+
+inline constexpr Vec3 kForward{0, 0, 1};
+inline constexpr Vec3 kUp{0, 1, 0};
+inline constexpr Vec3 kRight{1, 0, 0};
+
+Quat Identity();
+Quat AngleAxis(float degrees, Vec3 axis);
+// Rotation from Euler angles in degrees, applied z, then x, then y.
+Quat Euler(Vec3 degrees);
+// Euler angles in degrees (each in [0, 360)) of a rotation; inverse of Euler().
+Vec3 EulerAngles(Quat q);
+// Rotation whose forward axis is `forward` and whose up axis is as close to
+// `up` as the forward allows. A zero forward gives the identity.
+Quat LookRotation(Vec3 forward, Vec3 up = kUp);
+float Angle(Quat a, Quat b);  // degrees between two rotations
+float Clamp01(float v);
+float Lerp(float a, float b, float t);  // t clamped to 0..1
+Vec3 Lerp(Vec3 a, Vec3 b, float t);     // t clamped to 0..1
+bool Approximately(float a, float b, float eps = 1e-5f);
+bool Approximately(Vec3 a, Vec3 b, float eps = 1e-4f);
+
+struct Ray {
+  Vec3 origin{0};
+  Vec3 direction{0, 0, 1};
+  Vec3 GetPoint(float d) const { return origin + direction * d; }
+};
+
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;
+  bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+}  // namespace engine
