@@ -330,6 +330,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   explicit GameObject(std::string name);
   void Attach(std::shared_ptr<Component> c);
   void ForEachInTree(const std::function<void(GameObject&)>& f);
+  static void DeactivateTree(GameObject& g);
 
   std::string name_;
   std::string tag_ = "Untagged";
@@ -346,6 +347,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 // ---- inline templates -------------------------------------------------------
 
 namespace detail {
+void ActivateTree(GameObject& g);
 inline std::shared_ptr<GameObject> SharedOf(GameObject* g) { return g->shared_from_this(); }
 inline std::shared_ptr<Component> SharedOf(Component* c) { return c->shared_from_this(); }
 inline std::shared_ptr<GameObject> SharedOf(Transform* t) { return t->gameObject().shared_from_this(); }

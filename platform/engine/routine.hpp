@@ -26,6 +26,7 @@ class Routine {
     long long waitFrame = 0;        // frame on which the wait began
     std::function<bool()> until;    // predicate for Until
     std::exception_ptr error;
+    RoutineState* state = nullptr;  // the scheduler's record of this routine
 
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -77,8 +78,8 @@ class RoutineHandle {
 
 // Awaitables. `co_await NextFrame{}` resumes on the next frame;
 // `co_await WaitForSeconds{s}` once s seconds of scaled game time have passed
-// (never in the frame it began); `co_await WaitUntil{pred}` on the first frame
-// after this one on which pred() holds (checked at once first);
+// (never in the frame it began); `co_await WaitUntil{pred}` on the first later frame
+// on which pred() holds, checked after the updates;
 // `co_await EndOfFrame{}` after the current frame is drawn.
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
@@ -93,7 +94,7 @@ struct WaitForSeconds {
 };
 struct WaitUntil {
   std::function<bool()> condition;
-  bool await_ready() const { return condition && condition(); }
+  bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const;
   void await_resume() const noexcept {}
 };

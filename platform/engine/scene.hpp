@@ -75,6 +75,8 @@ class SceneManager {
   std::shared_ptr<AsyncOperation> UnloadSceneAsync(const std::string& name);
 
   Scene* GetActiveScene() const { return active_; }
+  // Where new root objects go: the scene being built, else the active one.
+  Scene* CreationScene() const;
   bool SetActiveScene(const std::string& name);
   Scene* GetSceneByName(const std::string& name) const;  // first loaded one
   bool IsLoaded(const std::string& name) const { return GetSceneByName(name) != nullptr; }
@@ -110,6 +112,7 @@ class SceneManager {
   std::vector<std::unique_ptr<Scene>> scenes_;
   std::unique_ptr<Scene> persistent_;
   Scene* active_ = nullptr;
+  Scene* building_ = nullptr;
   int nextHandle_ = 1;
   std::vector<std::shared_ptr<AsyncOperation>> ops_;
 };

@@ -1,0 +1,226 @@
+// Timed routines at a fixed step, and event raising semantics.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/log.hpp"
+#include "platform/engine/time.hpp"
+
+using namespace engine;
+
+namespace {
+
+struct Host : Component {
+  std::vector<std::string> log;
+  void Update() override { log.push_back("Update@" + std::to_string(Time::FrameCount())); }
+  void LateUpdate() override { log.push_back("Late@" + std::to_string(Time::FrameCount())); }
+  void Mark(const std::string& s) { log.push_back(s + "@" + std::to_string(Time::FrameCount())); }
+
+  Routine WaitSeconds(double s) {
+    Mark("begin");
+    co_await WaitForSeconds{s};
+    Mark("resumed");
+  }
+  Routine Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      Mark("step");
+      co_await NextFrame{};
+    }
+    Mark("done");
+  }
+  Routine EndFrames() {
+    Mark("first");
+    co_await EndOfFrame{};
+    Mark("eof");
+    co_await EndOfFrame{};
+    Mark("eof2");
+  }
+  Routine Until(const bool* flag) {
+    co_await WaitUntil{[flag] { return *flag; }};
+    Mark("until");
+  }
+  Routine StopsSelf() {
+    Mark("a");
+    StopAllCoroutines();
+    co_await NextFrame{};
+    Mark("never");
+  }
+};
+
+class RoutineTest : public ::testing::Test {
+ protected:
+  Engine engine{EngineConfig{0.25}};
+  Host& host = GameObject::Create("host").AddComponent<Host>();
+  std::vector<std::string> Marks() const {
+    std::vector<std::string> out;
+    for (auto& s : host.log)
+      if (s.rfind("Update", 0) != 0 && s.rfind("Late", 0) != 0) out.push_back(s);
+    return out;
+  }
+};
+
+TEST_F(RoutineTest, OneSecondAtQuarterStepsResumesOnTheFourthFrame) {
+  engine.Step();  // frame 1
+  auto h = host.StartCoroutine(host.WaitSeconds(1.0));
+  EXPECT_TRUE(h.Started());
+  EXPECT_TRUE(h.Running());
+  engine.StepFrames(3);
+  EXPECT_EQ(Marks(), (std::vector<std::string>{"begin@1"}));
+  engine.Step();  // frame 5: four frames after the start
+  EXPECT_EQ(Marks(), (std::vector<std::string>{"begin@1", "resumed@5"}));
+  EXPECT_FALSE(h.Running());
+}
+
+TEST_F(RoutineTest, ZeroSecondWaitResumesNextFrameAfterUpdates) {
+  engine.Step();
+  host.log.clear();
+  host.StartCoroutine(host.WaitSeconds(0.0));
+  engine.Step();
+  EXPECT_EQ(host.log, (std::vector<std::string>{"begin@1", "Update@2", "resumed@2", "Late@2"}));
+}
+
+TEST_F(RoutineTest, TimeScaleStretchesWaits) {
+  engine.Step();
+  engine.SetTimeScale(0.5f);
+  host.StartCoroutine(host.WaitSeconds(1.0));
+  engine.StepFrames(7);
+  EXPECT_EQ(Marks().size(), 1u);
+  engine.Step();
+  EXPECT_EQ(Marks().back(), "resumed@9");
+}
+
+TEST_F(RoutineTest, FirstStepRunsInsideStartAndNextFrameResumesEachFrame) {
+  host.StartCoroutine(host.Frames(2));
+  EXPECT_EQ(Marks(), (std::vector<std::string>{"step@0"}));
+  engine.StepFrames(3);
+  EXPECT_EQ(Marks(), (std::vector<std::string>{"step@0", "step@1", "done@2"}));
+}
+
+TEST_F(RoutineTest, EndOfFrameResumesAfterLateUpdateOfTheSameFrame) {
+  engine.Step();
+  host.log.clear();
+  host.StartCoroutine(host.EndFrames());
+  engine.Step();
+  engine.Step();
+  EXPECT_EQ(host.log, (std::vector<std::string>{"first@1", "Update@2", "Late@2", "eof@2", "Update@3", "Late@3",
+                                                "eof2@3"}));
+}
+
+TEST_F(RoutineTest, WaitUntilChecksEachFrame) {
+  bool flag = true;
+  host.StartCoroutine(host.Until(&flag));
+  EXPECT_TRUE(Marks().empty());  // never in the frame it began
+  flag = false;
+  engine.StepFrames(2);
+  EXPECT_TRUE(Marks().empty());
+  flag = true;
+  engine.Step();
+  EXPECT_EQ(Marks(), (std::vector<std::string>{"until@3"}));
+}
+
+TEST_F(RoutineTest, DeactivationStopsRoutinesDisablingDoesNot) {
+  auto a = host.StartCoroutine(host.Frames(100));
+  host.SetEnabled(false);
+  engine.Step();
+  EXPECT_TRUE(a.Running());
+  host.SetEnabled(true);
+  host.gameObject().SetActive(false);
+  EXPECT_FALSE(a.Running());
+  EXPECT_FALSE(host.StartCoroutine(host.Frames(1)).Started());  // inactive object
+  host.gameObject().SetActive(true);
+  engine.Step();
+  EXPECT_FALSE(a.Running());
+}
+
+TEST_F(RoutineTest, StopAllFromInsideARoutineEndsItAtItsNextSuspension) {
+  Host& other = GameObject::Create("other").AddComponent<Host>();
+  auto theirs = other.StartCoroutine(other.Frames(5));
+  auto h = host.StartCoroutine(host.StopsSelf());
+  engine.StepFrames(2);
+  EXPECT_FALSE(h.Running());
+  EXPECT_EQ(Marks(), (std::vector<std::string>{"a@0"}));
+  EXPECT_TRUE(theirs.Running());  // another component's routines are untouched
+}
+
+TEST_F(RoutineTest, StopCoroutineEndsOnlyThatRoutine) {
+  auto a = host.StartCoroutine(host.Frames(10));
+  auto b = host.StartCoroutine(host.Frames(10));
+  host.StopCoroutine(a);
+  EXPECT_FALSE(a.Running());
+  EXPECT_TRUE(b.Running());
+  EXPECT_EQ(host.RunningCoroutines(), 1u);
+}
+
+TEST_F(RoutineTest, DestroyingTheOwnerStopsItsRoutines) {
+  auto a = host.StartCoroutine(host.Frames(10));
+  GameObject::DestroyImmediate(&host.gameObject());
+  EXPECT_FALSE(a.Running());
+  engine.StepFrames(2);
+  EXPECT_EQ(engine.LiveRoutines(), 0u);
+}
+
+// ---- events -----------------------------------------------------------------
+
+TEST(EventTest, RaiseUsesTheHandlersSubscribedWhenItBegan) {
+  Event<int> ev;
+  std::vector<std::string> calls;
+  Connection second;
+  Connection first = ev.Connect([&](int v) {
+    calls.push_back("first" + std::to_string(v));
+    second.Disconnect();                                                       // still called this time
+    ev.Connect([&](int w) { calls.push_back("late" + std::to_string(w)); });  // next raise only
+  });
+  second = ev.Connect([&](int v) { calls.push_back("second" + std::to_string(v)); });
+  ev.Raise(1);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first1", "second1"}));
+  calls.clear();
+  first.Disconnect();
+  ev.Raise(2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"late2"}));
+  EXPECT_FALSE(first.Connected());
+}
+
+TEST(EventTest, NoSubscribersDoesNothingAndDisconnectIsIdempotent) {
+  Event<const std::string&> ev;
+  ev.Raise("x");
+  Connection c = ev.Connect([](const std::string&) {});
+  c.Disconnect();
+  c.Disconnect();
+  EXPECT_TRUE(ev.Empty());
+  Connection dangling;
+  {
+    Event<> gone;
+    dangling = gone.Connect([] {});
+  }
+  dangling.Disconnect();  // event already gone: harmless
+}
+
+TEST(EventTest, ScopedConnectionEndsWithScope) {
+  Event<> ev;
+  int n = 0;
+  {
+    ScopedConnection c = ev.Connect([&] { ++n; });
+    ev.Raise();
+  }
+  ev.Raise();
+  EXPECT_EQ(n, 1);
+}
+
+TEST(LogTest, EventCarriesMainThreadMessagesOnly) {
+  Engine engine;
+  std::vector<std::pair<std::string, LogType>> seen;
+  Connection c = Log::MessageReceived().Connect(
+      [&](const std::string& m, const std::string&, LogType t) { seen.emplace_back(m, t); });
+  Log::Warning("main");
+  std::thread([] { Log::Info("worker"); }).join();
+  c.Disconnect();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, "main");
+  EXPECT_EQ(seen[0].second, LogType::Warning);
+  EXPECT_EQ(LogTypeName(LogType::Log), "Log");
+  EXPECT_EQ(LogLevelName(LogType::Log), "info");
+}
+
+}  // namespace
