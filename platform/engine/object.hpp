@@ -232,6 +232,8 @@ class Component : public std::enable_shared_from_this<Component> {
 
   // Name of the component's type for dumps.
   virtual std::string TypeName() const;
+  // Short state for dumps (a label's text, a toggle's value); empty: none.
+  virtual std::string Describe() const { return {}; }
 
  private:
   friend class GameObject;
