@@ -1,1 +1,28 @@
-int main() { return 0; }
+// norvane-ar: runs the application headless, driven by a scenario, and
+// prints its trace.
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "app/runner.hpp"
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Norvane AR, headless: runs the application at a fixed step and prints its trace"};
+  norvane::app::RunOptions o;
+  cli.add_option("--scenario", o.scenarioPath, "scenario file (JSON) to drive the run");
+  cli.add_option("--device", o.device, "device profile: a name under <assets>/devices or a file path");
+  cli.add_option("--assets-dir", o.assetsDir, "the application's read-only data folder")->capture_default_str();
+  cli.add_option("--data-dir", o.dataDir, "the application's writable data folder")->capture_default_str();
+  cli.add_option("--frames", o.frames, "frames to run (without a scenario; default 300) or to add after it")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--fps", o.fps, "fixed frame rate (default 60)")->check(CLI::Range(1, 1000));
+  cli.add_flag("--dump", o.dump, "print the loaded scenes, their active objects and the UI state at the end");
+  cli.add_flag("--remote-log", o.remoteLog, "forward the log as JSON datagrams (see loggerConfig.json)");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e) == 0 ? 0 : 2;
+  }
+  norvane::app::Runner runner(o, std::cout, std::cerr);
+  return runner.Run();
+}

@@ -1,1 +1,328 @@
-// placeholder, replaced by the scenario runner
+#include "app/runner.hpp"
+
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "app/ui_steps.hpp"
+#include "platform/engine/log.hpp"
+#include "platform/services/app_paths.hpp"
+#include "platform/services/trace.hpp"
+#include "scenes/boot.hpp"
+
+namespace norvane::app {
+
+using nlohmann::json;
+
+namespace {
+std::map<std::string, StepRunner>& StepRunners() {
+  static std::map<std::string, StepRunner> m;
+  return m;
+}
+std::map<std::string, Runner::StateReader>& StateReaders() {
+  static std::map<std::string, Runner::StateReader> m;
+  return m;
+}
+std::mutex gOutMu;
+
+std::vector<std::string> AsList(const json& v) {
+  if (v.is_string()) return {v.get<std::string>()};
+  return v.get<std::vector<std::string>>();
+}
+
+std::string PathOf(const engine::GameObject& g) {
+  std::string p = g.Name();
+  for (const engine::Transform* t = g.transform().Parent(); t; t = t->Parent()) p = t->gameObject().Name() + "/" + p;
+  return p;
+}
+
+bool PathMatches(const engine::GameObject& g, const std::string& spec) {
+  // Compare name by name from the end.
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    auto slash = spec.find('/', start);
+    parts.push_back(spec.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  const engine::Transform* t = &g.transform();
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    if (!t || t->gameObject().Name() != *it) return false;
+    t = t->Parent();
+  }
+  return true;
+}
+}  // namespace
+
+void Runner::AddStepRunner(const std::string& kind, StepRunner r) { StepRunners()[kind] = std::move(r); }
+void Runner::AddStateReader(const std::string& key, StateReader r) { StateReaders()[key] = std::move(r); }
+
+Runner::Runner(RunOptions opts, std::ostream& out, std::ostream& err) : opts_(std::move(opts)), out_(out), err_(err) {
+  RegisterUiSteps();
+}
+
+Runner::~Runner() {
+  preUpdate_.Disconnect();
+  engine_.reset();
+  if (logSink_) engine::Log::RemoveSink(logSink_);
+  if (traceSink_) platform::Trace::RemoveSink(traceSink_);
+  out_.flush();
+}
+
+void Runner::PrintLine(const std::string& line, bool isPlatform) {
+  std::lock_guard lock(gOutMu);
+  out_ << line << '\n';
+  (isPlatform ? platformWindow_ : logWindow_).push_back(line);
+}
+
+void Runner::ResetWindows() {
+  std::lock_guard lock(gOutMu);
+  logWindow_.clear();
+  platformWindow_.clear();
+}
+
+void Runner::StepFrame() { engine_->Step(); }
+
+void Runner::InputThenFrame(std::function<void()> action) {
+  pendingInput_.push_back(std::move(action));
+  engine_->Step();
+}
+
+std::vector<engine::GameObject*> Runner::FindObjects(const std::string& spec) const {
+  std::vector<engine::GameObject*> out;
+  std::function<void(engine::GameObject&)> walk = [&](engine::GameObject& g) {
+    if (PathMatches(g, spec)) out.push_back(&g);
+    for (engine::Transform* c : g.transform().Children()) walk(c->gameObject());
+  };
+  for (engine::Scene* s : engine_->Scenes().LoadedScenes())
+    for (engine::GameObject* r : s->Roots()) walk(*r);
+  return out;
+}
+
+engine::GameObject* Runner::FindActive(const std::string& spec) const {
+  for (engine::GameObject* g : FindObjects(spec))
+    if (g->ActiveInHierarchy()) return g;
+  return nullptr;
+}
+
+void Runner::Fail(const Step& step, const std::string& message) {
+  failed_ = true;
+  std::lock_guard lock(gOutMu);
+  err_ << fmt::format("{}: step {} ({}) failed at {:.3f} s: {}\n", opts_.scenarioPath, step.index, step.kind,
+                      engine_->GameTime(), message);
+}
+
+void Runner::Boot() {
+  const double step = 1.0 / (opts_.fps > 0 ? opts_.fps : 60);
+  engine_ = std::make_unique<engine::Engine>(engine::EngineConfig{step});
+  logSink_ = engine::Log::AddSink([this](engine::LogType t, const std::string& m) {
+    PrintLine(fmt::format("{:.3f} {} {}", engine_ ? engine_->GameTime() : 0.0, engine::LogLevelName(t), m), false);
+  });
+  traceSink_ = platform::Trace::AddSink([this](const std::string& action, const std::string& details) {
+    PrintLine(details.empty() ? fmt::format("{:.3f} platform {}", engine_ ? engine_->GameTime() : 0.0, action)
+                              : fmt::format("{:.3f} platform {} {}", engine_ ? engine_->GameTime() : 0.0, action,
+                                            details),
+              true);
+  });
+  // Input actions are delivered first thing in the frame, before routing.
+  preUpdate_ = engine_->PreUpdate.Connect([this] {
+    auto actions = std::move(pendingInput_);
+    pendingInput_.clear();
+    for (auto& a : actions) a();
+  });
+  platform::AppPaths::SetAssetsDir(opts_.assetsDir);
+  platform::AppPaths::SetDataDir(opts_.dataDir);
+  scenes::Boot(*engine_, scenes::BootOptions{opts_.assetsDir, opts_.dataDir, opts_.device});
+}
+
+int Runner::Run() {
+  Scenario sc;
+  if (!opts_.scenarioPath.empty()) {
+    try {
+      sc = LoadScenario(opts_.scenarioPath);
+    } catch (const ScenarioError& e) {
+      err_ << e.what() << '\n';
+      return 2;
+    }
+    for (const Step& s : sc.steps)
+      if (!StepRunners().count(s.kind) && s.kind != "wait" && s.kind != "frames" && s.kind != "app" &&
+          s.kind != "expect") {
+        err_ << fmt::format("{}: step {}: no runner for step \"{}\"\n", sc.path, s.index, s.kind);
+        return 2;
+      }
+    if (opts_.device.empty() && sc.device) opts_.device = *sc.device;
+    if (opts_.fps == 0 && sc.fps) opts_.fps = *sc.fps;
+  }
+  try {
+    Boot();
+  } catch (const std::exception& e) {
+    err_ << e.what() << '\n';
+    return 2;
+  }
+
+  int frames = opts_.frames;
+  if (opts_.scenarioPath.empty()) {
+    engine_->StepFrames(frames >= 0 ? frames : 300);
+  } else {
+    for (const Step& s : sc.steps) {
+      if (engine_->QuitRequested()) break;
+      if (!RunStep(s)) break;
+    }
+    if (!failed_ && frames > 0) engine_->StepFrames(frames);
+  }
+  // The application closes at the end of the run.
+  engine_->RequestQuit();
+  if (opts_.dump) Dump(out_);
+  out_.flush();
+  return failed_ ? 1 : 0;
+}
+
+bool Runner::RunStep(const Step& s) {
+  const json& b = s.body;
+  if (s.kind == "wait") {
+    double secs = b["wait"].get<double>();
+    if (secs > 0) engine_->StepSeconds(secs);
+    return true;
+  }
+  if (s.kind == "frames") {
+    engine_->StepFrames(b["frames"].get<int>());
+    return true;
+  }
+  if (s.kind == "app") {
+    const std::string a = b["app"].get<std::string>();
+    // A phone reports leaving as focus loss then pause, and coming back as
+    // resume then focus.
+    if (a == "pause") {
+      engine_->SetFocused(false);
+      engine_->SetPaused(true);
+    } else if (a == "resume") {
+      engine_->SetPaused(false);
+      engine_->SetFocused(true);
+    } else if (a == "focus") {
+      engine_->SetFocused(true);
+    } else if (a == "blur") {
+      engine_->SetFocused(false);
+    } else if (a == "quit") {
+      engine_->RequestQuit();
+    }
+    return true;
+  }
+  if (s.kind == "expect") return RunExpect(s);
+  auto it = StepRunners().find(s.kind);
+  if (it == StepRunners().end()) {
+    Fail(s, "no runner for this step");
+    return false;
+  }
+  return it->second(*this, s);
+}
+
+bool Runner::RunExpect(const Step& s) {
+  const json& e = s.body["expect"];
+  std::vector<std::string> problems;
+  auto window = [&](const std::vector<std::string>& w, const json& v, bool want, const char* what) {
+    for (const std::string& needle : AsList(v)) {
+      bool found = false;
+      for (const auto& line : w)
+        if (line.find(needle) != std::string::npos) {
+          found = true;
+          if (!want) problems.push_back(fmt::format("unexpected {} line \"{}\"", what, line));
+          break;
+        }
+      if (want && !found) {
+        std::string seen;
+        for (const auto& line : w) seen += "\n    " + line;
+        problems.push_back(fmt::format("no {} line containing \"{}\" since the previous expect; seen:{}", what, needle,
+                                       seen.empty() ? " (none)" : seen));
+      }
+    }
+  };
+  for (auto it = e.begin(); it != e.end(); ++it) {
+    const std::string& k = it.key();
+    const json& v = it.value();
+    if (k == "log") window(logWindow_, v, true, "log");
+    if (k == "no_log") window(logWindow_, v, false, "log");
+    if (k == "platform") window(platformWindow_, v, true, "platform");
+    if (k == "no_platform") window(platformWindow_, v, false, "platform");
+    if (k == "active" || k == "inactive") {
+      bool want = k == "active";
+      for (const std::string& name : AsList(v)) {
+        auto found = FindObjects(name);
+        bool anyActive = false;
+        for (auto* g : found) anyActive |= g->ActiveInHierarchy();
+        if (want && !anyActive)
+          problems.push_back(found.empty() ? fmt::format("no object \"{}\" in the loaded scenes", name)
+                                           : fmt::format("\"{}\" is inactive", PathOf(*found.front())));
+        if (!want && anyActive) problems.push_back(fmt::format("\"{}\" is active", name));
+      }
+    }
+    if (k == "exists" || k == "not_exists") {
+      for (const std::string& name : AsList(v)) {
+        bool found = !FindObjects(name).empty();
+        if (k == "exists" && !found) problems.push_back(fmt::format("no object \"{}\" in the loaded scenes", name));
+        if (k == "not_exists" && found) problems.push_back(fmt::format("object \"{}\" exists", name));
+      }
+    }
+    if (k == "loaded" || k == "not_loaded") {
+      std::string loaded;
+      for (auto* sc : engine_->Scenes().LoadedScenes()) loaded += " " + sc->Name();
+      for (const std::string& name : AsList(v)) {
+        bool isLoaded = engine_->Scenes().IsLoaded(name);
+        if (k == "loaded" && !isLoaded)
+          problems.push_back(fmt::format("scene \"{}\" is not loaded (loaded:{})", name, loaded));
+        if (k == "not_loaded" && isLoaded) problems.push_back(fmt::format("scene \"{}\" is loaded", name));
+      }
+    }
+    if (k == "state") {
+      for (auto st = v.begin(); st != v.end(); ++st) {
+        auto r = StateReaders().find(st.key());
+        std::optional<json> got = r == StateReaders().end() ? std::nullopt : r->second();
+        if (!got) {
+          problems.push_back(fmt::format("state \"{}\" is not available (no game state manager)", st.key()));
+        } else if (*got != st.value()) {
+          problems.push_back(fmt::format("state \"{}\": expected {}, found {}", st.key(), st.value().dump(), got->dump()));
+        }
+      }
+    }
+    if (k == "text" || k == "toggle_on" || k == "toggle_off") {
+      std::string why = CheckUiExpectation(*this, k, v);
+      if (!why.empty()) problems.push_back(why);
+    }
+  }
+  ResetWindows();
+  if (problems.empty()) return true;
+  std::string msg;
+  for (auto& p : problems) msg += "\n  " + p;
+  Fail(s, "expectation not met:" + msg);
+  return false;
+}
+
+void Runner::Dump(std::ostream& out) const {
+  out << "== dump at " << fmt::format("{:.3f}", engine_->GameTime()) << " s, frame " << engine_->FrameCount() << '\n';
+  engine::Scene* active = engine_->Scenes().GetActiveScene();
+  for (engine::Scene* s : engine_->Scenes().LoadedScenes()) {
+    out << "scene " << s->Name() << (s == active ? " (active)" : "") << '\n';
+    std::function<void(engine::GameObject&, int)> walk = [&](engine::GameObject& g, int depth) {
+      if (!g.ActiveInHierarchy()) return;
+      out << std::string(static_cast<std::size_t>(depth * 2 + 2), ' ') << g.Name();
+      std::string comps;
+      for (const auto& c : g.Components()) {
+        if (c->IsDestroyed()) continue;
+        std::string d = c->Describe();
+        comps += (comps.empty() ? "" : ", ") + c->TypeName() + (d.empty() ? "" : "(" + d + ")");
+        if (!c->Enabled()) comps += " [disabled]";
+      }
+      if (!comps.empty()) out << " [" << comps << "]";
+      out << '\n';
+      for (engine::Transform* c : g.transform().Children()) walk(c->gameObject(), depth + 1);
+    };
+    for (engine::GameObject* r : s->Roots()) walk(*r, 0);
+  }
+  for (const auto& [key, reader] : StateReaders())
+    if (auto v = reader()) out << "state " << key << " = " << v->dump() << '\n';
+}
+
+}  // namespace norvane::app

@@ -1,0 +1,83 @@
+#pragma once
+// The headless runner: runs the application at a fixed step, drives it with
+// a scenario and prints the trace (log lines and platform actions).
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/scenario.hpp"
+#include "platform/engine/engine.hpp"
+
+namespace norvane::app {
+
+struct RunOptions {
+  std::string scenarioPath;  // empty: no scenario, run `frames` frames
+  std::string device;        // profile name or file; empty: the scenario's or the default
+  std::string assetsDir = "assets";
+  std::string dataDir = "data";
+  int frames = -1;  // without a scenario: frames to run (default 300); with one: extra frames at the end
+  int fps = 0;      // 0: the scenario's or 60
+  bool dump = false;
+  bool remoteLog = false;
+};
+
+class Runner;
+// Runs one step; returns false when the step failed (after reporting why).
+using StepRunner = std::function<bool(Runner&, const Step&)>;
+
+class Runner {
+ public:
+  Runner(RunOptions opts, std::ostream& out, std::ostream& err);
+  ~Runner();
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
+  // Runs the whole job; returns the process exit code (0 ok, 1 a failed
+  // expectation or step, 2 bad input).
+  int Run();
+
+  // For step runners.
+  engine::Engine& Engine() { return *engine_; }
+  void StepFrame();
+  // Delivers an input action at the start of the next frame, before the
+  // per-frame updates, then runs that frame.
+  void InputThenFrame(std::function<void()> action);
+  // Objects by name or by a '/'-separated path suffix, in loaded scenes,
+  // active or not, in scene and tree order.
+  std::vector<engine::GameObject*> FindObjects(const std::string& spec) const;
+  engine::GameObject* FindActive(const std::string& spec) const;
+  void Fail(const Step& step, const std::string& message);
+  const std::vector<std::string>& LogWindow() const { return logWindow_; }
+  const std::vector<std::string>& PlatformWindow() const { return platformWindow_; }
+  void ResetWindows();
+  void Dump(std::ostream& out) const;
+
+  static void AddStepRunner(const std::string& kind, StepRunner r);
+  // Readers of named game-state values, as text, for "state" expectations.
+  using StateReader = std::function<std::optional<nlohmann::json>()>;
+  static void AddStateReader(const std::string& key, StateReader r);
+
+ private:
+  void Boot();
+  bool RunStep(const Step& s);
+  bool RunExpect(const Step& s);
+  void PrintLine(const std::string& line, bool isPlatform);
+
+  RunOptions opts_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::unique_ptr<engine::Engine> engine_;
+  std::vector<std::function<void()>> pendingInput_;
+  engine::Connection preUpdate_;
+  int logSink_ = 0;
+  int traceSink_ = 0;
+  std::vector<std::string> logWindow_;
+  std::vector<std::string> platformWindow_;
+  bool failed_ = false;
+};
+
+}  // namespace norvane::app

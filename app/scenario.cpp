@@ -1,0 +1,192 @@
+#include "app/scenario.hpp"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <fmt/format.h>
+
+namespace norvane::app {
+
+using nlohmann::json;
+
+namespace {
+
+void RequireNumber(const json& s, const char* key, double min) {
+  if (!s.contains(key) || !s[key].is_number()) throw std::invalid_argument(fmt::format("\"{}\" must be a number", key));
+  if (s[key].get<double>() < min) throw std::invalid_argument(fmt::format("\"{}\" must be at least {}", key, min));
+}
+void RequireString(const json& s, const char* key) {
+  if (!s.contains(key) || !s[key].is_string() || s[key].get<std::string>().empty())
+    throw std::invalid_argument(fmt::format("\"{}\" must be a non-empty string", key));
+}
+void RequireStringList(const json& v, const std::string& key) {
+  if (!v.is_array()) throw std::invalid_argument(fmt::format("\"{}\" must be an array of strings", key));
+  for (const auto& e : v)
+    if (!e.is_string()) throw std::invalid_argument(fmt::format("\"{}\" must be an array of strings", key));
+}
+void OnlyKeys(const json& s, std::initializer_list<const char*> keys) {
+  std::set<std::string> allowed(keys.begin(), keys.end());
+  for (auto it = s.begin(); it != s.end(); ++it)
+    if (!allowed.count(it.key())) throw std::invalid_argument(fmt::format("unknown key \"{}\"", it.key()));
+}
+
+void ValidateExpect(const json& s) {
+  OnlyKeys(s, {"expect"});
+  const json& e = s["expect"];
+  if (!e.is_object() || e.empty()) throw std::invalid_argument("\"expect\" must be a non-empty object");
+  static const std::set<std::string> kStateKeys = {"Mode",      "CurrentTvDescription", "SelectedModel", "PlacementMode",
+                                                   "ArRuntime", "CurrentPartner",       "ShowSalePoints"};
+  for (auto it = e.begin(); it != e.end(); ++it) {
+    const std::string& k = it.key();
+    const json& v = it.value();
+    if (k == "log" || k == "no_log" || k == "platform" || k == "no_platform") {
+      if (v.is_string()) continue;
+      RequireStringList(v, k);
+    } else if (k == "active" || k == "inactive" || k == "loaded" || k == "not_loaded" || k == "exists" ||
+               k == "not_exists") {
+      RequireStringList(v, k);
+    } else if (k == "state") {
+      if (!v.is_object()) throw std::invalid_argument("\"state\" must be an object");
+      for (auto st = v.begin(); st != v.end(); ++st)
+        if (!kStateKeys.count(st.key())) throw std::invalid_argument(fmt::format("unknown state key \"{}\"", st.key()));
+    } else if (k == "text") {
+      if (!v.is_object()) throw std::invalid_argument("\"text\" must be an object of object name to text");
+    } else if (k == "toggle_on" || k == "toggle_off") {
+      RequireStringList(v, k);
+    } else {
+      throw std::invalid_argument(fmt::format("unknown expectation \"{}\"", k));
+    }
+  }
+}
+
+}  // namespace
+
+StepKinds& StepKinds::Instance() {
+  static StepKinds k;
+  return k;
+}
+
+StepKinds::StepKinds() {
+  Add("wait", [](const json& s) {
+    OnlyKeys(s, {"wait"});
+    RequireNumber(s, "wait", 0);
+  });
+  Add("frames", [](const json& s) {
+    OnlyKeys(s, {"frames"});
+    if (!s["frames"].is_number_integer() || s["frames"].get<long long>() < 0)
+      throw std::invalid_argument("\"frames\" must be a non-negative integer");
+  });
+  Add("click", [](const json& s) {
+    OnlyKeys(s, {"click"});
+    RequireString(s, "click");
+  });
+  Add("toggle", [](const json& s) {
+    OnlyKeys(s, {"toggle", "on"});
+    RequireString(s, "toggle");
+    if (!s.contains("on") || !s["on"].is_boolean()) throw std::invalid_argument("\"on\" must be true or false");
+  });
+  Add("type", [](const json& s) {
+    OnlyKeys(s, {"type", "text"});
+    RequireString(s, "type");
+    if (!s.contains("text") || !s["text"].is_string()) throw std::invalid_argument("\"text\" must be a string");
+  });
+  Add("key", [](const json& s) {
+    OnlyKeys(s, {"key"});
+    RequireString(s, "key");
+    static const std::set<std::string> kKeys = {"Escape", "Back"};
+    if (!kKeys.count(s["key"].get<std::string>()))
+      throw std::invalid_argument(fmt::format("unknown key \"{}\" (known: Escape, Back)", s["key"].get<std::string>()));
+  });
+  Add("pointer", [](const json& s) {
+    OnlyKeys(s, {"pointer", "x", "y"});
+    RequireString(s, "pointer");
+    const std::string p = s["pointer"].get<std::string>();
+    if (p != "down" && p != "move" && p != "up")
+      throw std::invalid_argument("\"pointer\" must be \"down\", \"move\" or \"up\"");
+    RequireNumber(s, "x", -1e9);
+    RequireNumber(s, "y", -1e9);
+  });
+  Add("app", [](const json& s) {
+    OnlyKeys(s, {"app"});
+    RequireString(s, "app");
+    static const std::set<std::string> kApp = {"pause", "resume", "focus", "blur", "quit"};
+    if (!kApp.count(s["app"].get<std::string>()))
+      throw std::invalid_argument("\"app\" must be one of pause, resume, focus, blur, quit");
+  });
+  Add("expect", ValidateExpect);
+}
+
+const StepValidator* StepKinds::Find(const std::string& kind) const {
+  auto it = kinds_.find(kind);
+  return it == kinds_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> StepKinds::Names() const {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : kinds_) out.push_back(k);
+  return out;
+}
+
+Scenario ParseScenario(const std::string& text, const std::string& path) {
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    throw ScenarioError(fmt::format("{}: not valid JSON: {}", path, e.what()));
+  }
+  if (!doc.is_object()) throw ScenarioError(fmt::format("{}: the scenario must be a JSON object", path));
+  Scenario sc;
+  sc.path = path;
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    const std::string& k = it.key();
+    if (k == "device") {
+      if (!it->is_string() || it->get<std::string>().empty())
+        throw ScenarioError(fmt::format("{}: \"device\" must be a non-empty string", path));
+      sc.device = it->get<std::string>();
+    } else if (k == "fps") {
+      if (!it->is_number_integer() || it->get<long long>() < 1 || it->get<long long>() > 1000)
+        throw ScenarioError(fmt::format("{}: \"fps\" must be an integer from 1 to 1000", path));
+      sc.fps = it->get<int>();
+    } else if (k == "steps") {
+      if (!it->is_array()) throw ScenarioError(fmt::format("{}: \"steps\" must be an array", path));
+    } else if (k == "description" || k == "comment") {
+      // free text for the reader
+    } else {
+      throw ScenarioError(fmt::format("{}: unknown key \"{}\"", path, k));
+    }
+  }
+  if (!doc.contains("steps")) throw ScenarioError(fmt::format("{}: \"steps\" is missing", path));
+  const json& steps = doc["steps"];
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const json& s = steps[i];
+    if (!s.is_object() || s.empty())
+      throw ScenarioError(fmt::format("{}: step {}: a step must be a non-empty object", path, i));
+    // The step's kind is the first of its keys that names a known kind.
+    std::string kind;
+    for (auto it = s.begin(); it != s.end(); ++it)
+      if (StepKinds::Instance().Find(it.key())) {
+        kind = it.key();
+        break;
+      }
+    if (kind.empty())
+      throw ScenarioError(fmt::format("{}: step {}: unknown step \"{}\"", path, i, s.begin().key()));
+    try {
+      (*StepKinds::Instance().Find(kind))(s);
+    } catch (const std::exception& e) {
+      throw ScenarioError(fmt::format("{}: step {} ({}): {}", path, i, kind, e.what()));
+    }
+    sc.steps.push_back(Step{i, kind, s});
+  }
+  return sc;
+}
+
+Scenario LoadScenario(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ScenarioError(fmt::format("{}: cannot open the scenario file", path));
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ParseScenario(ss.str(), path);
+}
+
+}  // namespace norvane::app

@@ -1,0 +1,15 @@
+#pragma once
+// Scenario steps that act through the UI and input: click, toggle, type, key,
+// pointer; and the UI expectations ("text", "toggle_on", "toggle_off").
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace norvane::app {
+
+class Runner;
+void RegisterUiSteps();
+// Empty when the expectation holds, otherwise what was found.
+std::string CheckUiExpectation(Runner& r, const std::string& key, const nlohmann::json& value);
+
+}  // namespace norvane::app
