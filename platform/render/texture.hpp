@@ -1,0 +1,99 @@
+#pragma once
+// Textures: CPU pixel buffers, RGBA8, rows bottom-up (y = 0 is the bottom
+// row, as on screen). The render backend draws into render textures and
+// samples both kinds.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/math.hpp"
+
+namespace engine {
+
+struct Color32 {
+  std::uint8_t r = 0, g = 0, b = 0, a = 255;
+  friend bool operator==(const Color32&, const Color32&) = default;
+};
+Color32 ToColor32(Color c);  // clamped to 0..1, rounded
+Color ToColor(Color32 c);
+
+enum class TextureFormat { RGBA32, RGB24 };
+
+class Texture {
+ public:
+  virtual ~Texture() = default;
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  const std::string& Name() const { return name_; }
+  void SetName(std::string n) { name_ = std::move(n); }
+  const std::vector<Color32>& Pixels32() const { return pixels_; }
+  // Pixel (x, y); coordinates outside the texture are clamped to its edge.
+  // An empty texture reads as transparent black.
+  Color32 GetPixel32(int x, int y) const;
+  Color GetPixel(int x, int y) const { return ToColor(GetPixel32(x, y)); }
+
+ protected:
+  Texture(int width, int height, const char* kind);
+  int width_ = 0, height_ = 0;
+  std::string name_;
+  std::vector<Color32> pixels_;
+};
+
+class Texture2D : public Texture {
+ public:
+  // A size below 1 is an error: the texture is made empty (0 x 0).
+  Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = false);
+  TextureFormat Format() const { return format_; }
+  bool MipChain() const { return mipChain_; }
+
+  // Writes outside the texture are ignored. Formats without alpha store 255.
+  void SetPixel(int x, int y, Color c);
+  void SetPixel32(int x, int y, Color32 c);
+  // Whole-texture write; a list of another length is refused (false).
+  bool SetPixels32(const std::vector<Color32>& pixels);
+
+  // Copies the rectangle `source` (pixels, lower-left origin) of the active
+  // render texture, or of the screen when none is active, to (destX, destY)
+  // here. Parts outside either image are skipped with a warning in the log.
+  void ReadPixels(Rect source, int destX, int destY, bool recalculateMipMaps = true);
+
+  // Marks the pixels as final for the backend to pick up. Changes since the
+  // last Apply are pending until then.
+  void Apply(bool updateMipmaps = true);
+  bool HasPendingChanges() const { return dirty_; }
+  std::uint64_t AppliedVersion() const { return applied_; }
+
+ private:
+  void Store(std::size_t i, Color32 c);
+  TextureFormat format_;
+  bool mipChain_;
+  bool dirty_ = false;
+  std::uint64_t applied_ = 0;
+};
+
+// A render target: colour buffer plus, when depth > 0, a depth buffer.
+class RenderTexture : public Texture {
+ public:
+  // depth: bits of the depth buffer (0, 16, 24 or 32). A size below 1 is an
+  // error: the texture is made empty.
+  RenderTexture(int width, int height, int depth = 24);
+  ~RenderTexture() override;
+  int Depth() const { return depth_; }
+
+  std::vector<Color32>& ColorBuffer() { return pixels_; }
+  std::vector<float>& DepthBuffer() { return depthBuffer_; }
+  const std::vector<float>& DepthBuffer() const { return depthBuffer_; }
+  void Clear(Color32 c, float depth = 1.0f);
+  // Changes the size, discarding the contents.
+  void Resize(int width, int height);
+
+  // The render texture pixel reads come from; none means the screen.
+  static RenderTexture* Active();
+  static void SetActive(RenderTexture* rt);
+
+ private:
+  int depth_;
+  std::vector<float> depthBuffer_;
+};
+
+}  // namespace engine
