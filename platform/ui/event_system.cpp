@@ -42,7 +42,9 @@ EventSystem::~EventSystem() {
   gCurrent = gLive.empty() ? nullptr : gLive.back();
 }
 
-EventSystem* EventSystem::Current() { return gCurrent; }
+EventSystem* EventSystem::Current() {
+  return gCurrent;
+}
 
 std::vector<GameObject*> EventSystem::RaycastAll(Vec2 p) {
   std::vector<GameObject*> hits;
@@ -93,7 +95,8 @@ void EventSystem::Down(const PointerSample& s) {
   click_ = FindHandler<IPointerClickHandler>(target);
   drag_ = FindHandler<IDragHandler>(target);
   data_.pointerDrag = drag_.Get();
-  data_.pointerPress = ExecuteHierarchy<IPointerDownHandler>(target, [&](IPointerDownHandler& h) { h.OnPointerDown(data_); });
+  data_.pointerPress =
+      ExecuteHierarchy<IPointerDownHandler>(target, [&](IPointerDownHandler& h) { h.OnPointerDown(data_); });
 }
 
 void EventSystem::Move(const PointerSample& s) {
@@ -157,8 +160,7 @@ bool EventSystem::ClickObject(GameObject& go) {
   d.pointerPress = ExecuteHierarchy<IPointerDownHandler>(&go, [&](IPointerDownHandler& h) { h.OnPointerDown(d); });
   ExecuteHierarchy<IPointerUpHandler>(&go, [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
   d.clickCount = 1;
-  return ExecuteHierarchy<IPointerClickHandler>(&go, [&](IPointerClickHandler& h) { h.OnPointerClick(d); }) !=
-         nullptr;
+  return ExecuteHierarchy<IPointerClickHandler>(&go, [&](IPointerClickHandler& h) { h.OnPointerClick(d); }) != nullptr;
 }
 
 }  // namespace engine

@@ -1,9 +1,9 @@
 #include "platform/ui/graphic.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cctype>
-
-#include <fmt/format.h>
 
 namespace engine {
 
@@ -50,7 +50,7 @@ std::size_t ParseTag(std::string_view text, std::size_t i, std::string& name, st
 }
 
 constexpr std::array<std::string_view, 18> kKnownTags = {
-    "size", "link", "b",    "i",    "u",       "s",           "color", "sup",       "sub",
+    "size", "link",  "b",    "i",       "u",           "s",    "color",     "sup",       "sub",
     "mark", "alpha", "font", "voffset", "line-height", "nobr", "lowercase", "uppercase", "br"};
 
 bool KnownTag(const std::string& name) {

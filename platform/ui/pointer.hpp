@@ -17,9 +17,9 @@ struct PointerEventData {
   PointerButton button = PointerButton::Left;
   bool dragging = false;
   int clickCount = 0;
-  GameObject* target = nullptr;         // raycast target under the pointer at the press (or now)
-  GameObject* pointerPress = nullptr;   // object that received the pointer down
-  GameObject* pointerDrag = nullptr;    // object that receives the drag
+  GameObject* target = nullptr;        // raycast target under the pointer at the press (or now)
+  GameObject* pointerPress = nullptr;  // object that received the pointer down
+  GameObject* pointerDrag = nullptr;   // object that receives the drag
 };
 
 struct IPointerDownHandler {

@@ -7,8 +7,12 @@ namespace engine {
 
 namespace {
 
-float Min(const Rect& r, int axis) { return axis == 0 ? r.x : r.y; }
-float Size(const Rect& r, int axis) { return axis == 0 ? r.width : r.height; }
+float Min(const Rect& r, int axis) {
+  return axis == 0 ? r.x : r.y;
+}
+float Size(const Rect& r, int axis) {
+  return axis == 0 ? r.width : r.height;
+}
 
 // Screen pixels per unit of the content's anchored position (its parent's
 // rectangle units).
@@ -60,10 +64,18 @@ void ScrollRect::SetNormalized(int axis, float v) {
   ReportIfChanged();
 }
 
-float ScrollRect::HorizontalNormalizedPosition() const { return Normalized(0); }
-void ScrollRect::SetHorizontalNormalizedPosition(float v) { SetNormalized(0, v); }
-float ScrollRect::VerticalNormalizedPosition() const { return Normalized(1); }
-void ScrollRect::SetVerticalNormalizedPosition(float v) { SetNormalized(1, v); }
+float ScrollRect::HorizontalNormalizedPosition() const {
+  return Normalized(0);
+}
+void ScrollRect::SetHorizontalNormalizedPosition(float v) {
+  SetNormalized(0, v);
+}
+float ScrollRect::VerticalNormalizedPosition() const {
+  return Normalized(1);
+}
+void ScrollRect::SetVerticalNormalizedPosition(float v) {
+  SetNormalized(1, v);
+}
 
 void ScrollRect::MoveContent(Vec2 d) {
   Transform* c = content.Get();
@@ -100,9 +112,13 @@ void ScrollRect::OnDrag(PointerEventData& e) {
   MoveContent(e.delta);
 }
 
-void ScrollRect::OnEndDrag(PointerEventData&) { dragging_ = false; }
+void ScrollRect::OnEndDrag(PointerEventData&) {
+  dragging_ = false;
+}
 
-void ScrollRect::LateUpdate() { ReportIfChanged(); }
+void ScrollRect::LateUpdate() {
+  ReportIfChanged();
+}
 
 void ScrollRect::Baseline() {
   if (havePrev_) return;

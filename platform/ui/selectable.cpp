@@ -1,9 +1,9 @@
 #include "platform/ui/selectable.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 namespace engine {
 
@@ -25,8 +25,12 @@ void Button::Press() {
 
 // ---- Toggle ------------------------------------------------------------------
 
-void Toggle::SetIsOn(bool on) { Set(on, true); }
-void Toggle::SetIsOnWithoutNotify(bool on) { Set(on, false); }
+void Toggle::SetIsOn(bool on) {
+  Set(on, true);
+}
+void Toggle::SetIsOnWithoutNotify(bool on) {
+  Set(on, false);
+}
 
 void Toggle::Set(bool on, bool notify) {
   if (isOn_ == on) return;
@@ -101,7 +105,9 @@ void ToggleGroup::NotifyToggleOn(Toggle& on, bool sendCallback) {
   }
 }
 
-bool ToggleGroup::AnyTogglesOn() const { return GetFirstActiveToggle() != nullptr; }
+bool ToggleGroup::AnyTogglesOn() const {
+  return GetFirstActiveToggle() != nullptr;
+}
 
 std::vector<Toggle*> ToggleGroup::ActiveToggles() const {
   std::vector<Toggle*> out;
@@ -171,15 +177,21 @@ void Slider::SetMaxValue(float v) {
   max_ = v;
   Set(value_, true);
 }
-void Slider::SetValue(float v) { Set(v, true); }
-void Slider::SetValueWithoutNotify(float v) { Set(v, false); }
+void Slider::SetValue(float v) {
+  Set(v, true);
+}
+void Slider::SetValueWithoutNotify(float v) {
+  Set(v, false);
+}
 
 float Slider::NormalizedValue() const {
   if (max_ == min_) return 0.0f;
   return Clamp01((value_ - min_) / (max_ - min_));
 }
 
-void Slider::SetNormalizedValue(float t) { SetValue(min_ + (max_ - min_) * Clamp01(t)); }
+void Slider::SetNormalizedValue(float t) {
+  SetValue(min_ + (max_ - min_) * Clamp01(t));
+}
 
 void Slider::SetFromPointer(Vec2 p) {
   if (!IsInteractable()) return;
@@ -188,10 +200,16 @@ void Slider::SetFromPointer(Vec2 p) {
   SetNormalizedValue((p.x - r.x) / r.width);
 }
 
-void Slider::OnPointerDown(PointerEventData& e) { SetFromPointer(e.position); }
-void Slider::OnDrag(PointerEventData& e) { SetFromPointer(e.position); }
+void Slider::OnPointerDown(PointerEventData& e) {
+  SetFromPointer(e.position);
+}
+void Slider::OnDrag(PointerEventData& e) {
+  SetFromPointer(e.position);
+}
 
-std::string Slider::Describe() const { return fmt::format("{:g}", value_); }
+std::string Slider::Describe() const {
+  return fmt::format("{:g}", value_);
+}
 
 // ---- InputField ----------------------------------------------------------------
 
@@ -212,7 +230,9 @@ void InputField::SetText(std::string t) {
   onValueChanged.Raise(text_);
 }
 
-void InputField::SetTextWithoutNotify(std::string t) { text_ = Limited(std::move(t)); }
+void InputField::SetTextWithoutNotify(std::string t) {
+  text_ = Limited(std::move(t));
+}
 
 bool InputField::Type(std::string t) {
   if (!IsInteractable()) return false;
@@ -231,6 +251,8 @@ void InputField::OnPointerClick(PointerEventData& e) {
   if (e.button == PointerButton::Left && IsInteractable()) focused_ = true;
 }
 
-void InputField::OnDisable() { focused_ = false; }
+void InputField::OnDisable() {
+  focused_ = false;
+}
 
 }  // namespace engine
