@@ -1,0 +1,10 @@
+#include "ui/sale_point_switch.hpp"
+
+namespace norvane {
+
+SalePointEvent& SalePointSwitchEvent() {
+  static SalePointEvent event;
+  return event;
+}
+
+}  // namespace norvane
