@@ -1,0 +1,86 @@
+#pragma once
+// A loopback UDP collector for the remote log tests: binds 127.0.0.1 on a
+// free port and hands back whole datagrams, plus the kernel's count of
+// datagrams it dropped for want of buffer space.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace nvtest {
+
+class UdpReceiver {
+ public:
+  UdpReceiver() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd_ < 0) throw std::runtime_error("socket");
+    int buf = 4 << 20;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buf, sizeof buf);
+    int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RXQ_OVFL, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("bind");
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~UdpReceiver() { ::close(fd_); }
+  UdpReceiver(const UdpReceiver&) = delete;
+  UdpReceiver& operator=(const UdpReceiver&) = delete;
+
+  int Port() const { return port_; }
+
+  // The next datagram, waiting at most `timeoutMs`.
+  std::optional<std::string> Receive(int timeoutMs = 2000) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return std::nullopt;
+    std::string data(65536, '\0');
+    char control[CMSG_SPACE(sizeof(std::uint32_t))];
+    iovec iov{data.data(), data.size()};
+    msghdr m{};
+    m.msg_iov = &iov;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    ssize_t n = ::recvmsg(fd_, &m, 0);
+    if (n < 0) return std::nullopt;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
+        std::uint32_t d;
+        std::memcpy(&d, CMSG_DATA(c), sizeof d);
+        drops_ = d;
+      }
+    }
+    data.resize(static_cast<std::size_t>(n));
+    return data;
+  }
+
+  // Everything already queued (loopback delivery is complete once the
+  // sender's send() has returned).
+  std::vector<std::string> Drain(int timeoutMs = 50) {
+    std::vector<std::string> out;
+    while (auto d = Receive(timeoutMs)) out.push_back(std::move(*d));
+    return out;
+  }
+
+  // Datagrams the kernel dropped on this socket, as of the last receive.
+  std::uint32_t KernelDrops() const { return drops_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::uint32_t drops_ = 0;
+};
+
+}  // namespace nvtest
