@@ -9,6 +9,7 @@
 
 #include "app/ui_steps.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/ui/event_system.hpp"
 #include "platform/services/app_paths.hpp"
 #include "platform/services/trace.hpp"
 #include "scenes/boot.hpp"
@@ -67,6 +68,7 @@ Runner::Runner(RunOptions opts, std::ostream& out, std::ostream& err) : opts_(st
 
 Runner::~Runner() {
   preUpdate_.Disconnect();
+  events_.reset();
   engine_.reset();
   if (logSink_) engine::Log::RemoveSink(logSink_);
   if (traceSink_) platform::Trace::RemoveSink(traceSink_);
@@ -134,6 +136,7 @@ void Runner::Boot() {
     pendingInput_.clear();
     for (auto& a : actions) a();
   });
+  events_ = std::make_unique<engine::EventSystem>(*engine_);
   platform::AppPaths::SetAssetsDir(opts_.assetsDir);
   platform::AppPaths::SetDataDir(opts_.dataDir);
   scenes::Boot(*engine_, scenes::BootOptions{opts_.assetsDir, opts_.dataDir, opts_.device});

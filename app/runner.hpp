@@ -12,6 +12,10 @@
 #include "app/scenario.hpp"
 #include "platform/engine/engine.hpp"
 
+namespace engine {
+class EventSystem;
+}
+
 namespace norvane::app {
 
 struct RunOptions {
@@ -71,6 +75,7 @@ class Runner {
   std::ostream& out_;
   std::ostream& err_;
   std::unique_ptr<engine::Engine> engine_;
+  std::unique_ptr<engine::EventSystem> events_;
   std::vector<std::function<void()>> pendingInput_;
   engine::Connection preUpdate_;
   int logSink_ = 0;

@@ -1,13 +1,143 @@
 #include "app/ui_steps.hpp"
 
+#include <fmt/format.h>
+
 #include "app/runner.hpp"
+#include "platform/engine/input.hpp"
+#include "platform/ui/event_system.hpp"
+#include "platform/ui/graphic.hpp"
+#include "platform/ui/selectable.hpp"
 
 namespace norvane::app {
 
-void RegisterUiSteps() {}
+using nlohmann::json;
 
-std::string CheckUiExpectation(Runner&, const std::string& key, const nlohmann::json&) {
-  return "UI expectation \"" + key + "\" is not available yet";
+namespace {
+
+engine::GameObject* Target(Runner& r, const Step& s, const std::string& name) {
+  engine::GameObject* g = r.FindActive(name);
+  if (!g) {
+    r.Fail(s, r.FindObjects(name).empty() ? fmt::format("no object \"{}\" in the loaded scenes", name)
+                                          : fmt::format("\"{}\" is not active", name));
+  }
+  return g;
+}
+
+bool Click(Runner& r, const Step& s) {
+  const std::string name = s.body["click"].get<std::string>();
+  engine::GameObject* g = Target(r, s, name);
+  if (!g) return false;
+  engine::Ref<engine::GameObject> ref = g;
+  bool clicked = false;
+  // The tap is routed at the start of the next frame, like real input.
+  r.InputThenFrame([&] {
+    if (auto* go = ref.Get()) clicked = engine::EventSystem::ClickObject(*go);
+  });
+  if (!clicked) {
+    r.Fail(s, fmt::format("\"{}\" did not take the click (not interactable, or nothing handles clicks)", name));
+    return false;
+  }
+  return true;
+}
+
+bool SetToggle(Runner& r, const Step& s) {
+  const std::string name = s.body["toggle"].get<std::string>();
+  engine::GameObject* g = Target(r, s, name);
+  if (!g) return false;
+  auto* t = g->GetComponent<engine::Toggle>();
+  if (!t) {
+    r.Fail(s, fmt::format("\"{}\" has no toggle", name));
+    return false;
+  }
+  engine::Ref<engine::Toggle> ref = t;
+  const bool on = s.body["on"].get<bool>();
+  r.InputThenFrame([&] {
+    if (auto* tg = ref.Get()) tg->SetIsOn(on);
+  });
+  return true;
+}
+
+bool Type(Runner& r, const Step& s) {
+  const std::string name = s.body["type"].get<std::string>();
+  engine::GameObject* g = Target(r, s, name);
+  if (!g) return false;
+  auto* f = g->GetComponent<engine::InputField>();
+  if (!f) {
+    r.Fail(s, fmt::format("\"{}\" has no text field", name));
+    return false;
+  }
+  engine::Ref<engine::InputField> ref = f;
+  const std::string text = s.body["text"].get<std::string>();
+  bool typed = false;
+  r.InputThenFrame([&] {
+    if (auto* fld = ref.Get()) typed = fld->Type(text);
+  });
+  if (!typed) {
+    r.Fail(s, fmt::format("\"{}\" does not accept text", name));
+    return false;
+  }
+  return true;
+}
+
+bool Key(Runner& r, const Step& s) {
+  auto k = engine::KeyFromName(s.body["key"].get<std::string>());
+  engine::Input::KeyDown(k.value_or(engine::Key::Escape));
+  r.StepFrame();
+  return true;
+}
+
+bool Pointer(Runner& r, const Step& s) {
+  const std::string phase = s.body["pointer"].get<std::string>();
+  engine::Vec2 p{s.body["x"].get<float>(), s.body["y"].get<float>()};
+  if (phase == "down") engine::Input::PointerDown(p);
+  if (phase == "move") engine::Input::PointerMove(p);
+  if (phase == "up") engine::Input::PointerUp(p);
+  r.StepFrame();
+  return true;
+}
+
+}  // namespace
+
+void RegisterUiSteps() {
+  Runner::AddStepRunner("click", Click);
+  Runner::AddStepRunner("toggle", SetToggle);
+  Runner::AddStepRunner("type", Type);
+  Runner::AddStepRunner("key", Key);
+  Runner::AddStepRunner("pointer", Pointer);
+}
+
+std::string CheckUiExpectation(Runner& r, const std::string& key, const json& value) {
+  std::string problems;
+  auto add = [&](const std::string& p) { problems += (problems.empty() ? "" : "\n  ") + p; };
+  if (key == "text") {
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      engine::GameObject* g = r.FindActive(it.key());
+      auto* t = g ? g->GetComponentInChildren<engine::Text>() : nullptr;
+      auto* f = g ? g->GetComponent<engine::InputField>() : nullptr;
+      if (!t && !f) {
+        add(fmt::format("no active text label \"{}\"", it.key()));
+        continue;
+      }
+      const std::string got = f ? f->Text() : t->text;
+      const std::string want = it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
+      if (got != want) add(fmt::format("text of \"{}\": expected \"{}\", found \"{}\"", it.key(), want, got));
+    }
+  } else {
+    const bool wantOn = key == "toggle_on";
+    for (const auto& n : value) {
+      const std::string name = n.get<std::string>();
+      auto found = r.FindObjects(name);
+      engine::Toggle* t = nullptr;
+      for (auto* g : found)
+        if ((t = g->GetComponent<engine::Toggle>())) break;
+      if (!t) {
+        add(fmt::format("no toggle \"{}\"", name));
+      } else if (t->IsOn() != wantOn) {
+        add(fmt::format("toggle \"{}\" is {}", name, t->IsOn() ? "on" : "off"));
+      }
+    }
+  }
+  return problems;
 }
 
 }  // namespace norvane::app
