@@ -16,7 +16,6 @@ struct LocalRay {
   Vec3 origin;
   Vec3 direction;
   glm::mat3 normalToWorld;  // inverse transpose of the linear part
-  float handedness;         // sign of the determinant: mirrored frames flip windings
 };
 
 bool ToLocal(const Transform& t, const Ray& r, LocalRay& out) {
@@ -29,7 +28,6 @@ bool ToLocal(const Transform& t, const Ray& r, LocalRay& out) {
   out.origin = Vec3(inv * Vec4(r.origin, 1.0f));
   out.direction = invLin * r.direction;
   out.normalToWorld = glm::transpose(invLin);
-  out.handedness = det > 0 ? 1.0f : -1.0f;
   return true;
 }
 
@@ -122,7 +120,7 @@ bool PlaneCollider::Intersect(const Ray& r, float maxDistance, RaycastHit& out) 
   if (!ToLocal(transform(), r, lr)) return false;
   float d = lr.direction.y;
   if (std::fabs(d) < 1e-12f) return false;
-  if (!backFaces && lr.handedness * d >= 0) return false;  // coming from behind
+  if (!backFaces && d >= 0) return false;  // coming from behind
   float t = -lr.origin.y / d;
   if (t < 0 || t > maxDistance) return false;
   Vec3 p = lr.origin + lr.direction * t;
@@ -166,7 +164,9 @@ bool MeshCollider::Intersect(const Ray& r, float maxDistance, RaycastHit& out) c
     Vec3 e1 = v[static_cast<std::size_t>(tri[i + 1])] - a;
     Vec3 e2 = v[static_cast<std::size_t>(tri[i + 2])] - a;
     Vec3 faceN = glm::cross(e1, e2);
-    if (!backFaces && lr.handedness * glm::dot(faceN, lr.direction) >= 0) continue;
+    // Front side by the local winding: a mirrored object keeps its outside
+    // outside (as it keeps looking the same), so no determinant sign here.
+    if (!backFaces && glm::dot(faceN, lr.direction) >= 0) continue;
     Vec3 p = glm::cross(lr.direction, e2);
     float det = glm::dot(e1, p);
     if (std::fabs(det) < 1e-20f) continue;

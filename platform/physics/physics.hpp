@@ -27,7 +27,7 @@ class Physics {
   // was on a miss.
   static bool Raycast(const Ray& ray, RaycastHit& out, float maxDistance = kInfinity,
                       int layerMask = Layers::kDefaultRaycastMask);
-  // Every hit, nearest first.
+  // The nearest hit of every collider on the ray, nearest first.
   static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = kInfinity,
                                             int layerMask = Layers::kDefaultRaycastMask);
 
