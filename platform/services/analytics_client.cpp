@@ -1,0 +1,311 @@
+#include "platform/services/analytics_client.hpp"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <random>
+
+#include "platform/engine/log.hpp"
+#include "platform/services/app_paths.hpp"
+#include "platform/services/trace.hpp"
+
+namespace platform {
+namespace {
+
+std::int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// A trace field: quoted, with quotes, backslashes and control characters escaped.
+void AppendQuoted(std::string& out, std::string_view s) {
+  out += '"';
+  for (char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      static const char* kHex = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[(c >> 4) & 0xf];
+      out += kHex[c & 0xf];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+std::string NewSessionId() {
+  std::random_device rd;
+  std::mt19937_64 gen((static_cast<std::uint64_t>(rd()) << 32) ^ rd() ^ static_cast<std::uint64_t>(NowMs()));
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(gen()));
+  return buf;
+}
+
+const char* KindName(int k) {
+  static const char* kNames[] = {"session_start", "session_stop", "event", "timing", "screen"};
+  return kNames[k];
+}
+
+}  // namespace
+
+struct SqliteAnalyticsClient::Db {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  ~Db() {
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+  }
+};
+
+SqliteAnalyticsClient::SqliteAnalyticsClient(std::string databasePath)
+    : SqliteAnalyticsClient(std::move(databasePath), Options{}) {}
+
+SqliteAnalyticsClient::SqliteAnalyticsClient(std::string databasePath, Options options)
+    : path_(std::move(databasePath)), opts_(options) {
+  pending_.reserve(opts_.batchSize);
+  writer_ = std::thread([this] { Run(); });
+}
+
+SqliteAnalyticsClient::~SqliteAnalyticsClient() {
+  {
+    std::lock_guard lock(mu_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  writer_.join();
+}
+
+void SqliteAnalyticsClient::StartSession() {
+  session_ = NewSessionId();
+  if (opts_.trace) Trace::Action("analytics", "session-start " + session_);
+  Enqueue(Report{NowMs(), Kind::SessionStart, session_, {}, {}, {}, 0});
+}
+
+void SqliteAnalyticsClient::StopSession() {
+  if (opts_.trace) Trace::Action("analytics", "session-stop " + session_);
+  Enqueue(Report{NowMs(), Kind::SessionStop, session_, {}, {}, {}, 0});
+}
+
+void SqliteAnalyticsClient::LogEvent(std::string_view category, std::string_view action, std::string_view label,
+                                     std::int64_t value) {
+  if (opts_.trace) {
+    std::string d = "event ";
+    AppendQuoted(d, category);
+    d += ' ';
+    AppendQuoted(d, action);
+    d += ' ';
+    AppendQuoted(d, label);
+    d += ' ';
+    d += std::to_string(value);
+    Trace::Action("analytics", d);
+  }
+  Enqueue(
+      Report{NowMs(), Kind::Event, session_, std::string(category), std::string(action), std::string(label), value});
+}
+
+void SqliteAnalyticsClient::LogTiming(std::string_view category, std::int64_t intervalMs, std::string_view name,
+                                      std::string_view label) {
+  if (opts_.trace) {
+    std::string d = "timing ";
+    AppendQuoted(d, category);
+    d += ' ';
+    d += std::to_string(intervalMs);
+    d += ' ';
+    AppendQuoted(d, name);
+    d += ' ';
+    AppendQuoted(d, label);
+    Trace::Action("analytics", d);
+  }
+  Enqueue(Report{NowMs(), Kind::Timing, session_, std::string(category), std::string(name), std::string(label),
+                 intervalMs});
+}
+
+void SqliteAnalyticsClient::LogScreen(std::string_view title) {
+  if (opts_.trace) {
+    std::string d = "screen ";
+    AppendQuoted(d, title);
+    Trace::Action("analytics", d);
+  }
+  Enqueue(Report{NowMs(), Kind::Screen, session_, std::string(title), {}, {}, 0});
+}
+
+void SqliteAnalyticsClient::Enqueue(Report&& r) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mu_);
+    ++enqueued_;
+    if (pending_.size() >= opts_.maxPending) {
+      ++dropped_;
+      ++done_;
+      return;
+    }
+    pending_.push_back(std::move(r));
+    // Waking the writer costs a system call: only a full batch does; otherwise
+    // it comes by itself within the flush interval.
+    wake = pending_.size() == opts_.batchSize;
+  }
+  if (wake) wake_.notify_one();
+}
+
+void SqliteAnalyticsClient::Flush() {
+  std::unique_lock lock(mu_);
+  const std::uint64_t target = enqueued_;
+  flushRequested_ = true;
+  wake_.notify_one();
+  flushed_.wait(lock, [&] { return done_ >= target; });
+}
+
+std::uint64_t SqliteAnalyticsClient::Stored() const {
+  std::lock_guard lock(mu_);
+  return stored_;
+}
+std::uint64_t SqliteAnalyticsClient::Dropped() const {
+  std::lock_guard lock(mu_);
+  return dropped_;
+}
+bool SqliteAnalyticsClient::Failed() const {
+  std::lock_guard lock(mu_);
+  return failed_;
+}
+
+void SqliteAnalyticsClient::Fail(const std::string& what) {
+  bool first;
+  {
+    std::lock_guard lock(mu_);
+    first = !failed_;
+    failed_ = true;
+  }
+  if (first) engine::Log::Error("Analytics: reports are not stored: " + what);
+}
+
+bool SqliteAnalyticsClient::Open() {
+  auto db = std::make_unique<Db>();
+  std::error_code ec;
+  const auto folder = std::filesystem::path(path_).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+  if (sqlite3_open_v2(path_.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    Fail("cannot open " + path_ + ": " + (db->db ? sqlite3_errmsg(db->db) : "out of memory"));
+    return false;
+  }
+  sqlite3_busy_timeout(db->db, 2000);
+  // WAL with normal syncing: a committed batch survives the process being
+  // killed (it is in the OS's hands); only a power cut may lose the last one.
+  const char* setup =
+      "PRAGMA journal_mode=WAL;"
+      "PRAGMA synchronous=NORMAL;"
+      "CREATE TABLE IF NOT EXISTS reports("
+      " id INTEGER PRIMARY KEY,"
+      " time_ms INTEGER NOT NULL,"
+      " session TEXT NOT NULL,"
+      " kind TEXT NOT NULL,"
+      " category TEXT, action TEXT, label TEXT, value INTEGER,"
+      " interval_ms INTEGER, name TEXT, title TEXT);";
+  char* err = nullptr;
+  if (sqlite3_exec(db->db, setup, nullptr, nullptr, &err) != SQLITE_OK) {
+    Fail("cannot prepare " + path_ + ": " + (err ? err : "unknown error"));
+    sqlite3_free(err);
+    return false;
+  }
+  const char* insert =
+      "INSERT INTO reports(time_ms, session, kind, category, action, label, value, interval_ms, name, title)"
+      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+  if (sqlite3_prepare_v2(db->db, insert, -1, &db->insert, nullptr) != SQLITE_OK) {
+    Fail("cannot prepare " + path_ + ": " + sqlite3_errmsg(db->db));
+    return false;
+  }
+  db_ = std::move(db);
+  return true;
+}
+
+void SqliteAnalyticsClient::Write(std::vector<Report>& batch) {
+  sqlite3* db = db_->db;
+  sqlite3_stmt* st = db_->insert;
+  bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  auto text = [&](int i, const std::string& s) {
+    sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+  };
+  for (std::size_t i = 0; ok && i < batch.size(); ++i) {
+    const Report& r = batch[i];
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    sqlite3_bind_int64(st, 1, r.timeMs);
+    text(2, r.session);
+    sqlite3_bind_text(st, 3, KindName(static_cast<int>(r.kind)), -1, SQLITE_STATIC);
+    switch (r.kind) {
+      case Kind::Event:
+        text(4, r.a);
+        text(5, r.b);
+        text(6, r.c);
+        sqlite3_bind_int64(st, 7, r.value);
+        break;
+      case Kind::Timing:
+        text(4, r.a);
+        sqlite3_bind_int64(st, 8, r.value);
+        text(9, r.b);
+        text(6, r.c);
+        break;
+      case Kind::Screen:
+        text(10, r.a);
+        break;
+      case Kind::SessionStart:
+      case Kind::SessionStop:
+        break;
+    }
+    ok = sqlite3_step(st) == SQLITE_DONE;
+  }
+  sqlite3_reset(st);
+  if (ok) ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (!ok) {
+    Fail("cannot write " + path_ + ": " + sqlite3_errmsg(db));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  std::lock_guard lock(mu_);
+  (ok ? stored_ : dropped_) += batch.size();
+  done_ += batch.size();
+}
+
+void SqliteAnalyticsClient::Run() {
+  const bool open = Open();
+  std::vector<Report> batch;
+  batch.reserve(opts_.batchSize);
+  for (;;) {
+    bool stopping;
+    {
+      std::unique_lock lock(mu_);
+      wake_.wait_for(lock, opts_.flushInterval,
+                     [&] { return stop_ || flushRequested_ || pending_.size() >= opts_.batchSize; });
+      flushRequested_ = false;
+      stopping = stop_;
+      batch.swap(pending_);
+      pending_.reserve(opts_.batchSize);
+    }
+    if (!batch.empty()) {
+      if (open) {
+        Write(batch);
+      } else {
+        std::lock_guard lock(mu_);
+        dropped_ += batch.size();
+        done_ += batch.size();
+      }
+      batch.clear();
+    }
+    flushed_.notify_all();
+    if (stopping) {
+      std::lock_guard lock(mu_);
+      if (pending_.empty()) break;
+    }
+  }
+  db_.reset();
+}
+
+std::shared_ptr<AnalyticsClient> DefaultAnalyticsClient() {
+  static std::shared_ptr<AnalyticsClient> client = std::make_shared<SqliteAnalyticsClient>(
+      (std::filesystem::path(AppPaths::DataDir()) / kAnalyticsDatabaseName).string());
+  return client;
+}
+
+}  // namespace platform

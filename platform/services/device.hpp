@@ -1,0 +1,48 @@
+#pragma once
+// The device the application runs on: model string, platform, the AR kit's
+// capability levels, granted permissions and the screen. Headless runs pick
+// a profile (a JSON file); without one the default profile is a capable
+// Android phone.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct DeviceProfile {
+  std::string model = "Google Pixel 7";  // the OS's maker and model string
+  std::string platform = "Android";      // "Android", "iOS" or another name
+  // AR kit capability levels. Surface estimation: 0 unspecified, 1 fixed
+  // surfaces, 2 horizontal only, 3 horizontal and vertical.
+  int position_tracking = 2;
+  int surface_estimation = 3;
+  int image_detection = 2;
+  std::vector<std::string> permissions;  // already granted
+  int screenWidth = 1080;
+  int screenHeight = 2400;
+  bool enable_full_capabilities = false;
+
+  bool IsAndroid() const { return platform == "Android"; }
+  bool IsIOS() const { return platform == "iOS"; }
+};
+
+struct DeviceProfileResult {
+  DeviceProfile Profile;
+  std::string Error;  // empty on success
+  explicit operator bool() const { return Error.empty(); }
+};
+
+// Parses a profile; absent keys keep the default profile's values, unknown
+// keys are refused. `sourceName` names the file in error messages.
+DeviceProfileResult ParseDeviceProfile(std::string_view json, const std::string& sourceName);
+DeviceProfileResult LoadDeviceProfile(const std::string& path);
+
+class Device {
+ public:
+  // The profile in use: the default one until SetCurrent.
+  static const DeviceProfile& Current();
+  static void SetCurrent(DeviceProfile p);
+  static void ResetToDefault();
+};
+
+}  // namespace platform
