@@ -190,10 +190,13 @@ std::shared_ptr<Mesh> Mesh::Sphere(float diameter, int segments) {
       if (i != 0) t.insert(t.end(), {a, b, c});
       if (i != rings - 1) t.insert(t.end(), {b, d, c});
     }
+  std::vector<Vec3> n;
+  n.reserve(v.size());
+  for (const Vec3& p : v) n.push_back(glm::normalize(p));  // exact, also at the seam and poles
   m->SetVertices(std::move(v));
   m->SetUV(std::move(uv));
   m->SetTriangles(std::move(t));
-  m->RecalculateNormals();
+  m->SetNormals(std::move(n));
   return m;
 }
 

@@ -1,0 +1,176 @@
+// Pixel read-back, texture formats, materials and mesh helpers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/log.hpp"
+#include "platform/engine/screen.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/render/graphics.hpp"
+#include "platform/render/renderer.hpp"
+#include "platform/render/texture.hpp"
+
+using namespace engine;
+
+namespace {
+
+struct LogCapture {
+  LogCapture() {
+    id = Log::AddSink([this](LogType t, const std::string& m) {
+      if (t == LogType::Error || t == LogType::Warning) lines.push_back(m);
+    });
+  }
+  ~LogCapture() { Log::RemoveSink(id); }
+  int id;
+  std::vector<std::string> lines;
+};
+
+// A 4x3 render texture whose pixel (x, y) holds r = x, g = y.
+std::unique_ptr<RenderTexture> Pattern() {
+  auto rt = std::make_unique<RenderTexture>(4, 3, 0);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x)
+      rt->ColorBuffer()[static_cast<std::size_t>(y * 4 + x)] =
+          Color32{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7, 10};
+  return rt;
+}
+
+TEST(ReadPixels, CopiesARectangleOfTheActiveRenderTexture) {
+  auto rt = Pattern();
+  RenderTexture::SetActive(rt.get());
+  Texture2D rgba(3, 3);
+  rgba.ReadPixels(Rect{1, 1, 2, 2}, 1, 0, false);
+  RenderTexture::SetActive(nullptr);
+  // Source (1..2, 1..2) lands at destination (1..2, 0..1), rows bottom-up.
+  EXPECT_EQ(rgba.GetPixel32(1, 0), (Color32{1, 1, 7, 10}));
+  EXPECT_EQ(rgba.GetPixel32(2, 0), (Color32{2, 1, 7, 10}));
+  EXPECT_EQ(rgba.GetPixel32(1, 1), (Color32{1, 2, 7, 10}));
+  EXPECT_EQ(rgba.GetPixel32(2, 1), (Color32{2, 2, 7, 10}));
+  EXPECT_EQ(rgba.GetPixel32(0, 0), (Color32{0, 0, 0, 255})) << "outside the rectangle: untouched";
+  EXPECT_TRUE(rgba.HasPendingChanges());
+  rgba.Apply();
+  EXPECT_FALSE(rgba.HasPendingChanges());
+
+  // RGB24 keeps no alpha.
+  RenderTexture::SetActive(rt.get());
+  Texture2D rgb(4, 3, TextureFormat::RGB24, false);
+  rgb.ReadPixels(Rect{0, 0, 4, 3}, 0, 0, false);
+  RenderTexture::SetActive(nullptr);
+  EXPECT_EQ(rgb.GetPixel32(3, 2), (Color32{3, 2, 7, 255}));
+}
+
+TEST(ReadPixels, ReadsOnlyTheOverlapAndWarns) {
+  auto rt = Pattern();
+  RenderTexture::SetActive(rt.get());
+  LogCapture log;
+  Texture2D t(2, 2);
+  t.ReadPixels(Rect{3, 2, 5, 5}, 0, 0);
+  RenderTexture::SetActive(nullptr);
+  EXPECT_EQ(t.GetPixel32(0, 0), (Color32{3, 2, 7, 10}));
+  EXPECT_EQ(t.GetPixel32(1, 1), (Color32{0, 0, 0, 255}));
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("ReadPixels"), std::string::npos);
+}
+
+TEST(ReadPixels, WithoutActiveTargetReadsTheScreenACameraDrewTo) {
+  Engine engine;
+  int w = Screen::Width(), h = Screen::Height();
+  Screen::SetSize(8, 4);
+  GameObject& g = GameObject::Create("cam");
+  Camera& cam = g.AddComponent<Camera>();
+  cam.backgroundColor = {0, 1, 0, 1};
+  // Capture flow: render into a texture, make it active, read it back.
+  auto frame = std::make_shared<RenderTexture>(Screen::Width(), Screen::Height(), 32);
+  cam.targetTexture = frame;
+  cam.Render();
+  cam.targetTexture = nullptr;
+  cam.backgroundColor = {0, 0, 1, 1};
+  cam.Render();  // the screen
+  Texture2D fromFrame(8, 4, TextureFormat::RGB24, false);
+  RenderTexture::SetActive(frame.get());
+  fromFrame.ReadPixels(Rect{0, 0, 8, 4}, 0, 0, false);
+  RenderTexture::SetActive(nullptr);
+  Texture2D fromScreen(8, 4, TextureFormat::RGB24, false);
+  fromScreen.ReadPixels(Rect{0, 0, 8, 4}, 0, 0, false);
+  EXPECT_EQ(fromFrame.GetPixel32(7, 3), (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(fromScreen.GetPixel32(7, 3), (Color32{0, 0, 255, 255}));
+  Screen::SetSize(w, h);
+}
+
+TEST(Textures, BadSizesAndOutOfRangeAccessAreSafe) {
+  LogCapture log;
+  Texture2D bad(0, 5);
+  EXPECT_EQ(bad.Width(), 0);
+  EXPECT_EQ(bad.GetPixel32(3, 3), (Color32{0, 0, 0, 0}));
+  bad.SetPixel(0, 0, Color{});
+  EXPECT_EQ(log.lines.size(), 1u);
+  Texture2D t(2, 2);
+  t.SetPixel(5, 5, Color{1, 0, 0, 1});  // ignored
+  t.SetPixel(1, 1, Color{1, 0.5f, 0, 1});
+  EXPECT_EQ(t.GetPixel32(9, 9), (Color32{255, 128, 0, 255})) << "reads clamp to the edge";
+  EXPECT_FALSE(t.SetPixels32(std::vector<Color32>(3)));
+  {
+    RenderTexture rt(2, 2);
+    RenderTexture::SetActive(&rt);
+  }
+  EXPECT_EQ(RenderTexture::Active(), nullptr) << "a destroyed texture is no longer active";
+}
+
+TEST(Materials, InstanceCopyLeavesTheSharedMaterialAlone) {
+  Engine engine;
+  auto shared = std::make_shared<Material>("Unlit/Texture");
+  auto tex = std::make_shared<Texture2D>(1, 1);
+  shared->SetTexture("_MainTex", tex);
+  GameObject& a = GameObject::Create("a");
+  GameObject& b = GameObject::Create("b");
+  a.AddComponent<MeshRenderer>().SetSharedMaterial(shared);
+  b.AddComponent<MeshRenderer>().SetSharedMaterial(shared);
+
+  auto own = a.GetComponent<MeshRenderer>()->GetMaterial();
+  EXPECT_NE(own, shared);
+  EXPECT_EQ(own, a.GetComponent<MeshRenderer>()->GetMaterial()) << "copied once";
+  EXPECT_EQ(own->Shader(), "Unlit/Texture");
+  EXPECT_EQ(own->MainTexture(), tex);
+  auto other = std::make_shared<Texture2D>(2, 2);
+  own->SetTexture("_EmissionMap", other);
+  own->SetColor(Color{0, 0, 0, 0});
+  EXPECT_EQ(shared->GetTexture("_EmissionMap"), nullptr);
+  EXPECT_EQ(shared->GetColor(), (Color{1, 1, 1, 1}));
+  EXPECT_EQ(b.GetComponent<MeshRenderer>()->SharedMaterial(), shared);
+  own->SetTexture("_MainTex", nullptr);
+  EXPECT_EQ(own->MainTexture(), nullptr);
+}
+
+TEST(Meshes, NormalsPointOutwardAndBadTrianglesAreRefused) {
+  for (const auto& m : {Mesh::Cube(2), Mesh::Sphere(1, 10)}) {
+    ASSERT_GT(m->TriangleCount(), 0u);
+    for (std::size_t i = 0; i < m->TriangleCount(); ++i) {
+      const auto& v = m->Vertices();
+      const auto& t = m->Triangles();
+      Vec3 centroid = (v[static_cast<std::size_t>(t[i * 3])] + v[static_cast<std::size_t>(t[i * 3 + 1])] +
+                       v[static_cast<std::size_t>(t[i * 3 + 2])]) /
+                      3.0f;
+      EXPECT_GT(glm::dot(m->FaceNormal(i), centroid), 0.0f) << m->Name() << " face " << i;
+    }
+    for (std::size_t i = 0; i < m->VertexCount(); ++i)
+      EXPECT_GT(glm::dot(m->Normals()[i], m->Vertices()[i]), 0.0f) << m->Name() << " vertex " << i;
+  }
+  EXPECT_TRUE(Approximately(Mesh::Cube(2)->GetBounds().size, Vec3(2)));
+  EXPECT_TRUE(Approximately(Mesh::Quad()->FaceNormal(0), Vec3(0, 0, -1)));
+
+  LogCapture log;
+  Mesh m("tri");
+  m.SetVertices({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}});
+  EXPECT_TRUE(m.SetTriangles({0, 1, 2}));
+  EXPECT_FALSE(m.SetTriangles({0, 1, 3}));
+  EXPECT_FALSE(m.SetTriangles({0, 1}));
+  EXPECT_EQ(m.TriangleCount(), 1u) << "old triangles kept";
+  m.SetVertices({{0, 0, 0}});
+  EXPECT_EQ(m.TriangleCount(), 0u) << "triangles beyond the new vertices dropped";
+  EXPECT_EQ(log.lines.size(), 3u);
+  EXPECT_NE(log.lines[0].find("mesh 'tri'"), std::string::npos);
+}
+
+}  // namespace
