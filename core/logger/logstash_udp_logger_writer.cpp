@@ -38,11 +38,13 @@ struct LogstashUdpLoggerWriter::State {
   std::atomic<std::uint64_t> accepted{0}, sent{0}, lostQueueFull{0}, lostTooLarge{0}, lostUnresolved{0},
       lostSendFailed{0}, lostAtShutdown{0};
 
-  // Static fields are replaced as a whole, so a worker copies a consistent
-  // snapshot while the owner adds entries.
+  // Static fields are replaced as a whole, together with the datagram
+  // writer that holds their text, so a worker takes a consistent snapshot
+  // while the owner adds entries.
   mutable std::mutex staticMu;
   std::shared_ptr<const nlohmann::ordered_json> staticFields =
       std::make_shared<const nlohmann::ordered_json>(nlohmann::ordered_json::object());
+  std::shared_ptr<const DatagramWriter> datagram;
 
   // The last lookup of the collector's address, good or failed, reused
   // until `addrExpiry`.
@@ -52,9 +54,9 @@ struct LogstashUdpLoggerWriter::State {
   asio::ip::udp::endpoint addr;
   std::chrono::steady_clock::time_point addrExpiry;
 
-  std::shared_ptr<const nlohmann::ordered_json> StaticSnapshot() const {
+  std::shared_ptr<const DatagramWriter> DatagramSnapshot() const {
     std::lock_guard lock(staticMu);
-    return staticFields;
+    return datagram;
   }
 
   bool Resolve(asio::ip::udp::endpoint& out) {
@@ -96,9 +98,12 @@ struct LogstashUdpLoggerWriter::State {
       asio::ip::udp::endpoint endpoint;
       if (!Resolve(endpoint)) return &lostUnresolved;
 
+      // Pool threads belong to one writer, so the per-second cache of the
+      // local date is theirs alone.
+      thread_local LocalDateFormatter dates;
       const auto now = opt.clock ? opt.clock() : std::chrono::system_clock::now();
-      const std::string payload = BuildDatagram(*StaticSnapshot(), identity, message, stack, FormatLocalDate(now),
-                                                engine::LogTypeName(type));
+      const std::string payload =
+          DatagramSnapshot()->Build(message, stack, dates.Format(now), engine::LogTypeName(type));
       if (payload.size() > kMaxDatagramBytes) return &lostTooLarge;
 
       asio::error_code ec;
@@ -145,6 +150,7 @@ void LogstashUdpLoggerWriter::Init(const std::string& jsonString, const std::str
   s.LogstashPort = c.logstashPort;
   s.portText = std::to_string(c.logstashPort);
   s.identity = DatagramIdentity{c.project, c.platform, c.buildName, c.version};
+  s.datagram = std::make_shared<const DatagramWriter>(*s.staticFields, s.identity);
   s.pool.emplace(s.opt.threads);
   subscription_ = engine::Log::MessageReceived().Connect(
       [this](const std::string& m, const std::string& st, engine::LogType t) { HandleLog(m, st, t); });
@@ -220,7 +226,9 @@ void LogstashUdpLoggerWriter::AddStaticField(const std::string& key, nlohmann::o
       throw std::invalid_argument("static field \"" + key + "\" would repeat static field \"" + k + "\"");
   }
   (*next)[key] = std::move(value);
+  auto datagram = std::make_shared<const DatagramWriter>(*next, state_->identity);
   state_->staticFields = std::move(next);
+  state_->datagram = std::move(datagram);
 }
 
 LogstashUdpLoggerWriter::Stats LogstashUdpLoggerWriter::GetStats() const {

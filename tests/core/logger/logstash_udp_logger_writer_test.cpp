@@ -445,15 +445,17 @@ TEST_F(RemoteLogTest, HundredThousandMessagesAreAllAccountedFor) {
   WriteConfig(BaseConfig());
   constexpr int kCount = 100000;
   std::vector<int> seen(kCount, 0);
-  std::atomic<bool> done{false};
   std::uint32_t kernelDrops = 0;
   std::size_t bad = 0;
+  bool sawEnd = false;
+  // The end marker is queued after every datagram of the writer, so the drop
+  // count it carries covers them all.
+  const std::string kEnd = "end of storm";
   std::thread receiver([&] {
-    while (true) {
-      auto d = rx_.Receive(100);
-      if (!d) {
-        if (done.load()) break;
-        continue;
+    while (auto d = rx_.Receive(10000)) {
+      if (*d == kEnd) {
+        sawEnd = true;
+        break;
       }
       const auto j = Json::parse(*d, nullptr, false);
       const std::string m = j.is_discarded() ? "" : j.value("message", "");
@@ -471,9 +473,11 @@ TEST_F(RemoteLogTest, HundredThousandMessagesAreAllAccountedFor) {
 
   auto& w = Make();
   for (int i = 0; i < kCount; ++i) Log::Info("storm " + std::to_string(i));
-  ASSERT_TRUE(w.WaitIdle(60s));
-  done = true;
+  const bool idle = w.WaitIdle(60s);
+  rx_.SendToSelf(kEnd);
   receiver.join();
+  ASSERT_TRUE(idle);
+  ASSERT_TRUE(sawEnd);
 
   const auto s = w.GetStats();
   std::uint64_t received = 0;

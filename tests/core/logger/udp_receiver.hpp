@@ -66,15 +66,27 @@ class UdpReceiver {
     return data;
   }
 
-  // Everything already queued (loopback delivery is complete once the
-  // sender's send() has returned).
-  std::vector<std::string> Drain(int timeoutMs = 50) {
+  // Everything that arrives without a gap longer than `timeoutMs` (loopback
+  // delivery may trail the sender's send() a little under load).
+  std::vector<std::string> Drain(int timeoutMs = 150) {
     std::vector<std::string> out;
     while (auto d = Receive(timeoutMs)) out.push_back(std::move(*d));
     return out;
   }
 
-  // Datagrams the kernel dropped on this socket, as of the last receive.
+  // Sends `data` to this receiver from a socket of its own.
+  void SendToSelf(const std::string& data) const {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port_));
+    ::sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::close(fd);
+  }
+
+  // Datagrams the kernel dropped on this socket before the last datagram
+  // received was queued.
   std::uint32_t KernelDrops() const { return drops_; }
 
  private:
