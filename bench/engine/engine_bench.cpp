@@ -1,0 +1,182 @@
+// Per-frame costs of the engine core next to the plain C++ they stand on:
+// component updates vs. a loop of virtual calls, routines waiting a frame vs.
+// resuming bare coroutine handles, an event raise vs. a loop over a vector of
+// std::function.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/engine.hpp"
+
+namespace {
+
+constexpr int kComponents = 10000;
+constexpr int kRoutines = 1000;
+constexpr int kHandlers = 100;
+
+// ---- updates -----------------------------------------------------------------
+
+class Ticker : public engine::Component {
+ public:
+  explicit Ticker(long* sink) : sink_(sink) {}
+  void Update() override { ++*sink_; }
+
+ private:
+  long* sink_;
+};
+
+void BM_EngineStep_10kUpdates(benchmark::State& state) {
+  engine::Engine e;
+  long sink = 0;
+  for (int i = 0; i < kComponents; ++i) engine::GameObject::Create("t").AddComponent<Ticker>(&sink);
+  e.Step();  // first activations
+  for (auto _ : state) e.Step();
+  benchmark::DoNotOptimize(sink);
+  state.SetItemsProcessed(state.iterations() * kComponents);
+}
+BENCHMARK(BM_EngineStep_10kUpdates);
+
+struct PlainBase {
+  virtual ~PlainBase() = default;
+  virtual void Update() = 0;
+};
+struct PlainTicker : PlainBase {
+  explicit PlainTicker(long* s) : sink(s) {}
+  void Update() override { ++*sink; }
+  long* sink;
+};
+
+void BM_Baseline_10kVirtualCalls(benchmark::State& state) {
+  long sink = 0;
+  std::vector<std::unique_ptr<PlainBase>> objs;
+  for (int i = 0; i < kComponents; ++i) objs.push_back(std::make_unique<PlainTicker>(&sink));
+  std::vector<PlainBase*> list;
+  for (auto& o : objs) list.push_back(o.get());
+  for (auto _ : state)
+    for (PlainBase* o : list) o->Update();
+  benchmark::DoNotOptimize(sink);
+  state.SetItemsProcessed(state.iterations() * kComponents);
+}
+BENCHMARK(BM_Baseline_10kVirtualCalls);
+
+// Not a goal: the same loop with the memory layout and passes of a frame
+// (objects the size of a component, each allocated next to one the size of a
+// scene object and its shared-pointer blocks; flag checks; an update and a
+// late-update pass), to tell layout costs from engine overhead.
+struct LaidOutBase {
+  virtual ~LaidOutBase() = default;
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  bool started = true, enabled = true;
+};
+struct LaidOutTicker : LaidOutBase {
+  explicit LaidOutTicker(long* s) : sink(s) {}
+  void Update() override { ++*sink; }
+  long* sink;
+  char pad[112 - sizeof(LaidOutBase) - sizeof(long*) > 0 ? 112 - sizeof(LaidOutBase) - sizeof(long*) : 1] = {};
+};
+
+void BM_Reference_10kVirtualCallsEngineLayout(benchmark::State& state) {
+  long sink = 0;
+  std::vector<std::shared_ptr<LaidOutBase>> objs;
+  std::vector<std::shared_ptr<std::array<char, 256>>> owners;
+  for (int i = 0; i < kComponents; ++i) {
+    owners.push_back(std::make_shared<std::array<char, 256>>());
+    objs.push_back(std::make_shared<LaidOutTicker>(&sink));
+  }
+  std::vector<LaidOutBase*> list;
+  for (auto& o : objs) list.push_back(o.get());
+  for (auto _ : state) {
+    for (LaidOutBase* o : list)
+      if (o->started && o->enabled) o->Update();
+    for (LaidOutBase* o : list)
+      if (o->started && o->enabled) o->LateUpdate();
+  }
+  benchmark::DoNotOptimize(sink);
+  state.SetItemsProcessed(state.iterations() * kComponents);
+}
+BENCHMARK(BM_Reference_10kVirtualCallsEngineLayout);
+
+// ---- routines ----------------------------------------------------------------
+
+engine::Routine EveryFrame(long* sink) {
+  for (;;) {
+    ++*sink;
+    co_await engine::NextFrame{};
+  }
+}
+
+class Host : public engine::Component {};
+
+void BM_EngineStep_1kRoutines(benchmark::State& state) {
+  engine::Engine e;
+  long sink = 0;
+  Host& host = engine::GameObject::Create("host").AddComponent<Host>();
+  for (int i = 0; i < kRoutines; ++i) host.StartCoroutine(EveryFrame(&sink));
+  e.Step();
+  for (auto _ : state) e.Step();
+  benchmark::DoNotOptimize(sink);
+  state.SetItemsProcessed(state.iterations() * kRoutines);
+}
+BENCHMARK(BM_EngineStep_1kRoutines);
+
+struct BareTask {
+  struct promise_type {
+    BareTask get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() {}
+  };
+  std::coroutine_handle<promise_type> h;
+};
+
+BareTask BareLoop(long* sink) {
+  for (;;) {
+    ++*sink;
+    co_await std::suspend_always{};
+  }
+}
+
+void BM_Baseline_1kCoroutineResumes(benchmark::State& state) {
+  long sink = 0;
+  std::vector<std::coroutine_handle<>> hs;
+  for (int i = 0; i < kRoutines; ++i) hs.push_back(BareLoop(&sink).h);
+  for (auto _ : state)
+    for (auto h : hs) h.resume();
+  benchmark::DoNotOptimize(sink);
+  for (auto h : hs) h.destroy();
+  state.SetItemsProcessed(state.iterations() * kRoutines);
+}
+BENCHMARK(BM_Baseline_1kCoroutineResumes);
+
+// ---- events ------------------------------------------------------------------
+
+void BM_Event_100Handlers(benchmark::State& state) {
+  engine::Event<int> ev;
+  long sink = 0;
+  for (int i = 0; i < kHandlers; ++i) ev.Connect([&sink](int v) { sink += v; });
+  for (auto _ : state) ev.Raise(1);
+  benchmark::DoNotOptimize(sink);
+  state.SetItemsProcessed(state.iterations() * kHandlers);
+}
+BENCHMARK(BM_Event_100Handlers);
+
+void BM_Baseline_100StdFunctions(benchmark::State& state) {
+  std::vector<std::function<void(int)>> fs;
+  long sink = 0;
+  for (int i = 0; i < kHandlers; ++i) fs.push_back([&sink](int v) { sink += v; });
+  for (auto _ : state)
+    for (auto& f : fs) f(1);
+  benchmark::DoNotOptimize(sink);
+  state.SetItemsProcessed(state.iterations() * kHandlers);
+}
+BENCHMARK(BM_Baseline_100StdFunctions);
+
+}  // namespace
+
+BENCHMARK_MAIN();
