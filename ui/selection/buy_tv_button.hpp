@@ -1,0 +1,36 @@
+#pragma once
+// The buy button: reports the press, then opens the selected model's buy
+// page for the current mode and launch partner through the system browser.
+// In Marker mode a retail partner's marker picks that partner's page; every
+// other AR mode uses the maker's own shop (entry 0).
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/catalogue.hpp"
+#include "platform/engine/object.hpp"
+#include "platform/ui/selectable.hpp"
+
+namespace norvane {
+
+class BuyTVButton : public engine::Component {
+ public:
+  // The button on this object, taken when first activated.
+  engine::Ref<engine::Button> _button;
+
+  // Name of the current TV line, empty without one.
+  std::string tvName() const;
+  // Diagonal of the selected model, 0 without one.
+  std::int32_t tvDiag() const;
+
+  void ButtonClick();
+
+  // Which entry of a model's Links a press opens in `mode` for `partner`;
+  // none when the mode has no buy page or the partner no entry.
+  static std::optional<std::size_t> LinkIndex(ARMode mode, PartnerID partner);
+
+  void Start() override;
+  std::string TypeName() const override { return "BuyTVButton"; }
+};
+
+}  // namespace norvane

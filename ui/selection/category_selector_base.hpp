@@ -1,0 +1,52 @@
+#pragma once
+// What the two category selectors share: filtering the catalogue tiles under
+// TVContainer by category toggles (a union of the toggles that are on; none
+// on means no filter) or by a search text, and the not-found indicator. The
+// two filters do not combine: the last one applied decides what is visible.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/catalogue.hpp"
+#include "platform/engine/object.hpp"
+#include "platform/ui/graphic.hpp"
+#include "platform/ui/selectable.hpp"
+#include "ui/selection/tv_view.hpp"
+
+namespace norvane {
+
+class CategorySelectorBase : public engine::Component {
+ public:
+  // ---- scene data ----
+  engine::Ref<engine::Transform> TVContainer;  // the grid's Container
+  engine::Ref<engine::Graphic> NotFound;
+
+  // Applies the category toggles to the tiles.
+  void UpdateView();
+  // Shows every tile and hides NotFound.
+  void ResetFilters();
+  // Collects the tiles under TVContainer once (again while none were found).
+  void FetchViews();
+  // Applies a search text; the search field calls it with its text.
+  void OnSearch(const std::string& value);
+
+  const std::vector<engine::Ref<TVView>>& Views() const { return views_; }
+
+  void Start() override;
+  void OnEnable() override;
+
+ protected:
+  struct CategoryToggle {
+    const engine::Ref<engine::Toggle>* toggle;  // a field of the variant
+    TVCategory category;
+  };
+  // The variant's toggle fields in declaration order, each with its category.
+  virtual std::vector<CategoryToggle> CategoryToggles() const = 0;
+
+ private:
+  void SetNotFound(bool shown);
+  bool ViewsAlive() const;
+  std::vector<engine::Ref<TVView>> views_;
+};
+
+}  // namespace norvane
