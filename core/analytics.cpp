@@ -10,9 +10,13 @@ std::set<PartnerID>& Analytics::partners() {
   return p;
 }
 
-platform::AnalyticsClient* Analytics::analytics() { return GameStateManager::Instance().googleAnalytics.get(); }
+platform::AnalyticsClient* Analytics::analytics() {
+  return GameStateManager::Instance().googleAnalytics.get();
+}
 
-bool Analytics::AllowAnalytics() { return GameStateManager::Instance().AllowAnalytics; }
+bool Analytics::AllowAnalytics() {
+  return GameStateManager::Instance().AllowAnalytics;
+}
 
 std::string Analytics::VerificateTVName(const std::string& model) {
   std::string r = model;
@@ -64,6 +68,8 @@ void Analytics::LogPortals() {
   engine::Log::Info("Analytics: Portal opened");
 }
 
-void Analytics::ForgetReportedPartners() { partners().clear(); }
+void Analytics::ForgetReportedPartners() {
+  partners().clear();
+}
 
 }  // namespace norvane
