@@ -6,13 +6,18 @@ namespace norvane {
 
 void CleverToggle::Awake() {
   // The subscription is made on this object's toggle, whatever `Toggle` says.
-  if (engine::Toggle* own = GetComponent<engine::Toggle>()) Subscribe(own->onValueChanged, [this](bool) { SetSprite(); });
+  if (engine::Toggle* own = GetComponent<engine::Toggle>())
+    Subscribe(own->onValueChanged, [this](bool) { SetSprite(); });
   SetSprite();
 }
 
-void CleverToggle::OnEnable() { salePoints_ = Subscribe(SalePointSwitchEvent(), [this] { SetSprite(); }); }
+void CleverToggle::OnEnable() {
+  salePoints_ = Subscribe(SalePointSwitchEvent(), [this] { SetSprite(); });
+}
 
-void CleverToggle::OnDisable() { salePoints_.Disconnect(); }
+void CleverToggle::OnDisable() {
+  salePoints_.Disconnect();
+}
 
 bool CleverToggle::IsOn() const {
   engine::Toggle* t = Toggle.Get();

@@ -1,8 +1,8 @@
 #include "ui/dot_controller.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "platform/engine/log.hpp"
 

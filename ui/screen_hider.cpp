@@ -11,8 +11,12 @@ namespace norvane {
 using engine::Vec3;
 
 namespace {
-float LerpFloat(float a, float b, float t) { return engine::Lerp(a, b, t); }
-Vec3 LerpVec3(Vec3 a, Vec3 b, float t) { return engine::Lerp(a, b, t); }
+float LerpFloat(float a, float b, float t) {
+  return engine::Lerp(a, b, t);
+}
+Vec3 LerpVec3(Vec3 a, Vec3 b, float t) {
+  return engine::Lerp(a, b, t);
+}
 }  // namespace
 
 void ScreenHider::SetIsShown(bool value) {
@@ -50,14 +54,18 @@ void ScreenHider::Hide() {
     if (TrigerableBase* t = a.Get()) t->Trigger();
 }
 
-void ScreenHider::DisableObject(float delay) { StartCoroutine(DisableSelf(delay)); }
+void ScreenHider::DisableObject(float delay) {
+  StartCoroutine(DisableSelf(delay));
+}
 
 void ScreenHider::DropAnimations() {
   gameObject().SetActive(true);
   StopAllCoroutines();
 }
 
-void ScreenHider::OnDisable() { engine::Log::Info(gameObject().Name() + " Disabled"); }
+void ScreenHider::OnDisable() {
+  engine::Log::Info(gameObject().Name() + " Disabled");
+}
 
 std::string ScreenHider::Describe() const {
   return std::string(Method == HideMethod::Fade ? "Fade" : "Shift") + (mIsShown ? ", IsShown" : "");
@@ -118,6 +126,8 @@ Vec3 ScreenHider::CurrentPosition() const {
   return Vec3(p.x, p.y, 0);
 }
 
-void ScreenHider::SetPosition(Vec3 p) { rt().SetAnchoredPosition({p.x, p.y}); }
+void ScreenHider::SetPosition(Vec3 p) {
+  rt().SetAnchoredPosition({p.x, p.y});
+}
 
 }  // namespace norvane

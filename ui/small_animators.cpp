@@ -9,8 +9,7 @@ namespace norvane {
 void GuideAnimation::LateUpdate() {
   if (!rt) return;
   const float t = static_cast<float>(engine::Time::GameTime());
-  rt->SetAnchoredPosition(
-      engine::Vec2(std::sin(t * xMlt * Speed) * xRad, std::sin(t * yMlt * Speed) * yRad) + Offset);
+  rt->SetAnchoredPosition(engine::Vec2(std::sin(t * xMlt * Speed) * xRad, std::sin(t * yMlt * Speed) * yRad) + Offset);
 }
 
 void Loader::Update() {

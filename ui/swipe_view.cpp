@@ -32,7 +32,8 @@ void SwipeView::Start() {
   frameWidth_ = RT->GetChild(0)->RectSize().x + spacing;
   centerOffset_ = frameWidth_ * 0.5f + static_cast<float>(left);
   if (!(frameWidth_ > 0))
-    engine::Log::Warning("[SwipeView] " + gameObject().Name() + ": the first page has no width; dragging selects no page");
+    engine::Log::Warning("[SwipeView] " + gameObject().Name() +
+                         ": the first page has no width; dragging selects no page");
 }
 
 void SwipeView::SetIndex(int value) {
@@ -41,7 +42,9 @@ void SwipeView::SetIndex(int value) {
   IndexChanged.Raise(value);
 }
 
-float SwipeView::Scrolled() const { return -(RT->AnchoredPosition().x + centerOffset_); }
+float SwipeView::Scrolled() const {
+  return -(RT->AnchoredPosition().x + centerOffset_);
+}
 
 void SwipeView::SetScrolled(float s) {
   engine::Vec2 p = RT->AnchoredPosition();

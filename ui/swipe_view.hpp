@@ -24,10 +24,10 @@ class SwipeView : public engine::Component,
  public:
   // ---- scene data ----
   engine::Ref<engine::HorizontalLayoutGroup> Layout;
-  float DecaySpeed = 10;  // easing rate per second
+  float DecaySpeed = 10;                  // easing rate per second
   engine::Ref<engine::Transform> Canvas;  // its x scale converts pixels to canvas units
-  float timeThreshold = 0.3f;  // seconds: a flick ends sooner than this
-  float posThreshold = 50;     // pixels: a flick travels further than this
+  float timeThreshold = 0.3f;             // seconds: a flick ends sooner than this
+  float posThreshold = 50;                // pixels: a flick travels further than this
 
   engine::Event<int> IndexChanged;
 

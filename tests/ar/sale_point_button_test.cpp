@@ -1,11 +1,12 @@
 // The sale-point switch: the flag is stored in the state manager before the
 // application-wide event is raised; every call raises it.
+#include "ar/marker/sale_point_button.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "ar/marker/sale_point_button.hpp"
 #include "core/game_state_manager.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/ui/selectable.hpp"

@@ -1,12 +1,13 @@
 // The guide hider: a marker found hides an active guide and deactivates its
 // holder AnimTime seconds later; an inactive guide ignores markers.
+#include "ui/guide_hider.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/game_state_manager.hpp"
 #include "platform/engine/engine.hpp"
-#include "ui/guide_hider.hpp"
 #include "ui/screen_hider.hpp"
 
 using namespace engine;

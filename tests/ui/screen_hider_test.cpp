@@ -1,6 +1,8 @@
 // The panel show/hide animator at a fixed 0.25 s step: frame-by-frame traces
 // of slides and fades, cancellation, auto-hide, DisableObject, Invert and
 // follow-up triggers.
+#include "ui/screen_hider.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 
 #include "platform/engine/engine.hpp"
 #include "tests/ui/panel_test_util.hpp"
-#include "ui/screen_hider.hpp"
 
 using namespace engine;
 using norvane::HideMethod;
@@ -20,7 +21,9 @@ namespace {
 
 // Reaches only half-way at t = 1, so the exact end value in the step after
 // the last interpolated one is visible.
-AnimationCurve HalfCurve() { return AnimationCurve::Linear(0, 0, 1, 0.5f); }
+AnimationCurve HalfCurve() {
+  return AnimationCurve::Linear(0, 0, 1, 0.5f);
+}
 
 class ScreenHiderTest : public ::testing::Test {
  protected:
@@ -101,23 +104,58 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 1 s at 0.25 s: four interpolated steps after the first, t = 1 still
         // interpolates, the exact end comes one frame later.
-        TraceCase{"ShowSlide", HideMethod::Shift, 1, HalfCurve(), false, false, true,
-                  {100, 87.5f, 75, 62.5f, 50, 0, 0}, {1, 1, 1, 1, 1, 1, 1}},
-        TraceCase{"HideFadeDeactivatesAtTheEnd", HideMethod::Fade, 1, HalfCurve(), true, false, true,
-                  {1, 0.875f, 0.75f, 0.625f, 0.5f, 0, 0}, {1, 1, 1, 1, 1, 0, 0}},
-        TraceCase{"HideOnDeactivatedPanel", HideMethod::Shift, 1, HalfCurve(), true, true, true,
-                  {0, 12.5f, 25, 37.5f, 50, 100, 100}, {1, 1, 1, 1, 1, 0, 0}},
-        TraceCase{"ShouldDisableFalseStaysActive", HideMethod::Fade, 1, HalfCurve(), true, false, false,
-                  {1, 0.875f, 0.75f, 0.625f, 0.5f, 0, 0}, {1, 1, 1, 1, 1, 1, 1}},
+        TraceCase{"ShowSlide",
+                  HideMethod::Shift,
+                  1,
+                  HalfCurve(),
+                  false,
+                  false,
+                  true,
+                  {100, 87.5f, 75, 62.5f, 50, 0, 0},
+                  {1, 1, 1, 1, 1, 1, 1}},
+        TraceCase{"HideFadeDeactivatesAtTheEnd",
+                  HideMethod::Fade,
+                  1,
+                  HalfCurve(),
+                  true,
+                  false,
+                  true,
+                  {1, 0.875f, 0.75f, 0.625f, 0.5f, 0, 0},
+                  {1, 1, 1, 1, 1, 0, 0}},
+        TraceCase{"HideOnDeactivatedPanel",
+                  HideMethod::Shift,
+                  1,
+                  HalfCurve(),
+                  true,
+                  true,
+                  true,
+                  {0, 12.5f, 25, 37.5f, 50, 100, 100},
+                  {1, 1, 1, 1, 1, 0, 0}},
+        TraceCase{"ShouldDisableFalseStaysActive",
+                  HideMethod::Fade,
+                  1,
+                  HalfCurve(),
+                  true,
+                  false,
+                  false,
+                  {1, 0.875f, 0.75f, 0.625f, 0.5f, 0, 0},
+                  {1, 1, 1, 1, 1, 1, 1}},
         // AnimTime 0: the first step takes the curve's end, the exact end
         // value follows one frame later.
         TraceCase{"ZeroAnimTimeShow", HideMethod::Fade, 0, HalfCurve(), false, false, true, {0.5f, 1, 1}, {1, 1, 1}},
         TraceCase{"ZeroAnimTimeHide", HideMethod::Shift, 0, HalfCurve(), true, false, true, {50, 100, 100}, {1, 0, 0}},
-        TraceCase{"NegativeAnimTimeEndsInTheCall", HideMethod::Fade, -1, HalfCurve(), true, false, true, {0, 0},
-                  {0, 0}},
+        TraceCase{
+            "NegativeAnimTimeEndsInTheCall", HideMethod::Fade, -1, HalfCurve(), true, false, true, {0, 0}, {0, 0}},
         // A curve from -1 to 2: the factor is clamped, the panel never leaves 100..0.
-        TraceCase{"OvershootingCurveIsClamped", HideMethod::Shift, 1, AnimationCurve::Linear(0, -1, 1, 2), false,
-                  false, true, {100, 100, 50, 0, 0, 0}, {1, 1, 1, 1, 1, 1}}),
+        TraceCase{"OvershootingCurveIsClamped",
+                  HideMethod::Shift,
+                  1,
+                  AnimationCurve::Linear(0, -1, 1, 2),
+                  false,
+                  false,
+                  true,
+                  {100, 100, 50, 0, 0, 0},
+                  {1, 1, 1, 1, 1, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScreenHiderTest, ShowDuringHideContinuesFromTheIntermediateValue) {

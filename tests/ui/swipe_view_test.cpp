@@ -1,5 +1,7 @@
 // The swipe pager with its dots and next button, at a fixed 0.05 s step:
 // drags, flicks, the easing, and what follows a page change.
+#include "ui/swipe_view.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,6 @@
 #include "ui/dot_controller.hpp"
 #include "ui/go_next_button.hpp"
 #include "ui/screen_hider.hpp"
-#include "ui/swipe_view.hpp"
 
 using namespace engine;
 using norvane::DotController;
@@ -131,18 +132,13 @@ TEST_P(PagerDragTest, ReleaseSelectsThePageAndTheStripEasesThere) {
 INSTANTIATE_TEST_SUITE_P(
     Drags, PagerDragTest,
     ::testing::Values(DragCase{"SlowShortStaysOnFirst", 0, -100, 8, 0},
-                      DragCase{"SlowLongSelectsNearest", 0, -300, 8, 1},
-                      DragCase{"SlowSixtyIsNoFlick", 0, -60, 8, 0},
-                      DragCase{"QuickShortIsNoFlick", 0, -40, 4, 0},
-                      DragCase{"QuickFiftyIsNoFlick", 0, -50, 4, 0},
-                      DragCase{"FlickLeftOnFirstTurns", 0, -60, 4, 1},
-                      DragCase{"FlickRightOnFirstStays", 0, 60, 4, 0},
+                      DragCase{"SlowLongSelectsNearest", 0, -300, 8, 1}, DragCase{"SlowSixtyIsNoFlick", 0, -60, 8, 0},
+                      DragCase{"QuickShortIsNoFlick", 0, -40, 4, 0}, DragCase{"QuickFiftyIsNoFlick", 0, -50, 4, 0},
+                      DragCase{"FlickLeftOnFirstTurns", 0, -60, 4, 1}, DragCase{"FlickRightOnFirstStays", 0, 60, 4, 0},
                       DragCase{"FlickLeftOnLastStays", 2, -60, 4, 2},
                       DragCase{"FlickRightOnLastTurnsBack", 2, 60, 4, 1},
-                      DragCase{"FlickGoesOnFromTheDraggedPage", 0, -300, 4, 2},
-                      DragCase{"PastTheStart", 0, 1000, 8, 0},
-                      DragCase{"PastTheEnd", 2, -2000, 8, 2},
-                      DragCase{"HalfGoesToEvenDown", 0, -210, 8, 0},
+                      DragCase{"FlickGoesOnFromTheDraggedPage", 0, -300, 4, 2}, DragCase{"PastTheStart", 0, 1000, 8, 0},
+                      DragCase{"PastTheEnd", 2, -2000, 8, 2}, DragCase{"HalfGoesToEvenDown", 0, -210, 8, 0},
                       DragCase{"HalfGoesToEvenUp", 1, -210, 8, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 

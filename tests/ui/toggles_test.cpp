@@ -137,7 +137,9 @@ class CustomToggleGroupTest : public SceneTest {
   std::vector<std::string> events;
 };
 
-TEST_F(CustomToggleGroupTest, CreationHidesSearchAndBuyAndKeepsTheRest) { EXPECT_TRUE(Untouched()); }
+TEST_F(CustomToggleGroupTest, CreationHidesSearchAndBuyAndKeepsTheRest) {
+  EXPECT_TRUE(Untouched());
+}
 
 TEST_F(CustomToggleGroupTest, RegisteringAToggleThatIsOnSwitchesItOffWithoutRevealing) {
   Toggle& t = MakeTile("a", true);
@@ -233,7 +235,8 @@ TEST_P(FindTvTipTest, SwitchesTextAndImageComponent) {
   EXPECT_TRUE(btn.gameObject().ActiveSelf());
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, FindTvTipTest, ::testing::Values(TipCase{true, false, false}, TipCase{false, true, true}));
+INSTANTIATE_TEST_SUITE_P(Values, FindTvTipTest,
+                         ::testing::Values(TipCase{true, false, false}, TipCase{false, true, true}));
 
 // ---- TransformExtentions ------------------------------------------------------------
 
