@@ -147,7 +147,7 @@ TEST(SqliteAnalyticsClient, ReportsSurviveSigkillAfterOneSecond) {
       c.LogEvent("Launch", "Partner", std::to_string(i), i);
       shared->handedOverNs[i] = monotonicNs();
       shared->count.store(i + 1, std::memory_order_release);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     for (;;) pause();
   }
