@@ -12,7 +12,9 @@ void CleverToggle::Awake() {
 }
 
 void CleverToggle::OnEnable() {
-  salePoints_ = Subscribe(SalePointSwitchEvent(), [this] { SetSprite(); });
+  // Connected directly (not through Subscribe) so enable/disable cycles do
+  // not pile up tracked connections.
+  salePoints_ = SalePointSwitchEvent().Connect([this] { SetSprite(); }, LifeToken());
 }
 
 void CleverToggle::OnDisable() {
