@@ -8,7 +8,7 @@
 namespace norvane {
 
 void BuyTVButton::Start() {
-  _button = GetComponent<engine::Button>();
+  if (!_button) _button = GetComponent<engine::Button>();
   if (engine::Button* b = _button.Get()) Subscribe(b->onClick, [this] { ButtonClick(); });
   GameStateManager::Instance().CurrentPartner = PartnerID::NorvaneAR_Marker;
 }
@@ -28,7 +28,7 @@ std::optional<std::size_t> BuyTVButton::LinkIndex(ARMode mode, PartnerID partner
     case ARMode::Marker: {
       const auto p = static_cast<std::int32_t>(partner);
       if (p >= static_cast<std::int32_t>(kLinkCount)) return 0;  // the markerless partner: the maker's shop
-      if (p < 0) return std::nullopt;                          // not a partner at all
+      if (p < 0) return std::nullopt;                            // not a partner at all
       return static_cast<std::size_t>(p);
     }
     case ARMode::Markerless:

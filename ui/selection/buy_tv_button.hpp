@@ -15,7 +15,12 @@ namespace norvane {
 
 class BuyTVButton : public engine::Component {
  public:
-  // The button on this object, taken when first activated.
+  // The button whose click opens the page. When the scene leaves it unset,
+  // the button on this object, taken when first activated. The screen sets
+  // it so this component can sit on an object that is active from the start:
+  // the partner reset then happens when the scene starts, not when the button
+  // is first revealed (by then a partner's marker may already have been
+  // found, and resetting would send the user to the wrong shop).
   engine::Ref<engine::Button> _button;
 
   // Name of the current TV line, empty without one.

@@ -12,7 +12,9 @@ void CategorySelectorBase::Start() {
   UpdateView();
 }
 
-void CategorySelectorBase::OnEnable() { UpdateView(); }
+void CategorySelectorBase::OnEnable() {
+  UpdateView();
+}
 
 void CategorySelectorBase::SetNotFound(bool shown) {
   if (engine::Graphic* g = NotFound.Get()) g->gameObject().SetActive(shown);

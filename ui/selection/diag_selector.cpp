@@ -17,7 +17,9 @@ void DiagSelector::OnEnable() {
   if (!built_ || builtFor_ != gsm.CurrentTvDescription()) UpdateDiags(gsm.CurrentTvDescription());
 }
 
-void DiagSelector::OnDisable() { lineChanged_.Disconnect(); }
+void DiagSelector::OnDisable() {
+  lineChanged_.Disconnect();
+}
 
 void DiagSelector::UpdateDiags(const TVDescription* /*tVDescription*/) {
   ClearView();

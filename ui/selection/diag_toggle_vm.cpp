@@ -10,7 +10,9 @@ void DiagToggleVM::Awake() {
     if (engine::ToggleGroup* g = gameObject().GetComponentInParent<engine::ToggleGroup>()) own->SetGroup(g);
 }
 
-std::string DiagToggleVM::DiagonalText(int diagonal) { return std::to_string(diagonal) + '"'; }
+std::string DiagToggleVM::DiagonalText(int diagonal) {
+  return std::to_string(diagonal) + '"';
+}
 
 void DiagToggleVM::SetDataContext(const TVModel* m) {
   mDataContext = m;

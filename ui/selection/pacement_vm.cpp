@@ -13,8 +13,12 @@ void PacementVM::ApplyRuntime() {
   gameObject().SetActive(GameStateManager::Instance().ArRuntime() == ARRuntime::Marker);
 }
 
-void PacementVM::SetStanding() { GameStateManager::Instance().SetPlacementMode(TVPlacement::Standing); }
+void PacementVM::SetStanding() {
+  GameStateManager::Instance().SetPlacementMode(TVPlacement::Standing);
+}
 
-void PacementVM::SetHanging() { GameStateManager::Instance().SetPlacementMode(TVPlacement::Hanging); }
+void PacementVM::SetHanging() {
+  GameStateManager::Instance().SetPlacementMode(TVPlacement::Hanging);
+}
 
 }  // namespace norvane

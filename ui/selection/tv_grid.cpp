@@ -14,7 +14,9 @@ const TVConfigs* Catalogue() {
 }
 }  // namespace
 
-void TVGrid::Start() { UpdateView(); }
+void TVGrid::Start() {
+  UpdateView();
+}
 
 int TVGrid::GetTVsCount(TVGridMode mode) const {
   const TVConfigs* c = Catalogue();

@@ -2,7 +2,9 @@
 
 namespace norvane {
 
-void TVToggleController::Start() { toggle = GetComponent<engine::Toggle>(); }
+void TVToggleController::Start() {
+  toggle = GetComponent<engine::Toggle>();
+}
 
 void TVToggleController::SwitchToggle(bool value) {
   if (engine::Toggle* t = toggle.Get(); t && !t->IsOn()) t->SetIsOn(value);
