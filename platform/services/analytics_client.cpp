@@ -80,12 +80,12 @@ SqliteAnalyticsClient::~SqliteAnalyticsClient() {
 
 void SqliteAnalyticsClient::StartSession() {
   session_ = NewSessionId();
-  if (opts_.trace) Trace::Action("analytics", "session-start " + session_);
+  if (opts_.trace) Trace::Action("analytics", "session-start");
   Enqueue(Report{NowMs(), Kind::SessionStart, session_, {}, {}, {}, 0});
 }
 
 void SqliteAnalyticsClient::StopSession() {
-  if (opts_.trace) Trace::Action("analytics", "session-stop " + session_);
+  if (opts_.trace) Trace::Action("analytics", "session-stop");
   Enqueue(Report{NowMs(), Kind::SessionStop, session_, {}, {}, {}, 0});
 }
 

@@ -8,7 +8,8 @@
 // `flushInterval`, so that a report is on disk well within a second even if
 // the process is killed. If the database cannot be opened or written the
 // reports are dropped, the application goes on, and the failure is logged
-// once. Each report is also put on the platform trace ("analytics ...").
+// once. Each report is also put on the platform trace ("analytics ..."),
+// without the random session id so that runs trace alike.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>

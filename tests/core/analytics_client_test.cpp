@@ -88,11 +88,11 @@ TEST(SqliteAnalyticsClient, StoresOneRowPerReportWithItsFieldsAndTracesIt) {
                 session + "|session_stop|NULL|NULL|NULL|NULL|NULL|NULL|NULL",
             }));
   EXPECT_EQ(trace, (std::vector<std::string>{
-                       "session-start " + session,
+                       "session-start",
                        "event \"BuyButton\" \"NorvaneAR\" \"Vista V60 55\\\"\" 0",
                        "timing \"TV Time\" 1500 \"Vista V60@55\" \"Time\"",
                        "screen \"Vista V60@55\"",
-                       "session-stop " + session,
+                       "session-stop",
                    }));
   const auto now =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
