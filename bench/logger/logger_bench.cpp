@@ -107,7 +107,7 @@ fs::path WriteConfig(int port) {
   fs::path dir = fs::temp_directory_path() / ("nv-bench-logger-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   nlohmann::json c = {{"logstashHost", "127.0.0.1"}, {"logstashPort", port}, {"project", "NorvaneAR"},
-                      {"platform", "Linux"},         {"buildName", "bench"},   {"version", "1.0.0"}};
+                      {"platform", "Linux"},         {"buildName", "bench"}, {"version", "1.0.0"}};
   std::ofstream(dir / "loggerConfig.json") << c.dump();
   return dir;
 }
@@ -261,7 +261,8 @@ void BM_Delivered_PlainSend(benchmark::State& state) {
   for (auto _ : state) {
     const auto before = rx.Count();
     const auto t0 = Clock::now();
-    for (int i = 0; i < kThroughputMessages; ++i) benchmark::DoNotOptimize(::send(fd, payload.data(), payload.size(), 0));
+    for (int i = 0; i < kThroughputMessages; ++i)
+      benchmark::DoNotOptimize(::send(fd, payload.data(), payload.size(), 0));
     rx.Settle();
     const double secs = std::chrono::duration<double>(rx.Last() - t0).count();
     const auto got = rx.Count() - before;
@@ -306,10 +307,17 @@ void BM_Json_Library(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MainThread_EngineLogOnly)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MainThread_Writer)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainThread_Writer)->Arg(2)->Arg(3)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainThread_SpdlogUdpSink)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Delivered_PlainSend)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Delivered_Writer)->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Delivered_Writer)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Json_OwnWriter);
 BENCHMARK(BM_Json_Library);
 

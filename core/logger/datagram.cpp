@@ -112,8 +112,8 @@ std::string CamelCaseKey(std::string_view key) {
 }
 
 bool IsMemberKey(std::string_view key) {
-  static constexpr std::array<std::string_view, 8> kMembers = {
-      "project", "platform", "buildName", "version", "message", "stack", "localDate", "level"};
+  static constexpr std::array<std::string_view, 8> kMembers = {"project", "platform", "buildName", "version",
+                                                               "message", "stack",    "localDate", "level"};
   for (auto m : kMembers)
     if (m == key) return true;
   return false;

@@ -29,6 +29,11 @@ struct LogstashUdpLoggerWriter::State {
   DatagramIdentity identity;
 
   std::optional<asio::thread_pool> pool;
+  // Home of the resolver and socket services. It is never run: the workers
+  // use only blocking operations, and keeping the sockets off the pool's own
+  // context keeps a reactor out of the pool's scheduler, which would
+  // otherwise make every queued item wake a thread out of epoll.
+  asio::io_context io;
 
   // Main thread adds, workers subtract when an item is finished.
   std::atomic<std::size_t> pending{0};
@@ -69,7 +74,7 @@ struct LogstashUdpLoggerWriter::State {
         return addrOk;
       }
     }
-    asio::ip::udp::resolver resolver(*pool);
+    asio::ip::udp::resolver resolver(io);
     asio::error_code ec;
     auto results = resolver.resolve(LogstashUrl, portText, ec);
     const bool ok = !ec && !results.empty();
@@ -89,8 +94,7 @@ struct LogstashUdpLoggerWriter::State {
     Finish(Deliver(message, stack, type), bytes);
   }
 
-  std::atomic<std::uint64_t>* Deliver(const std::string& message, const std::string& stack,
-                                      engine::LogType type) {
+  std::atomic<std::uint64_t>* Deliver(const std::string& message, const std::string& stack, engine::LogType type) {
     if (stopping.load(std::memory_order_relaxed)) return &lostAtShutdown;
     try {
       // The client for host and port: the name is resolved here, off the
@@ -107,7 +111,7 @@ struct LogstashUdpLoggerWriter::State {
       if (payload.size() > kMaxDatagramBytes) return &lostTooLarge;
 
       asio::error_code ec;
-      asio::ip::udp::socket socket(*pool);
+      asio::ip::udp::socket socket(io);
       socket.open(endpoint.protocol(), ec);
       if (!ec) socket.connect(endpoint, ec);
       if (!ec) socket.send(asio::buffer(payload), 0, ec);
@@ -141,7 +145,9 @@ LogstashUdpLoggerWriter::LogstashUdpLoggerWriter(const std::filesystem::path& da
   Init(ReadLoggerConfigText(file), file.string());
 }
 
-LogstashUdpLoggerWriter::~LogstashUdpLoggerWriter() { Destroy(); }
+LogstashUdpLoggerWriter::~LogstashUdpLoggerWriter() {
+  Destroy();
+}
 
 void LogstashUdpLoggerWriter::Init(const std::string& jsonString, const std::string& file) {
   const LoggerConfig c = ParseLoggerConfig(jsonString, file);
@@ -244,7 +250,9 @@ LogstashUdpLoggerWriter::Stats LogstashUdpLoggerWriter::GetStats() const {
   return r;
 }
 
-std::size_t LogstashUdpLoggerWriter::Pending() const { return state_->pending.load(std::memory_order_acquire); }
+std::size_t LogstashUdpLoggerWriter::Pending() const {
+  return state_->pending.load(std::memory_order_acquire);
+}
 
 bool LogstashUdpLoggerWriter::WaitIdle(std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -258,8 +266,8 @@ bool LogstashUdpLoggerWriter::WaitIdle(std::chrono::milliseconds timeout) const 
 std::string LogstashUdpLoggerWriter::FormatReport(const Stats& s) {
   std::ostringstream o;
   o << "[LogstashUdpLoggerWriter] remote log: " << s.sent << " sent, " << s.Lost() << " lost (queue full "
-    << s.lostQueueFull << ", too large " << s.lostTooLarge << ", unresolved " << s.lostUnresolved
-    << ", send failed " << s.lostSendFailed << ", at shutdown " << s.lostAtShutdown << ")";
+    << s.lostQueueFull << ", too large " << s.lostTooLarge << ", unresolved " << s.lostUnresolved << ", send failed "
+    << s.lostSendFailed << ", at shutdown " << s.lostAtShutdown << ")";
   return o.str();
 }
 

@@ -42,16 +42,14 @@ struct LogstashUdpLoggerWriterOptions {
 
 // What happened to the messages handed to the writer.
 struct LogstashUdpLoggerStats {
-  std::uint64_t accepted = 0;      // queued for sending
-  std::uint64_t sent = 0;          // handed to the network as one datagram
-  std::uint64_t lostQueueFull = 0; // dropped at once: too many or too many bytes waiting
-  std::uint64_t lostTooLarge = 0;  // JSON text larger than one datagram
+  std::uint64_t accepted = 0;       // queued for sending
+  std::uint64_t sent = 0;           // handed to the network as one datagram
+  std::uint64_t lostQueueFull = 0;  // dropped at once: too many or too many bytes waiting
+  std::uint64_t lostTooLarge = 0;   // JSON text larger than one datagram
   std::uint64_t lostUnresolved = 0;
   std::uint64_t lostSendFailed = 0;  // socket error or a refusal seen at send
   std::uint64_t lostAtShutdown = 0;  // still queued when Destroy() gave up waiting
-  std::uint64_t Lost() const {
-    return lostQueueFull + lostTooLarge + lostUnresolved + lostSendFailed + lostAtShutdown;
-  }
+  std::uint64_t Lost() const { return lostQueueFull + lostTooLarge + lostUnresolved + lostSendFailed + lostAtShutdown; }
 };
 
 class LogstashUdpLoggerWriter {
@@ -76,7 +74,7 @@ class LogstashUdpLoggerWriter {
   // Entries sent at the head of every datagram, in insertion order. Keys go
   // out camel-cased and must differ from the eight member keys and from each
   // other: AddStaticField throws std::invalid_argument otherwise. Main
-  // thread only.
+  // thread only; the reference holds until the next AddStaticField.
   const nlohmann::ordered_json& StaticFields() const;
   void AddStaticField(const std::string& key, nlohmann::ordered_json value);
 

@@ -44,16 +44,16 @@ TEST(RemoteLogJson, IllFormedUtf8BecomesReplacementCharacters) {
     std::string out;
   };
   const std::vector<Case> cases = {
-      {"a\x80z", "a" + R + "z"},                        // stray continuation byte
-      {"\xff", R},                                      // never a UTF-8 byte
-      {"\xC0\xAF", R + R},                              // overlong '/'
-      {"\xE2\x82", R},                                  // truncated at the end
-      {"\xE2\x82z", R + "z"},                           // truncated before ASCII
-      {"\xED\xA0\x80", R + R + R},                      // a surrogate
-      {"\xF4\x90\x80\x80", R + R + R + R},              // beyond U+10FFFF
-      {"\xF0\x9F\x98", R},                              // truncated emoji
-      {"\xD0\x9F\xD0", "\xD0\x9F" + R},                 // valid Cyrillic letter, then a cut one
-      {"\"\xff\\", "\\\"" + R + "\\\\"},                // escaping still applies around it
+      {"a\x80z", "a" + R + "z"},            // stray continuation byte
+      {"\xff", R},                          // never a UTF-8 byte
+      {"\xC0\xAF", R + R},                  // overlong '/'
+      {"\xE2\x82", R},                      // truncated at the end
+      {"\xE2\x82z", R + "z"},               // truncated before ASCII
+      {"\xED\xA0\x80", R + R + R},          // a surrogate
+      {"\xF4\x90\x80\x80", R + R + R + R},  // beyond U+10FFFF
+      {"\xF0\x9F\x98", R},                  // truncated emoji
+      {"\xD0\x9F\xD0", "\xD0\x9F" + R},     // valid Cyrillic letter, then a cut one
+      {"\"\xff\\", "\\\"" + R + "\\\\"},    // escaping still applies around it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);

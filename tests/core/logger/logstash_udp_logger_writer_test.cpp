@@ -73,7 +73,7 @@ class RemoteLogTest : public ::testing::Test {
 
   Json BaseConfig() const {
     return Json{{"logstashHost", "127.0.0.1"}, {"logstashPort", rx_.Port()}, {"project", "NorvaneAR"},
-                {"platform", "Linux"},         {"buildName", "b-7"},          {"version", "1.2.3"}};
+                {"platform", "Linux"},         {"buildName", "b-7"},         {"version", "1.2.3"}};
   }
   fs::path ConfigPath() const { return dir_ / "loggerConfig.json"; }
   void WriteConfig(const std::string& text) { std::ofstream(ConfigPath(), std::ios::binary) << text; }
@@ -118,14 +118,12 @@ TEST_F(RemoteLogTest, DatagramHoldsStaticFieldsThenTheEightMembersCompactly) {
 
   auto got = SettleAndDrain();
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0],
-            R"({"appId":"nv","session":3,"project":"NorvaneAR","platform":"Linux","buildName":"b-7",)"
-            R"("version":"1.2.3","message":"hello","stack":"","localDate":"2024-03-01T12:00:00.5+03:00",)"
-            R"("level":"Log"})");
-  EXPECT_EQ(got[1],
-            R"({"appId":"nv","session":3,"project":"NorvaneAR","platform":"Linux","buildName":"b-7",)"
-            R"j("version":"1.2.3","message":"failed","stack":"at Foo()\nat Bar()",)j"
-            R"("localDate":"2024-03-01T12:00:00.5+03:00","level":"Error"})");
+  EXPECT_EQ(got[0], R"({"appId":"nv","session":3,"project":"NorvaneAR","platform":"Linux","buildName":"b-7",)"
+                    R"("version":"1.2.3","message":"hello","stack":"","localDate":"2024-03-01T12:00:00.5+03:00",)"
+                    R"("level":"Log"})");
+  EXPECT_EQ(got[1], R"({"appId":"nv","session":3,"project":"NorvaneAR","platform":"Linux","buildName":"b-7",)"
+                    R"j("version":"1.2.3","message":"failed","stack":"at Foo()\nat Bar()",)j"
+                    R"("localDate":"2024-03-01T12:00:00.5+03:00","level":"Error"})");
 }
 
 TEST_F(RemoteLogTest, LevelIsTheEngineTypeNameAndZeroFractionHasNoPoint) {
@@ -222,8 +220,18 @@ TEST_F(RemoteLogTest, UnusableConfigurationFailsNamingFileAndKey) {
     std::function<std::string(Json)> text;  // the file's text from the base configuration
     std::string key;
   };
-  auto without = [](const char* k) { return [k](Json c) { c.erase(k); return c.dump(); }; };
-  auto with = [](const char* k, Json v) { return [k, v](Json c) { c[k] = v; return c.dump(); }; };
+  auto without = [](const char* k) {
+    return [k](Json c) {
+      c.erase(k);
+      return c.dump();
+    };
+  };
+  auto with = [](const char* k, Json v) {
+    return [k, v](Json c) {
+      c[k] = v;
+      return c.dump();
+    };
+  };
   std::vector<Case> cases = {
       {"broken json", [](Json) { return std::string("{\"logstashHost\": \"127.0.0.1\","); }, ""},
       {"not an object", [](Json) { return std::string("[1, 2]"); }, ""},
@@ -346,14 +354,14 @@ TEST_F(RemoteLogTest, TextLargerThanOneDatagramIsLostAndLoggingGoesOn) {
   WriteConfig(BaseConfig());
   auto& w = MakeOrdered();
   // The datagram without its message, to aim at the exact size limit.
-  const std::size_t frame = Brintel::Logger::BuildDatagram(Json::object(), {"NorvaneAR", "Linux", "b-7", "1.2.3"},
-                                                           "", "", "2024-03-01T12:00:00+03:00", "Log")
+  const std::size_t frame = Brintel::Logger::BuildDatagram(Json::object(), {"NorvaneAR", "Linux", "b-7", "1.2.3"}, "",
+                                                           "", "2024-03-01T12:00:00+03:00", "Log")
                                 .size();
   const std::size_t room = Brintel::Logger::kMaxDatagramBytes - frame;
-  Log::Info(std::string(room, 'x'));       // exactly fills a datagram
-  Log::Info(std::string(room + 1, 'y'));   // one byte too many
-  Log::Info(std::string(20000, '\x01'));   // fits raw, six times larger escaped
-  Log::Info(std::string(70000, 'z'));      // too large before any escaping
+  Log::Info(std::string(room, 'x'));      // exactly fills a datagram
+  Log::Info(std::string(room + 1, 'y'));  // one byte too many
+  Log::Info(std::string(20000, '\x01'));  // fits raw, six times larger escaped
+  Log::Info(std::string(70000, 'z'));     // too large before any escaping
   Log::Info("still here");
   auto got = SettleAndDrain();
   ASSERT_EQ(got.size(), 2u);
@@ -447,20 +455,25 @@ TEST_F(RemoteLogTest, HundredThousandMessagesAreAllAccountedFor) {
   std::vector<int> seen(kCount, 0);
   std::uint32_t kernelDrops = 0;
   std::size_t bad = 0;
-  bool sawEnd = false;
-  // The end marker is queued after every datagram of the writer, so the drop
-  // count it carries covers them all.
-  const std::string kEnd = "end of storm";
+  std::atomic<bool> sawEnd{false};
+  long endSeq = -1;
+  // An end marker is queued after every datagram of the writer, so the drop
+  // count it carries covers them all. Markers are resent until one gets
+  // through; the ones before it were dropped too, and its number says how
+  // many.
+  const std::string kEnd = "end of storm ";
+  const std::string kKey = "\"message\":\"storm ";
   std::thread receiver([&] {
     while (auto d = rx_.Receive(10000)) {
-      if (*d == kEnd) {
+      if (d->rfind(kEnd, 0) == 0) {
+        endSeq = std::stol(d->substr(kEnd.size()));
         sawEnd = true;
         break;
       }
-      const auto j = Json::parse(*d, nullptr, false);
-      const std::string m = j.is_discarded() ? "" : j.value("message", "");
-      if (m.rfind("storm ", 0) == 0) {
-        const int i = std::stoi(m.substr(6));
+      // A plain search rather than a full parse keeps the receiver fast.
+      const auto at = d->find(kKey);
+      if (at != std::string::npos) {
+        const long i = std::strtol(d->c_str() + at + kKey.size(), nullptr, 10);
         if (i >= 0 && i < kCount) {
           ++seen[static_cast<std::size_t>(i)];
           continue;
@@ -474,10 +487,14 @@ TEST_F(RemoteLogTest, HundredThousandMessagesAreAllAccountedFor) {
   auto& w = Make();
   for (int i = 0; i < kCount; ++i) Log::Info("storm " + std::to_string(i));
   const bool idle = w.WaitIdle(60s);
-  rx_.SendToSelf(kEnd);
+  for (int seq = 0; seq < 200 && !sawEnd; ++seq) {
+    rx_.SendToSelf(kEnd + std::to_string(seq));
+    std::this_thread::sleep_for(50ms);
+  }
   receiver.join();
   ASSERT_TRUE(idle);
   ASSERT_TRUE(sawEnd);
+  kernelDrops -= static_cast<std::uint32_t>(endSeq);
 
   const auto s = w.GetStats();
   std::uint64_t received = 0;

@@ -45,9 +45,8 @@ class UdpReceiver {
   std::optional<std::string> Receive(int timeoutMs = 2000) {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, timeoutMs) <= 0) return std::nullopt;
-    std::string data(65536, '\0');
     char control[CMSG_SPACE(sizeof(std::uint32_t))];
-    iovec iov{data.data(), data.size()};
+    iovec iov{buf_.data(), buf_.size()};
     msghdr m{};
     m.msg_iov = &iov;
     m.msg_iovlen = 1;
@@ -62,8 +61,7 @@ class UdpReceiver {
         drops_ = d;
       }
     }
-    data.resize(static_cast<std::size_t>(n));
-    return data;
+    return std::string(buf_.data(), static_cast<std::size_t>(n));
   }
 
   // Everything that arrives without a gap longer than `timeoutMs` (loopback
@@ -93,6 +91,7 @@ class UdpReceiver {
   int fd_ = -1;
   int port_ = 0;
   std::uint32_t drops_ = 0;
+  std::vector<char> buf_ = std::vector<char>(65536);
 };
 
 }  // namespace nvtest
