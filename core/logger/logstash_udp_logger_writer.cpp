@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/logger/datagram.hpp"
+#include "platform/services/app_paths.hpp"
 
 namespace Brintel::Logger {
 
@@ -138,6 +139,8 @@ struct LogstashUdpLoggerWriter::State {
     pending.fetch_sub(1, std::memory_order_release);
   }
 };
+
+LogstashUdpLoggerWriter::LogstashUdpLoggerWriter() : LogstashUdpLoggerWriter(platform::AppPaths::AssetsDir()) {}
 
 LogstashUdpLoggerWriter::LogstashUdpLoggerWriter(const std::filesystem::path& dataFolder, Options options)
     : state_(std::make_shared<State>(std::move(options))) {

@@ -57,7 +57,10 @@ class LogstashUdpLoggerWriter {
   using Options = LogstashUdpLoggerWriterOptions;
   using Stats = LogstashUdpLoggerStats;
 
-  // Reads "<dataFolder>/loggerConfig.json" and subscribes to the engine log.
+  // Reads "loggerConfig.json" in the application's read-only data folder
+  // (platform::AppPaths::AssetsDir()) and subscribes to the engine log.
+  LogstashUdpLoggerWriter();
+  // The same with the data folder and options given.
   // Throws LoggerConfigError (naming the file and the key) when the file is
   // missing or unusable; then no writer exists and nothing is sent.
   explicit LogstashUdpLoggerWriter(const std::filesystem::path& dataFolder, Options options = {});

@@ -17,6 +17,7 @@
 
 #include "core/logger/datagram.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/services/app_paths.hpp"
 #include "tests/core/logger/udp_receiver.hpp"
 
 namespace {
@@ -280,6 +281,22 @@ TEST_F(RemoteLogTest, UnusableConfigurationFailsNamingFileAndKey) {
     EXPECT_EQ(e.File(), ConfigPath().string());
     EXPECT_EQ(e.Key(), "");
   }
+}
+
+TEST_F(RemoteLogTest, DefaultConstructorReadsTheApplicationDataFolder) {
+  WriteConfig(BaseConfig());
+  const std::string saved = platform::AppPaths::AssetsDir();
+  platform::AppPaths::SetAssetsDir(dir_.string());
+  {
+    LogstashUdpLoggerWriter w;
+    Log::Info("from the default folder");
+    ASSERT_TRUE(w.WaitIdle(5s));
+    w.Destroy();
+  }
+  platform::AppPaths::SetAssetsDir(saved);
+  auto got = rx_.Drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(Json::parse(got[0])["message"], "from the default folder");
 }
 
 TEST_F(RemoteLogTest, EmptyHostStaysSubscribedButSendsNothing) {
