@@ -122,7 +122,9 @@ engine::ObjectTemplate DiagonalTemplate() {
     toggle.targetGraphic = &Background(root, kTile);
     DiagToggleVM& vm = root.AddComponent<DiagToggleVM>();
     vm.Toggle = toggle;
-    vm.Label = &Label("Label", root.transform(), "", 40);
+    engine::Text& label = Label("Label", root.transform(), "", 40);
+    label.color = kPassiveText;  // a new toggle is off; SetColor runs on its first change
+    vm.Label = &label;
     vm.PassiveColor = kPassiveText;
     vm.ActiveColor = kActiveText;
     vm.Subscribe(toggle.onValueChanged, [&vm](bool on) { vm.ValueChanged(on); });
