@@ -40,6 +40,21 @@ void BM_EngineStep_10kUpdates(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineStep_10kUpdates);
 
+// The baseline the goal is set against: a plain loop of virtual Update calls
+// over the very same component objects, without the engine's frame.
+void BM_Baseline_10kVirtualCallsSameObjects(benchmark::State& state) {
+  engine::Engine e;
+  long sink = 0;
+  std::vector<engine::Component*> list;
+  for (int i = 0; i < kComponents; ++i) list.push_back(&engine::GameObject::Create("t").AddComponent<Ticker>(&sink));
+  e.Step();
+  for (auto _ : state)
+    for (engine::Component* c : list) c->Update();
+  benchmark::DoNotOptimize(sink);
+  state.SetItemsProcessed(state.iterations() * kComponents);
+}
+BENCHMARK(BM_Baseline_10kVirtualCallsSameObjects);
+
 struct PlainBase {
   virtual ~PlainBase() = default;
   virtual void Update() = 0;
@@ -118,8 +133,11 @@ void BM_EngineStep_1kRoutines(benchmark::State& state) {
   Host& host = engine::GameObject::Create("host").AddComponent<Host>();
   for (int i = 0; i < kRoutines; ++i) host.StartCoroutine(EveryFrame(&sink));
   e.Step();
+  const long before = sink;
   for (auto _ : state) e.Step();
   benchmark::DoNotOptimize(sink);
+  if (sink - before != static_cast<long>(state.iterations()) * kRoutines)
+    state.SkipWithError("routines were not resumed once per frame");
   state.SetItemsProcessed(state.iterations() * kRoutines);
 }
 BENCHMARK(BM_EngineStep_1kRoutines);

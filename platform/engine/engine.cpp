@@ -16,6 +16,8 @@ constexpr double kTimeEpsilon = 1e-7;
 Engine::Engine(EngineConfig cfg) : cfg_(cfg) {
   previous_ = gCurrent;
   gCurrent = this;
+  previousClock_ = detail::gClock;
+  detail::gClock = &clock_;
   Log::SetMainThread();
   scenes_ = std::make_unique<SceneManager>();
 }
@@ -24,14 +26,16 @@ Engine::~Engine() {
   // Tear the scenes down while this engine is still current, so their
   // destruction callbacks can reach it.
   scenes_.reset();
-  for (auto& r : routines_)
-    if (r->handle) {
-      r->handle.destroy();
-      r->handle = {};
+  for (Routine::Handle h : routines_)
+    if (h) {
+      h.promise().status->running = false;
+      h.promise().status->handle = {};
+      h.destroy();
     }
   routines_.clear();
   graveyard_.clear();
   gCurrent = previous_;
+  detail::gClock = previousClock_;
 }
 
 Engine& Engine::Current() { return *gCurrent; }
@@ -45,12 +49,27 @@ void Engine::RegisterComponent(Component& c) {
     c.awoken_ = true;
     c.updateIndex_ = static_cast<std::ptrdiff_t>(components_.size());
     components_.push_back(&c);
+    if (c.wantsUpdate_) {
+      c.tickIndex_ = static_cast<std::ptrdiff_t>(updaters_.size());
+      updaters_.push_back(Slot{&c, false});
+    }
+    if (c.wantsLateUpdate_) {
+      c.lateIndex_ = static_cast<std::ptrdiff_t>(lateUpdaters_.size());
+      lateUpdaters_.push_back(Slot{&c, false});
+    }
     c.Awake();
   }
   if (c.destroyed_ || c.destroyQueued_ || !c.enabled_ || c.enableNotified_ || !c.owner_->ActiveInHierarchy()) return;
   c.enableNotified_ = true;
+  SyncSlots(c);
   c.OnEnable();
   if (!c.started_) QueueStart(c);
+}
+
+void Engine::SyncSlots(Component& c) {
+  const bool live = c.started_ && c.enableNotified_ && !c.destroyed_;
+  if (c.tickIndex_ >= 0) updaters_[static_cast<std::size_t>(c.tickIndex_)].live = live;
+  if (c.lateIndex_ >= 0) lateUpdaters_[static_cast<std::size_t>(c.lateIndex_)].live = live;
 }
 
 void Engine::UnregisterComponent(Component& c) {
@@ -60,6 +79,9 @@ void Engine::UnregisterComponent(Component& c) {
     ++holes_;
   }
   c.updateIndex_ = -1;
+  if (c.tickIndex_ >= 0) updaters_[static_cast<std::size_t>(c.tickIndex_)] = Slot{nullptr, false};
+  if (c.lateIndex_ >= 0) lateUpdaters_[static_cast<std::size_t>(c.lateIndex_)] = Slot{nullptr, false};
+  c.tickIndex_ = c.lateIndex_ = -1;
   std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
 }
 
@@ -82,6 +104,7 @@ void Engine::RunStarts() {
     }
     c->startQueued_ = false;
     c->started_ = true;
+    SyncSlots(*c);
     c->Start();
   }
   startQueue_ = std::move(keep);
@@ -127,97 +150,111 @@ std::size_t Engine::ComponentCount() const { return components_.size() - holes_;
 
 // ---- routines ----------------------------------------------------------------
 
-std::shared_ptr<RoutineState> Engine::StartRoutine(Component& owner, Routine r) {
-  auto h = r.Release();
+std::shared_ptr<RoutineStatus> Engine::StartRoutine(Component& owner, Routine r) {
+  Routine::Handle h = r.Release();
   if (!h) return nullptr;
-  auto s = std::make_shared<RoutineState>();
-  s->handle = h;
-  s->owner = &owner;
-  h.promise().state = s.get();
-  owner.routines_.push_back(s);
-  routines_.push_back(s);
-  Resume(*s);  // the first step runs inside the start call
-  return s;
-}
-
-void Engine::MarkWait(Routine::Handle h, WaitKind k) {
+  auto st = std::make_shared<RoutineStatus>();
+  st->handle = h;
+  st->owner = &owner;
   auto& p = h.promise();
-  p.wait = k;
+  p.owner = &owner;
+  p.status = st;
+  p.slot = routines_.size();
   p.waitFrame = frame_;
-  if (p.state) p.state->waitSerial = ++serial_;
+  owner.routines_.push_back(st);
+  routines_.push_back(h);
+  Resume(h);  // the first step runs inside the start call
+  return st;
 }
 
-void Engine::Resume(RoutineState& s) {
-  if (!s.running || s.executing || !s.handle) return;
-  s.executing = true;
-  s.handle.promise().wait = WaitKind::None;
-  s.handle.resume();
-  s.executing = false;
-  auto& p = s.handle.promise();
+[[gnu::always_inline]] inline void Engine::Resume(Routine::Handle h) {
+  auto& p = h.promise();
+  if (p.executing) return;
+  p.executing = true;
+  p.wait = WaitKind::None;
+  h.resume();
+  p.executing = false;
   if (p.error) {
     try {
       std::rethrow_exception(p.error);
     } catch (const std::exception& e) {
-      Log::Exception(std::string("Exception in a timed routine of ") + (s.owner ? s.owner->Name() : "?") + ": " + e.what());
+      Log::Exception(std::string("Exception in a timed routine of ") + (p.owner ? p.owner->Name() : "?") + ": " +
+                     e.what());
     } catch (...) {
       Log::Exception("Exception in a timed routine");
     }
     p.error = nullptr;
-    s.stopRequested = true;
+    p.stopRequested = true;
   }
-  if (s.handle.done() || s.stopRequested) StopRoutine(s);
+  if (p.stopRequested || h.done()) Finish(h);
 }
 
-void Engine::StopRoutine(RoutineState& s) {
-  if (!s.running) return;
-  if (s.executing) {
+void Engine::Finish(Routine::Handle h) {
+  auto& p = h.promise();
+  std::shared_ptr<RoutineStatus> st = p.status;
+  st->running = false;
+  st->handle = {};
+  if (p.slot < routines_.size() && routines_[p.slot] == h) routines_[p.slot] = {};
+  ++endedRoutines_;
+  if (Component* o = p.owner) {
+    auto& list = o->routines_;
+    list.erase(std::remove(list.begin(), list.end(), st), list.end());
+  }
+  h.destroy();
+}
+
+void Engine::StopRoutine(RoutineStatus& s) {
+  if (!s.running || !s.handle) return;
+  if (s.handle.promise().executing) {
     s.stopRequested = true;  // ends at its next suspension
+    s.handle.promise().stopRequested = true;
     return;
   }
-  s.running = false;
-  if (s.handle) {
-    s.handle.destroy();
-    s.handle = {};
-  }
-  if (Component* o = s.owner) {
-    auto& list = o->routines_;
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &s; }), list.end());
-  }
-  s.owner = nullptr;
+  Finish(s.handle);
 }
 
 void Engine::ResumeWaiting(bool endOfFrame) {
-  const unsigned long long phaseStart = serial_;
-  const std::size_t n = routines_.size();
-  for (std::size_t i = 0; i < n && i < routines_.size(); ++i) {
-    std::shared_ptr<RoutineState> s = routines_[i];
-    if (!s->running || s->executing || !s->handle || s->waitSerial > phaseStart) continue;
-    auto& p = s->handle.promise();
-    bool go = false;
-    switch (p.wait) {
-      case WaitKind::EndOfFrame:
-        go = endOfFrame;
-        break;
-      case WaitKind::NextFrame:
-        go = !endOfFrame && p.waitFrame < frame_;
-        break;
-      case WaitKind::Seconds:
-        go = !endOfFrame && p.waitFrame < frame_ && time_ + kTimeEpsilon >= p.resumeAt;
-        break;
-      case WaitKind::Until:
-        go = !endOfFrame && p.waitFrame < frame_ && (!p.until || p.until());
-        break;
-      case WaitKind::None:
-        break;
-    }
-    if (go) Resume(*s);
+  // Routines that begin waiting during this pass wait for the next one: a
+  // frame wait began in this frame, an end-of-frame wait in this phase.
+  if (endOfFrame) {
+    // Nothing waits for the end of the frame: no pass needed.
+    if (clock_.endOfFrameWaits == 0) return;
+    clock_.endOfFrameWaits = 0;
   }
+  clock_.endOfFramePhase = endOfFrame;
+  const std::size_t n = routines_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Routine::Handle h = routines_[i];
+    if (!h) continue;
+    auto& p = h.promise();
+    if (p.executing) continue;
+    bool go = false;
+    if (endOfFrame) {
+      go = p.wait == WaitKind::EndOfFrame && !(p.waitFrame == frame_ && p.waitBeganAtEndOfFrame);
+    } else if (p.waitFrame < frame_) {
+      switch (p.wait) {
+        case WaitKind::NextFrame:
+          go = true;
+          break;
+        case WaitKind::Seconds:
+          go = time_ + kTimeEpsilon >= p.resumeAt;
+          break;
+        case WaitKind::Until:
+          go = !p.until || !*p.until || (*p.until)();
+          break;
+        default:
+          break;
+      }
+    }
+    if (go) Resume(h);
+  }
+  clock_.endOfFramePhase = false;
 }
 
 std::size_t Engine::LiveRoutines() const {
   std::size_t n = 0;
   for (const auto& r : routines_)
-    if (r->running) ++n;
+    if (r) ++n;
   return n;
 }
 
@@ -226,6 +263,7 @@ std::size_t Engine::LiveRoutines() const {
 void Engine::Step() {
   if (quit_) return;
   ++frame_;
+  clock_.frame = frame_;
   if (frame_ > 1) {
     unscaledDelta_ = cfg_.fixedStep;
     delta_ = cfg_.fixedStep * timeScale_;
@@ -236,27 +274,38 @@ void Engine::Step() {
     delta_ = cfg_.fixedStep * timeScale_;
   }
 
+  clock_.time = time_;
   scenes_->Tick();
   RunStarts();
   PreUpdate.Raise();
 
-  const std::size_t n = components_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->enableNotified_) c->Update();
+  // Components that join during the loop wait for the next frame.
+  const std::size_t nu = updaters_.size();
+  for (std::size_t i = 0; i < nu; ++i) {
+    const Slot s = updaters_[i];
+    if (s.live) s.c->Update();
   }
   ResumeWaiting(false);
-  for (std::size_t i = 0; i < n && i < components_.size(); ++i) {
-    Component* c = components_[i];
-    if (c && c->started_ && c->enableNotified_) c->LateUpdate();
+  const std::size_t nl = lateUpdaters_.size();
+  for (std::size_t i = 0; i < nl; ++i) {
+    const Slot s = lateUpdaters_[i];
+    if (s.live) s.c->LateUpdate();
   }
   Render.Raise();
   ResumeWaiting(true);
   RunDestroys();
 
   // Compact lists.
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const auto& r) { return !r->running; }),
-                  routines_.end());
+  if (endedRoutines_ > 0) {
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < routines_.size(); ++r) {
+      if (!routines_[r]) continue;
+      routines_[r].promise().slot = w;
+      routines_[w++] = routines_[r];
+    }
+    routines_.resize(w);
+    endedRoutines_ = 0;
+  }
   if (holes_ > 64 && holes_ * 4 > components_.size()) {
     std::size_t w = 0;
     for (std::size_t r = 0; r < components_.size(); ++r) {
@@ -265,6 +314,17 @@ void Engine::Step() {
       components_[w++] = components_[r];
     }
     components_.resize(w);
+    auto compact = [](std::vector<Slot>& list, std::ptrdiff_t Component::*index) {
+      std::size_t k = 0;
+      for (std::size_t r = 0; r < list.size(); ++r) {
+        if (!list[r].c) continue;
+        list[r].c->*index = static_cast<std::ptrdiff_t>(k);
+        list[k++] = list[r];
+      }
+      list.resize(k);
+    };
+    compact(updaters_, &Component::tickIndex_);
+    compact(lateUpdaters_, &Component::lateIndex_);
     holes_ = 0;
   }
   graveyard_.clear();
@@ -281,23 +341,6 @@ void Engine::StepSeconds(double seconds) {
     Step();
   } while (time_ < until && !quit_);
 }
-
-// ---- awaitables --------------------------------------------------------------
-
-void NextFrame::await_suspend(Routine::Handle h) const noexcept { Engine::Current().MarkWait(h, WaitKind::NextFrame); }
-
-void WaitForSeconds::await_suspend(Routine::Handle h) const noexcept {
-  Engine& e = Engine::Current();
-  h.promise().resumeAt = e.GameTime() + seconds;
-  e.MarkWait(h, WaitKind::Seconds);
-}
-
-void WaitUntil::await_suspend(Routine::Handle h) const {
-  h.promise().until = condition;
-  Engine::Current().MarkWait(h, WaitKind::Until);
-}
-
-void EndOfFrame::await_suspend(Routine::Handle h) const noexcept { Engine::Current().MarkWait(h, WaitKind::EndOfFrame); }
 
 // ---- time --------------------------------------------------------------------
 

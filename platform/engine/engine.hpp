@@ -16,15 +16,6 @@
 
 namespace engine {
 
-struct RoutineState {
-  Routine::Handle handle;
-  Component* owner = nullptr;
-  bool running = true;
-  bool executing = false;
-  bool stopRequested = false;
-  unsigned long long waitSerial = 0;
-};
-
 struct EngineConfig {
   double fixedStep = 1.0 / 60.0;
 };
@@ -74,12 +65,12 @@ class Engine {
   void RegisterComponent(Component& c);
   void UnregisterComponent(Component& c);
   void QueueStart(Component& c);
+  void ComponentStateChanged(Component& c) { SyncSlots(c); }
   void QueueDestroy(GameObject* go);
   void QueueDestroy(Component* c);
   void KeepUntilFrameEnd(std::shared_ptr<void> p) { graveyard_.push_back(std::move(p)); }
-  std::shared_ptr<RoutineState> StartRoutine(Component& owner, Routine r);
-  void StopRoutine(RoutineState& s);
-  void MarkWait(Routine::Handle h, WaitKind k);
+  std::shared_ptr<RoutineStatus> StartRoutine(Component& owner, Routine r);
+  void StopRoutine(RoutineStatus& s);
   std::size_t LiveRoutines() const;
   std::size_t ComponentCount() const;
   // Lifecycle dispatch is held back while templates are being built.
@@ -88,7 +79,8 @@ class Engine {
   void Release() { --hold_; }
 
  private:
-  void Resume(RoutineState& s);
+  void Resume(Routine::Handle h);
+  void Finish(Routine::Handle h);
   void ResumeWaiting(bool endOfFrame);
   void RunStarts();
   void RunDestroys();
@@ -96,14 +88,26 @@ class Engine {
 
   EngineConfig cfg_;
   std::unique_ptr<SceneManager> scenes_;
-  std::vector<Component*> components_;
+  // Frame lists: a dense array per callback, each entry flagged live while
+  // its component is started, enabled and active, so the frame loop does not
+  // touch components that will not run.
+  struct Slot {
+    Component* c;
+    bool live;
+  };
+  void SyncSlots(Component& c);
+  std::vector<Component*> components_;  // every awoken component, for broadcasts
+  std::vector<Slot> updaters_;
+  std::vector<Slot> lateUpdaters_;
   std::size_t holes_ = 0;
+  std::size_t endedRoutines_ = 0;
   std::vector<Component*> startQueue_;
   std::vector<std::weak_ptr<GameObject>> destroyObjects_;
   std::vector<std::weak_ptr<Component>> destroyComponents_;
   std::vector<std::shared_ptr<void>> graveyard_;
-  std::vector<std::shared_ptr<RoutineState>> routines_;
-  unsigned long long serial_ = 0;
+  std::vector<Routine::Handle> routines_;  // start order; ended ones are none until compaction
+  detail::FrameClock clock_;
+  detail::FrameClock* previousClock_ = nullptr;
   double delta_ = 0, unscaledDelta_ = 0, time_ = 0, unscaledTime_ = 0;
   float timeScale_ = 1.0f;
   long long frame_ = 0;

@@ -280,11 +280,13 @@ void Component::SetEnabled(bool e) {
   if (e) {
     if (!enableNotified_) {
       enableNotified_ = true;
+      Engine::Current().ComponentStateChanged(*this);
       OnEnable();
       if (!started_ && !startQueued_) Engine::Current().QueueStart(*this);
     }
   } else if (enableNotified_) {
     enableNotified_ = false;
+    Engine::Current().ComponentStateChanged(*this);
     OnDisable();
   }
 }
@@ -296,8 +298,8 @@ RoutineHandle Component::StartCoroutine(Routine r) {
 }
 
 void Component::StopCoroutine(const RoutineHandle& h) {
-  if (!h.State() || h.State()->owner != this || !Engine::HasCurrent()) return;
-  Engine::Current().StopRoutine(*h.State());
+  if (!h.Status() || h.Status()->owner != this || !Engine::HasCurrent()) return;
+  Engine::Current().StopRoutine(*h.Status());
 }
 
 void Component::StopAllCoroutines() {
@@ -313,7 +315,6 @@ std::size_t Component::RunningCoroutines() const {
   return n;
 }
 
-bool RoutineHandle::Running() const { return s_ && s_->running && !s_->stopRequested; }
 
 // ---- GameObject -------------------------------------------------------------
 
@@ -398,6 +399,7 @@ void GameObject::DeactivateTree(GameObject& g) {
     comp->StopAllCoroutines();
     if (comp->enableNotified_) {
       comp->enableNotified_ = false;
+      Engine::Current().ComponentStateChanged(*comp);
       comp->OnDisable();
     }
   }
@@ -433,6 +435,7 @@ void GameObject::DestroyImmediate(Component* c) {
   TearDown(*c);
   if (c->enableNotified_) {
     c->enableNotified_ = false;
+    if (Engine::HasCurrent()) Engine::Current().ComponentStateChanged(*c);
     c->OnDisable();
   }
   if (c->awoken_) c->OnDestroy();
@@ -454,18 +457,24 @@ void GameObject::DestroyImmediate(Component* c) {
 void GameObject::DestroyImmediate(GameObject* go) {
   if (!go || go->destroyed_) return;
   std::shared_ptr<GameObject> self = go->shared_from_this();
-  // Children first, so a parent outlives the callbacks of its children.
+  // Children first, so a parent outlives the callbacks of its children. They
+  // leave the child list all at once afterwards.
+  go->tearingDown_ = true;
   auto kids = go->children_;
   for (auto& k : kids) DestroyImmediate(k.get());
   auto comps = go->components_;
   for (auto it = comps.rbegin(); it != comps.rend(); ++it) DestroyImmediate(it->get());
   go->destroyed_ = true;
+  if (Engine::HasCurrent()) {
+    for (auto& k : go->children_) Engine::Current().KeepUntilFrameEnd(k);
+  }
+  go->children_.clear();
   auto detach = [&](std::vector<std::shared_ptr<GameObject>>& list) {
     list.erase(std::remove(list.begin(), list.end(), self), list.end());
   };
-  if (go->transform_.parent_) {
-    detach(go->transform_.parent_->owner_->children_);
-  } else if (go->scene_) {
+  if (Transform* parent = go->transform_.parent_) {
+    if (!parent->owner_->tearingDown_) detach(parent->owner_->children_);
+  } else if (go->scene_ && !go->scene_->tearingDown_) {
     detach(go->scene_->roots_);
   }
   if (Engine::HasCurrent()) Engine::Current().KeepUntilFrameEnd(self);

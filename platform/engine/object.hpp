@@ -238,7 +238,6 @@ class Component : public std::enable_shared_from_this<Component> {
  private:
   friend class GameObject;
   friend class Engine;
-  friend struct RoutineState;
   GameObject* owner_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
@@ -247,10 +246,14 @@ class Component : public std::enable_shared_from_this<Component> {
   bool startQueued_ = false;
   bool destroyed_ = false;
   bool destroyQueued_ = false;
+  bool wantsUpdate_ = true;      // the type overrides Update
+  bool wantsLateUpdate_ = true;  // the type overrides LateUpdate
   std::ptrdiff_t updateIndex_ = -1;
+  std::ptrdiff_t tickIndex_ = -1;
+  std::ptrdiff_t lateIndex_ = -1;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
   std::vector<Connection> connections_;
-  std::vector<std::shared_ptr<RoutineState>> routines_;
+  std::vector<std::shared_ptr<RoutineStatus>> routines_;
 };
 
 class GameObject : public std::enable_shared_from_this<GameObject> {
@@ -297,6 +300,9 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_shared<T>(std::forward<A>(args)...);
     T& ref = *c;
+    // Only types that override a per-frame callback join its frame list.
+    c->wantsUpdate_ = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+    c->wantsLateUpdate_ = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
     Attach(std::move(c));
     return ref;
   }
@@ -340,6 +346,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   bool activeSelf_ = true;
   bool destroyed_ = false;
   bool destroyQueued_ = false;
+  bool tearingDown_ = false;
   Scene* scene_ = nullptr;  // scene of the root of this object's tree
   Transform transform_;
   std::vector<std::shared_ptr<Component>> components_;

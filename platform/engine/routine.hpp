@@ -3,6 +3,10 @@
 // runs at once inside the start call; later steps resume from the frame loop
 // after the per-frame updates (next frame, N seconds of scaled game time, a
 // condition) or at the end of the frame, after it is drawn.
+//
+// The scheduling record of a routine lives in its coroutine frame, so the
+// frame loop touches one block of memory per routine; a small shared status
+// outlives the frame so that handles can tell whether it still runs.
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -12,21 +16,51 @@ namespace engine {
 
 class Component;
 
-enum class WaitKind { None, NextFrame, Seconds, Until, EndOfFrame };
+enum class WaitKind : unsigned char { None, NextFrame, Seconds, Until, EndOfFrame };
 
-struct RoutineState;
+namespace detail {
+// The running engine's frame clock, read by the awaitables when they suspend.
+struct FrameClock {
+  long long frame = 0;
+  double time = 0;
+  bool endOfFramePhase = false;
+  long long endOfFrameWaits = 0;  // suspensions on EndOfFrame since the last end-of-frame pass
+};
+inline FrameClock* gClock = nullptr;
+}  // namespace detail
+
+struct RoutineStatus;
 
 // Coroutine return type. Write a routine as a member returning Routine and
 // start it with Component::StartCoroutine.
 class Routine {
  public:
   struct promise_type {
+    // Scheduling record; the fields the frame loop reads come first so they
+    // share a cache line with the coroutine's resume pointer.
+    bool executing = false;
+    bool stopRequested = false;  // mirrors the status, kept here for the frame loop
     WaitKind wait = WaitKind::None;
-    double resumeAt = 0;            // game time for Seconds
-    long long waitFrame = 0;        // frame on which the wait began
-    std::function<bool()> until;    // predicate for Until
+    bool waitBeganAtEndOfFrame = false;
+    long long waitFrame = 0;  // frame on which the wait began
+    double resumeAt = 0;      // game time, for Seconds
+    std::size_t slot = 0;     // index in the engine's routine list
+    Component* owner = nullptr;
+    std::shared_ptr<RoutineStatus> status;
+    std::unique_ptr<std::function<bool()>> until;
     std::exception_ptr error;
-    RoutineState* state = nullptr;  // the scheduler's record of this routine
+
+    // A user-provided constructor: with an implicit one, g++ 12 lays the
+    // copies of a coroutine's parameters over the start of the promise.
+    promise_type() noexcept {}
+
+    void Suspend(WaitKind k) {
+      wait = k;
+      if (detail::gClock) {
+        waitFrame = detail::gClock->frame;
+        waitBeganAtEndOfFrame = detail::gClock->endOfFramePhase;
+      }
+    }
 
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
@@ -62,45 +96,59 @@ class Routine {
   Handle h_;
 };
 
+// Shared between the scheduler and the handles given out.
+struct RoutineStatus {
+  Routine::Handle handle;  // none once the routine has ended
+  Component* owner = nullptr;
+  bool running = true;
+  bool stopRequested = false;
+};
+
 // Tells whether a routine was started and whether it still runs.
 class RoutineHandle {
  public:
   RoutineHandle() = default;
-  explicit RoutineHandle(std::shared_ptr<RoutineState> s) : s_(std::move(s)) {}
+  explicit RoutineHandle(std::shared_ptr<RoutineStatus> s) : s_(std::move(s)) {}
   bool Started() const { return static_cast<bool>(s_); }
-  bool Running() const;
+  bool Running() const { return s_ && s_->running && !s_->stopRequested; }
   explicit operator bool() const { return Started(); }
-  const std::shared_ptr<RoutineState>& State() const { return s_; }
+  const std::shared_ptr<RoutineStatus>& Status() const { return s_; }
 
  private:
-  std::shared_ptr<RoutineState> s_;
+  std::shared_ptr<RoutineStatus> s_;
 };
 
 // Awaitables. `co_await NextFrame{}` resumes on the next frame;
 // `co_await WaitForSeconds{s}` once s seconds of scaled game time have passed
-// (never in the frame it began); `co_await WaitUntil{pred}` on the first later frame
-// on which pred() holds, checked after the updates;
+// (never in the frame it began); `co_await WaitUntil{pred}` on the first later
+// frame on which pred() holds, checked after the updates;
 // `co_await EndOfFrame{}` after the current frame is drawn.
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const noexcept;
+  void await_suspend(Routine::Handle h) const noexcept { h.promise().Suspend(WaitKind::NextFrame); }
   void await_resume() const noexcept {}
 };
 struct WaitForSeconds {
   double seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const noexcept;
+  void await_suspend(Routine::Handle h) const noexcept {
+    h.promise().resumeAt = (detail::gClock ? detail::gClock->time : 0.0) + seconds;
+    h.promise().Suspend(WaitKind::Seconds);
+  }
   void await_resume() const noexcept {}
 };
 struct WaitUntil {
   std::function<bool()> condition;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const;
+  void await_suspend(Routine::Handle h) const {
+    h.promise().until = std::make_unique<std::function<bool()>>(condition);
+    h.promise().Suspend(WaitKind::Until);
+  }
   void await_resume() const noexcept {}
 };
 struct EndOfFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const noexcept;
+  void await_suspend(Routine::Handle h) const noexcept { h.promise().Suspend(WaitKind::EndOfFrame); }
   void await_resume() const noexcept {}
 };
 

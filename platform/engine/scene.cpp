@@ -29,8 +29,11 @@ SceneManager::SceneManager() {
 SceneManager::~SceneManager() {
   // Destroy objects while the manager still exists: destruction callbacks may
   // look things up in the loaded scenes.
-  for (auto& s : scenes_)
+  for (auto& s : scenes_) {
+    s->tearingDown_ = true;
     for (GameObject* r : s->Roots()) GameObject::DestroyImmediate(r);
+  }
+  persistent_->tearingDown_ = true;
   for (GameObject* r : persistent_->Roots()) GameObject::DestroyImmediate(r);
 }
 
@@ -109,7 +112,12 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const std::string
 }
 
 void SceneManager::Unload(Scene* s) {
+  s->tearingDown_ = true;
   for (GameObject* r : s->Roots()) GameObject::DestroyImmediate(r);
+  if (Engine::HasCurrent())
+    for (auto& r : s->roots_) Engine::Current().KeepUntilFrameEnd(r);
+  s->roots_.clear();
+  s->tearingDown_ = false;
   s->loaded_ = false;
   auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](const auto& p) { return p.get() == s; });
   if (it == scenes_.end()) return;

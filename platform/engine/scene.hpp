@@ -31,6 +31,7 @@ class Scene {
   bool loaded_ = false;
   bool live_ = false;  // lifecycle callbacks are delivered
   bool unloading_ = false;
+  bool tearingDown_ = false;  // roots leave all at once
   std::vector<std::shared_ptr<GameObject>> roots_;
 };
 

@@ -224,3 +224,27 @@ TEST(LogTest, EventCarriesMainThreadMessagesOnly) {
 }
 
 }  // namespace
+
+namespace {
+Routine CountEveryFrame(long* counter) {
+  for (;;) {
+    ++*counter;
+    co_await NextFrame{};
+  }
+}
+}  // namespace
+
+// Parameter copies of a coroutine must not land on the scheduling record:
+// a free routine taking a pointer runs its first step at once and then once
+// per frame.
+TEST(RoutineLayoutTest, ParametersDoNotDisturbScheduling) {
+  Engine engine;
+  struct Empty : Component {};
+  Empty& host = GameObject::Create("h").AddComponent<Empty>();
+  long counter = 0;
+  auto h = host.StartCoroutine(CountEveryFrame(&counter));
+  EXPECT_EQ(counter, 1);
+  engine.StepFrames(3);
+  EXPECT_EQ(counter, 4);
+  EXPECT_TRUE(h.Running());
+}
