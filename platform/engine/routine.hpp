@@ -59,6 +59,7 @@ class Routine {
       if (detail::gClock) {
         waitFrame = detail::gClock->frame;
         waitBeganAtEndOfFrame = detail::gClock->endOfFramePhase;
+        if (k == WaitKind::EndOfFrame) ++detail::gClock->endOfFrameWaits;
       }
     }
 
