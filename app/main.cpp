@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/analytics_report.hpp"
 #include "app/runner.hpp"
 
 int main(int argc, char** argv) {
@@ -18,11 +19,15 @@ int main(int argc, char** argv) {
   cli.add_option("--fps", o.fps, "fixed frame rate (default 60)")->check(CLI::Range(1, 1000));
   cli.add_flag("--dump", o.dump, "print the loaded scenes, their active objects and the UI state at the end");
   cli.add_flag("--remote-log", o.remoteLog, "forward the log as JSON datagrams (see loggerConfig.json)");
+  std::string reportDataDir = "data";
+  CLI::App* report = cli.add_subcommand("analytics", "summarise the stored analytics reports for the maker's analyst");
+  report->add_option("--data-dir", reportDataDir, "the application's writable data folder")->capture_default_str();
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return cli.exit(e) == 0 ? 0 : 2;
   }
+  if (report->parsed()) return norvane::app::RunAnalyticsReport(reportDataDir, std::cout);
   norvane::app::Runner runner(o, std::cout, std::cerr);
   return runner.Run();
 }

@@ -7,7 +7,10 @@
 
 #include <fmt/format.h>
 
+#include "app/state_readers.hpp"
 #include "app/ui_steps.hpp"
+#include "core/logger/logstash_udp_logger_writer.hpp"
+#include "platform/services/analytics_client.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/ui/event_system.hpp"
 #include "platform/services/app_paths.hpp"
@@ -64,14 +67,18 @@ void Runner::AddStateReader(const std::string& key, StateReader r) { StateReader
 
 Runner::Runner(RunOptions opts, std::ostream& out, std::ostream& err) : opts_(std::move(opts)), out_(out), err_(err) {
   RegisterUiSteps();
+  RegisterStateReaders();
 }
 
 Runner::~Runner() {
+  if (remoteLog_) remoteLog_->Destroy();
+  remoteLog_.reset();
+  // The trace ends with the run: tearing the scenes down is not part of it.
+  if (logSink_) engine::Log::RemoveSink(logSink_);
+  if (traceSink_) platform::Trace::RemoveSink(traceSink_);
   preUpdate_.Disconnect();
   events_.reset();
   engine_.reset();
-  if (logSink_) engine::Log::RemoveSink(logSink_);
-  if (traceSink_) platform::Trace::RemoveSink(traceSink_);
   out_.flush();
 }
 
@@ -140,6 +147,7 @@ void Runner::Boot() {
   platform::AppPaths::SetAssetsDir(opts_.assetsDir);
   platform::AppPaths::SetDataDir(opts_.dataDir);
   scenes::Boot(*engine_, scenes::BootOptions{opts_.assetsDir, opts_.dataDir, opts_.device});
+  if (opts_.remoteLog) remoteLog_ = std::make_unique<Brintel::Logger::LogstashUdpLoggerWriter>(opts_.assetsDir);
 }
 
 int Runner::Run() {
@@ -180,6 +188,11 @@ int Runner::Run() {
   // The application closes at the end of the run.
   engine_->RequestQuit();
   if (opts_.dump) Dump(out_);
+  if (remoteLog_) {
+    remoteLog_->Destroy();  // reports its lost-message count on standard error
+    remoteLog_.reset();
+  }
+  if (auto* db = dynamic_cast<platform::SqliteAnalyticsClient*>(platform::DefaultAnalyticsClient().get())) db->Flush();
   out_.flush();
   return failed_ ? 1 : 0;
 }

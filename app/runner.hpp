@@ -15,6 +15,9 @@
 namespace engine {
 class EventSystem;
 }
+namespace Brintel::Logger {
+class LogstashUdpLoggerWriter;
+}
 
 namespace norvane::app {
 
@@ -76,6 +79,7 @@ class Runner {
   std::ostream& err_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<engine::EventSystem> events_;
+  std::unique_ptr<Brintel::Logger::LogstashUdpLoggerWriter> remoteLog_;
   std::vector<std::function<void()>> pendingInput_;
   engine::Connection preUpdate_;
   int logSink_ = 0;

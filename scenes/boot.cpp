@@ -1,13 +1,60 @@
 #include "scenes/boot.hpp"
 
-#include "platform/engine/log.hpp"
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <stdexcept>
+
+#include "core/catalogue_loader.hpp"
+#include "core/game_state_manager.hpp"
+#include "platform/engine/screen.hpp"
+#include "platform/render/graphics.hpp"
+#include "platform/services/analytics_client.hpp"
+#include "platform/services/android.hpp"
+#include "platform/services/device.hpp"
+#include "platform/services/marker_engine.hpp"
+#include "scenes/scenes.hpp"
 
 namespace norvane::scenes {
 
-void Boot(engine::Engine& engine, const BootOptions& /*opts*/) {
-  auto& sm = engine.Scenes();
-  sm.Register("LoadingScene", [](engine::Scene& s) { engine::GameObject::CreateIn(s, "LoadingPanel"); });
-  sm.LoadScene("LoadingScene");
+namespace fs = std::filesystem;
+
+std::string ResolveDeviceProfile(const std::string& assetsDir, const std::string& device) {
+  // A plain name picks a shipped profile; anything that looks like a path is
+  // taken as the user's own file.
+  static const std::regex kName("[A-Za-z0-9_-]+");
+  if (std::regex_match(device, kName)) return (fs::path(assetsDir) / "devices" / (device + ".json")).string();
+  return device;
+}
+
+void Boot(engine::Engine& engine, const BootOptions& opts) {
+  const std::string deviceName = opts.device.empty() ? std::string(kDefaultDevice) : opts.device;
+  const std::string profilePath = ResolveDeviceProfile(opts.assetsDir, deviceName);
+  if (!fs::exists(profilePath))
+    throw std::runtime_error(profilePath + ": no such device profile (--device \"" + deviceName + "\")");
+  platform::DeviceProfileResult profile = platform::LoadDeviceProfile(profilePath);
+  if (!profile) throw std::runtime_error(profile.Error);
+
+  norvane::CatalogueLoadResult catalogue = norvane::LoadCatalogue(norvane::DefaultCataloguePath());
+  if (!catalogue) throw std::runtime_error(catalogue.Error);
+
+  std::error_code ec;
+  fs::create_directories(opts.dataDir, ec);
+  if (ec) throw std::runtime_error(opts.dataDir + ": cannot create the data folder: " + ec.message());
+
+  platform::Device::SetCurrent(profile.Profile);
+  engine::Screen::SetSize(profile.Profile.screenWidth, profile.Profile.screenHeight);
+  platform::Permissions::SetGranted(
+      std::set<std::string>(profile.Profile.permissions.begin(), profile.Profile.permissions.end()));
+  platform::MarkerEngine::Instance().Reset();
+  engine::Graphics::Attach(engine);
+
+  auto data = std::make_shared<SceneData>();
+  data->catalogue = catalogue.Catalogue;
+  data->analytics = platform::DefaultAnalyticsClient();
+  data->device = profile.Profile;
+  RegisterScenes(engine.Scenes(), data);
+  engine.Scenes().LoadScene("LoadingScene");
 }
 
 }  // namespace norvane::scenes

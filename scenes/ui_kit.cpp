@@ -1,0 +1,56 @@
+#include "scenes/ui_kit.hpp"
+
+#include "flow/screen_resolution_changer.hpp"
+#include "platform/ui/canvas_scaler.hpp"
+
+namespace norvane::scenes {
+
+engine::GameObject& MakeCanvas(engine::Scene& scene, const std::string& name, int sortingOrder) {
+  engine::GameObject& canvas = engine::GameObject::CreateIn(scene, name);
+  canvas.transform().MakeRect();
+  canvas.SetLayer(5);
+  canvas.AddComponent<engine::Canvas>().sortingOrder = sortingOrder;
+  auto& scaler = canvas.AddComponent<engine::CanvasScaler>();
+  scaler.referenceResolution = {1080, 1920};
+  scaler.Apply();
+  canvas.AddComponent<ScreenResolutionChanger>().canvasScaler = &scaler;
+  engine::GameObject& safe = engine::GameObject::CreateUI("SafeArea", &canvas.transform());
+  safe.transform().SetAnchors({0, 0}, {1, 1});
+  safe.transform().SetSizeDelta({0, 0});
+  safe.AddComponent<SafeArea>();
+  return canvas;
+}
+
+engine::Transform& SafeAreaOf(engine::GameObject& canvas) {
+  engine::Transform* t = canvas.transform().Find("SafeArea");
+  return t ? *t : canvas.transform();
+}
+
+engine::GameObject& MakePanel(engine::Transform& parent, const std::string& name, engine::Vec2 anchorMin,
+                              engine::Vec2 anchorMax, engine::Vec2 size, engine::Vec2 position) {
+  engine::GameObject& g = engine::GameObject::CreateUI(name, &parent);
+  g.transform().SetAnchors(anchorMin, anchorMax);
+  g.transform().SetSizeDelta(size);
+  g.transform().SetAnchoredPosition(position);
+  return g;
+}
+
+engine::Text& MakeText(engine::Transform& parent, const std::string& name, const std::string& text,
+                       engine::Vec2 size, engine::Vec2 position, int fontSize) {
+  engine::GameObject& g = MakePanel(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, size, position);
+  auto& t = g.AddComponent<engine::Text>(text);
+  t.fontSize = fontSize;
+  t.raycastTarget = false;
+  return t;
+}
+
+engine::Button& MakeButton(engine::Transform& parent, const std::string& name, const std::string& label,
+                           engine::Vec2 size, engine::Vec2 position) {
+  engine::GameObject& g = MakePanel(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, size, position);
+  g.AddComponent<engine::Image>().color = engine::Color{0.12f, 0.16f, 0.28f, 1};
+  auto& b = g.AddComponent<engine::Button>();
+  if (!label.empty()) MakeText(g.transform(), "Label", label, size, {0, 0}, 44).color = engine::Color{1, 1, 1, 1};
+  return b;
+}
+
+}  // namespace norvane::scenes

@@ -1,0 +1,38 @@
+#pragma once
+// Small builders the scene contents share: canvases, panels, labels and
+// buttons, set up the way the application's screens use them.
+#include <functional>
+#include <string>
+
+#include "platform/engine/object.hpp"
+#include "platform/engine/scene.hpp"
+#include "platform/ui/graphic.hpp"
+#include "platform/ui/selectable.hpp"
+
+namespace norvane::scenes {
+
+// Runs an action when its scene starts (a scene binding).
+class StartBinding : public engine::Component {
+ public:
+  std::function<void()> action;
+  void Start() override {
+    if (action) action();
+  }
+  std::string TypeName() const override { return "StartBinding"; }
+};
+
+// A screen canvas: canvas scaler (reference 1080×1920) with the
+// aspect-ratio match picker, and a "SafeArea" child that content goes into.
+engine::GameObject& MakeCanvas(engine::Scene& scene, const std::string& name, int sortingOrder = 0);
+engine::Transform& SafeAreaOf(engine::GameObject& canvas);
+
+// A panel rectangle anchored in its parent: min/max anchors, size and
+// anchored position.
+engine::GameObject& MakePanel(engine::Transform& parent, const std::string& name, engine::Vec2 anchorMin,
+                              engine::Vec2 anchorMax, engine::Vec2 size, engine::Vec2 position = {0, 0});
+engine::Text& MakeText(engine::Transform& parent, const std::string& name, const std::string& text,
+                       engine::Vec2 size, engine::Vec2 position = {0, 0}, int fontSize = 40);
+engine::Button& MakeButton(engine::Transform& parent, const std::string& name, const std::string& label,
+                           engine::Vec2 size, engine::Vec2 position = {0, 0});
+
+}  // namespace norvane::scenes
