@@ -303,6 +303,21 @@ bool Runner::RunExpect(const Step& s) {
         }
       }
     }
+    if (k == "describe") {
+      // A substring of the object's component states, as the dump shows them.
+      for (auto d = v.begin(); d != v.end(); ++d) {
+        engine::GameObject* g = FindActive(d.key());
+        if (!g) {
+          problems.push_back(fmt::format("no active object \"{}\"", d.key()));
+          continue;
+        }
+        std::string all;
+        for (const auto& c : g->Components())
+          if (!c->IsDestroyed()) all += c->TypeName() + "(" + c->Describe() + ") ";
+        if (all.find(d.value().get<std::string>()) == std::string::npos)
+          problems.push_back(fmt::format("\"{}\" does not show \"{}\": {}", d.key(), d.value().get<std::string>(), all));
+      }
+    }
     if (k == "text" || k == "toggle_on" || k == "toggle_off") {
       std::string why = CheckUiExpectation(*this, k, v);
       if (!why.empty()) problems.push_back(why);

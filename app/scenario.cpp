@@ -50,8 +50,10 @@ void ValidateExpect(const json& s) {
       if (!v.is_object()) throw std::invalid_argument("\"state\" must be an object");
       for (auto st = v.begin(); st != v.end(); ++st)
         if (!kStateKeys.count(st.key())) throw std::invalid_argument(fmt::format("unknown state key \"{}\"", st.key()));
-    } else if (k == "text") {
-      if (!v.is_object()) throw std::invalid_argument("\"text\" must be an object of object name to text");
+    } else if (k == "text" || k == "describe") {
+      if (!v.is_object()) throw std::invalid_argument(fmt::format("\"{}\" must be an object of object name to text", k));
+      for (auto d = v.begin(); d != v.end(); ++d)
+        if (!d.value().is_string()) throw std::invalid_argument(fmt::format("\"{}\": \"{}\" must be a string", k, d.key()));
     } else if (k == "toggle_on" || k == "toggle_off") {
       RequireStringList(v, k);
     } else {

@@ -68,7 +68,8 @@ void ScreenHider::OnDisable() {
 }
 
 std::string ScreenHider::Describe() const {
-  return std::string(Method == HideMethod::Fade ? "Fade" : "Shift") + (mIsShown ? ", IsShown" : "");
+  return std::string(Method == HideMethod::Fade ? "Fade" : "Shift") + (mIsShown ? ", IsShown" : "") +
+         (RunningCoroutines() > 0 ? ", animating" : "");
 }
 
 void ScreenHider::Animate(float from, float to, bool disableAtEnd, std::function<void(float)> setter) {
