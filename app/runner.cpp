@@ -303,6 +303,22 @@ bool Runner::RunExpect(const Step& s) {
         }
       }
     }
+    if (k == "children") {
+      // The active direct children, in order.
+      for (auto d = v.begin(); d != v.end(); ++d) {
+        engine::GameObject* g = FindActive(d.key());
+        if (!g) {
+          problems.push_back(fmt::format("no active object \"{}\"", d.key()));
+          continue;
+        }
+        std::vector<std::string> names;
+        for (engine::Transform* c : g->transform().Children())
+          if (c->gameObject().ActiveSelf()) names.push_back(c->gameObject().Name());
+        json got = names;
+        if (got != d.value())
+          problems.push_back(fmt::format("children of \"{}\": expected {}, found {}", d.key(), d.value().dump(), got.dump()));
+      }
+    }
     if (k == "describe") {
       // A substring of the object's component states, as the dump shows them.
       for (auto d = v.begin(); d != v.end(); ++d) {

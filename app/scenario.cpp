@@ -54,6 +54,9 @@ void ValidateExpect(const json& s) {
       if (!v.is_object()) throw std::invalid_argument(fmt::format("\"{}\" must be an object of object name to text", k));
       for (auto d = v.begin(); d != v.end(); ++d)
         if (!d.value().is_string()) throw std::invalid_argument(fmt::format("\"{}\": \"{}\" must be a string", k, d.key()));
+    } else if (k == "children") {
+      if (!v.is_object()) throw std::invalid_argument("\"children\" must be an object of object name to a list of names");
+      for (auto d = v.begin(); d != v.end(); ++d) RequireStringList(d.value(), "children: " + d.key());
     } else if (k == "toggle_on" || k == "toggle_off") {
       RequireStringList(v, k);
     } else {

@@ -2,6 +2,7 @@
 // "PortalMarkerlessScene"): each has the selection screen, the home button
 // and the start-menu clean-up; the mode's own content joins them as it is
 // built.
+#include "core/game_state_manager.hpp"
 #include "flow/marker_engine_glue.hpp"
 #include "flow/navigation.hpp"
 #include "scenes/scenes.hpp"
@@ -33,13 +34,21 @@ engine::GameObject& BuildARCanvas(engine::Scene& s, ARMode mode, const std::stri
   return canvas;
 }
 
-void AddCommon(engine::Scene& s) { engine::GameObject::CreateIn(s, "SceneUnloader").AddComponent<SceneUnloader>(); }
+// Each AR scene tells the state which tracking runtime it runs on: the
+// marker engine in Marker mode, the AR kit on surfaces (where the surface
+// decides standing or hanging, so the placement buttons go).
+void AddCommon(engine::Scene& s, ARRuntime runtime) {
+  engine::GameObject::CreateIn(s, "SceneUnloader").AddComponent<SceneUnloader>();
+  engine::GameObject::CreateIn(s, "RuntimeBinding").AddComponent<StartBinding>().action = [runtime] {
+    GameStateManager::Instance().SetArRuntime(runtime);
+  };
+}
 
 }  // namespace
 
 void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
   BuildARCanvas(s, ARMode::Marker, "Наведите камеру на маркер");
-  AddCommon(s);
+  AddCommon(s, ARRuntime::Marker);
   engine::GameObject& me = engine::GameObject::CreateIn(s, "MarkerEngine");
   me.AddComponent<VuforiaInitializerForStartScene>();
   me.AddComponent<Vuforiacontroller>();
@@ -47,12 +56,12 @@ void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
 
 void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
   BuildARCanvas(s, ARMode::Markerless, "Медленно поводите телефоном, чтобы найти пол или стену");
-  AddCommon(s);
+  AddCommon(s, ARRuntime::ARKit);
 }
 
 void BuildPortalScene(engine::Scene& s, const SceneData& /*d*/) {
   BuildARCanvas(s, ARMode::Portal, "Медленно поводите телефоном, чтобы найти пол");
-  AddCommon(s);
+  AddCommon(s, ARRuntime::ARKit);
   engine::GameObject& activator = engine::GameObject::CreateIn(s, "PortalSceneActivator");
   auto& a = activator.AddComponent<PortatlSceneActivator>();
   activator.AddComponent<StartBinding>().action = [&a] { a.ActivateScene(); };
