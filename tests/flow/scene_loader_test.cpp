@@ -16,6 +16,7 @@ class SceneLoaderTest : public ::testing::Test {
     GameObject& go = engine::GameObject::Create("Loader");
     bar = &engine::GameObject::CreateUI("Bar", &go.transform()).AddComponent<engine::Slider>();
     loader = &go.AddComponent<SceneLoader>();
+    engine.Scenes().DontDestroyOnLoad(go);  // the loader outlives the scenes it replaces
     loader->progressBar = bar;
     engine.Step();
   }
