@@ -6,6 +6,7 @@
 
 #include "app/analytics_report.hpp"
 #include "app/runner.hpp"
+#include "platform/services/android.hpp"
 
 int main(int argc, char** argv) {
   CLI::App cli{"Norvane AR, headless: runs the application at a fixed step and prints its trace"};
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
   cli.add_option("--fps", o.fps, "fixed frame rate (default 60)")->check(CLI::Range(1, 1000));
   cli.add_flag("--dump", o.dump, "print the loaded scenes, their active objects and the UI state at the end");
   cli.add_flag("--remote-log", o.remoteLog, "forward the log as JSON datagrams (see loggerConfig.json)");
+  bool desktopUrls = false;
+  cli.add_flag("--open-urls", desktopUrls,
+               "desktop run: hand opened http(s) addresses to xdg-open as well as tracing them");
   std::string reportDataDir = "data";
   CLI::App* report = cli.add_subcommand("analytics", "summarise the stored analytics reports for the maker's analyst");
   report->add_option("--data-dir", reportDataDir, "the application's writable data folder")->capture_default_str();
@@ -28,6 +32,7 @@ int main(int argc, char** argv) {
     return cli.exit(e) == 0 ? 0 : 2;
   }
   if (report->parsed()) return norvane::app::RunAnalyticsReport(reportDataDir, std::cout);
+  platform::UrlOpener::SetDesktopOpening(desktopUrls);
   norvane::app::Runner runner(o, std::cout, std::cerr);
   return runner.Run();
 }
