@@ -1,8 +1,7 @@
 // norvane-ar: runs the application headless, driven by a scenario, and
 // prints its trace.
-#include <iostream>
-
 #include <CLI/CLI.hpp>
+#include <iostream>
 
 #include "app/analytics_report.hpp"
 #include "app/runner.hpp"

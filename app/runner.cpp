@@ -1,20 +1,20 @@
 #include "app/runner.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <functional>
 #include <iostream>
 #include <mutex>
 
-#include <fmt/format.h>
-
 #include "app/state_readers.hpp"
 #include "app/ui_steps.hpp"
 #include "core/logger/logstash_udp_logger_writer.hpp"
-#include "platform/services/analytics_client.hpp"
 #include "platform/engine/log.hpp"
-#include "platform/ui/event_system.hpp"
+#include "platform/services/analytics_client.hpp"
 #include "platform/services/app_paths.hpp"
 #include "platform/services/trace.hpp"
+#include "platform/ui/event_system.hpp"
 #include "scenes/boot.hpp"
 
 namespace norvane::app {
@@ -62,8 +62,12 @@ bool PathMatches(const engine::GameObject& g, const std::string& spec) {
 }
 }  // namespace
 
-void Runner::AddStepRunner(const std::string& kind, StepRunner r) { StepRunners()[kind] = std::move(r); }
-void Runner::AddStateReader(const std::string& key, StateReader r) { StateReaders()[key] = std::move(r); }
+void Runner::AddStepRunner(const std::string& kind, StepRunner r) {
+  StepRunners()[kind] = std::move(r);
+}
+void Runner::AddStateReader(const std::string& key, StateReader r) {
+  StateReaders()[key] = std::move(r);
+}
 
 Runner::Runner(RunOptions opts, std::ostream& out, std::ostream& err) : opts_(std::move(opts)), out_(out), err_(err) {
   RegisterUiSteps();
@@ -94,7 +98,9 @@ void Runner::ResetWindows() {
   platformWindow_.clear();
 }
 
-void Runner::StepFrame() { engine_->Step(); }
+void Runner::StepFrame() {
+  engine_->Step();
+}
 
 void Runner::InputThenFrame(std::function<void()> action) {
   pendingInput_.push_back(std::move(action));
@@ -132,9 +138,9 @@ void Runner::Boot() {
     PrintLine(fmt::format("{:.3f} {} {}", engine_ ? engine_->GameTime() : 0.0, engine::LogLevelName(t), m), false);
   });
   traceSink_ = platform::Trace::AddSink([this](const std::string& action, const std::string& details) {
-    PrintLine(details.empty() ? fmt::format("{:.3f} platform {}", engine_ ? engine_->GameTime() : 0.0, action)
-                              : fmt::format("{:.3f} platform {} {}", engine_ ? engine_->GameTime() : 0.0, action,
-                                            details),
+    PrintLine(details.empty()
+                  ? fmt::format("{:.3f} platform {}", engine_ ? engine_->GameTime() : 0.0, action)
+                  : fmt::format("{:.3f} platform {} {}", engine_ ? engine_->GameTime() : 0.0, action, details),
               true);
   });
   // Input actions are delivered first thing in the frame, before routing.
@@ -299,7 +305,8 @@ bool Runner::RunExpect(const Step& s) {
         if (!got) {
           problems.push_back(fmt::format("state \"{}\" is not available (no game state manager)", st.key()));
         } else if (*got != st.value()) {
-          problems.push_back(fmt::format("state \"{}\": expected {}, found {}", st.key(), st.value().dump(), got->dump()));
+          problems.push_back(
+              fmt::format("state \"{}\": expected {}, found {}", st.key(), st.value().dump(), got->dump()));
         }
       }
     }
@@ -316,7 +323,8 @@ bool Runner::RunExpect(const Step& s) {
           if (c->gameObject().ActiveSelf()) names.push_back(c->gameObject().Name());
         json got = names;
         if (got != d.value())
-          problems.push_back(fmt::format("children of \"{}\": expected {}, found {}", d.key(), d.value().dump(), got.dump()));
+          problems.push_back(
+              fmt::format("children of \"{}\": expected {}, found {}", d.key(), d.value().dump(), got.dump()));
       }
     }
     if (k == "describe") {
@@ -331,7 +339,8 @@ bool Runner::RunExpect(const Step& s) {
         for (const auto& c : g->Components())
           if (!c->IsDestroyed()) all += c->TypeName() + "(" + c->Describe() + ") ";
         if (all.find(d.value().get<std::string>()) == std::string::npos)
-          problems.push_back(fmt::format("\"{}\" does not show \"{}\": {}", d.key(), d.value().get<std::string>(), all));
+          problems.push_back(
+              fmt::format("\"{}\" does not show \"{}\": {}", d.key(), d.value().get<std::string>(), all));
       }
     }
     if (k == "text" || k == "toggle_on" || k == "toggle_off") {

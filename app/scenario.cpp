@@ -1,10 +1,10 @@
 #include "app/scenario.hpp"
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <set>
 #include <sstream>
-
-#include <fmt/format.h>
 
 namespace norvane::app {
 
@@ -35,8 +35,9 @@ void ValidateExpect(const json& s) {
   OnlyKeys(s, {"expect"});
   const json& e = s["expect"];
   if (!e.is_object() || e.empty()) throw std::invalid_argument("\"expect\" must be a non-empty object");
-  static const std::set<std::string> kStateKeys = {"Mode",      "CurrentTvDescription", "SelectedModel", "PlacementMode",
-                                                   "ArRuntime", "CurrentPartner",       "ShowSalePoints"};
+  static const std::set<std::string> kStateKeys = {
+      "Mode",      "CurrentTvDescription", "SelectedModel", "PlacementMode",
+      "ArRuntime", "CurrentPartner",       "ShowSalePoints"};
   for (auto it = e.begin(); it != e.end(); ++it) {
     const std::string& k = it.key();
     const json& v = it.value();
@@ -51,11 +52,14 @@ void ValidateExpect(const json& s) {
       for (auto st = v.begin(); st != v.end(); ++st)
         if (!kStateKeys.count(st.key())) throw std::invalid_argument(fmt::format("unknown state key \"{}\"", st.key()));
     } else if (k == "text" || k == "describe") {
-      if (!v.is_object()) throw std::invalid_argument(fmt::format("\"{}\" must be an object of object name to text", k));
+      if (!v.is_object())
+        throw std::invalid_argument(fmt::format("\"{}\" must be an object of object name to text", k));
       for (auto d = v.begin(); d != v.end(); ++d)
-        if (!d.value().is_string()) throw std::invalid_argument(fmt::format("\"{}\": \"{}\" must be a string", k, d.key()));
+        if (!d.value().is_string())
+          throw std::invalid_argument(fmt::format("\"{}\": \"{}\" must be a string", k, d.key()));
     } else if (k == "children") {
-      if (!v.is_object()) throw std::invalid_argument("\"children\" must be an object of object name to a list of names");
+      if (!v.is_object())
+        throw std::invalid_argument("\"children\" must be an object of object name to a list of names");
       for (auto d = v.begin(); d != v.end(); ++d) RequireStringList(d.value(), "children: " + d.key());
     } else if (k == "toggle_on" || k == "toggle_off") {
       RequireStringList(v, k);
@@ -174,8 +178,7 @@ Scenario ParseScenario(const std::string& text, const std::string& path) {
         kind = it.key();
         break;
       }
-    if (kind.empty())
-      throw ScenarioError(fmt::format("{}: step {}: unknown step \"{}\"", path, i, s.begin().key()));
+    if (kind.empty()) throw ScenarioError(fmt::format("{}: step {}: unknown step \"{}\"", path, i, s.begin().key()));
     try {
       (*StepKinds::Instance().Find(kind))(s);
     } catch (const std::exception& e) {

@@ -5,12 +5,11 @@
 // with their validators, so later subsystems can add their own.
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace norvane::app {
 

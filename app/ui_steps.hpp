@@ -1,9 +1,8 @@
 #pragma once
 // Scenario steps that act through the UI and input: click, toggle, type, key,
 // pointer; and the UI expectations ("text", "toggle_on", "toggle_off").
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace norvane::app {
 

@@ -1,8 +1,8 @@
 #include "flow/application_scene_manager.hpp"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 #include "core/game_state_manager.hpp"
 #include "flow/scene_loader.hpp"
@@ -18,7 +18,9 @@ using engine::EndOfFrame;
 using engine::Log;
 
 namespace {
-engine::SceneManager& Scenes() { return engine::Engine::Current().Scenes(); }
+engine::SceneManager& Scenes() {
+  return engine::Engine::Current().Scenes();
+}
 }  // namespace
 
 std::string ApplicationSceneManager::FormatTimeSpan(double seconds) {
@@ -110,8 +112,8 @@ bool ApplicationSceneManager::GetDeviceARCoreARKitCapabilities() {
 
 bool ApplicationSceneManager::CheckIncompatibility() {
   const auto level = platform::ArKit::GetDeviceCapabilities().surfaceEstimation;
-  Log::Info(fmt::format("[Application Scene Manager] ARCore capabilities: Surface estimation {}",
-                        static_cast<int>(level)));
+  Log::Info(
+      fmt::format("[Application Scene Manager] ARCore capabilities: Surface estimation {}", static_cast<int>(level)));
   // Only a device whose AR services report nothing at all is sent to the
   // store page: one that tracks some surfaces is better served by Marker
   // mode than by a notice it cannot get past.
@@ -164,7 +166,9 @@ engine::Routine ApplicationSceneManager::DisableScreenTo(float time, std::string
   StopAllCoroutines();
 }
 
-engine::Routine ApplicationSceneManager::DisableScreen(float time) { return DisableScreenTo(time, StartMenuScene); }
+engine::Routine ApplicationSceneManager::DisableScreen(float time) {
+  return DisableScreenTo(time, StartMenuScene);
+}
 
 engine::Routine ApplicationSceneManager::DisableScreenMarkerLoad(float time) {
   return DisableScreenTo(time, MarkerSceneName);

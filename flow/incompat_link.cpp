@@ -5,9 +5,13 @@
 
 namespace norvane {
 
-std::string IncompatLink::StoreAddress() { return StoreHost + "/store/apps/details?id=" + ArServicesPackage; }
+std::string IncompatLink::StoreAddress() {
+  return StoreHost + "/store/apps/details?id=" + ArServicesPackage;
+}
 
-void IncompatLink::OnPointerClick(engine::PointerEventData& /*e*/) { platform::UrlOpener::OpenURL(StoreAddress()); }
+void IncompatLink::OnPointerClick(engine::PointerEventData& /*e*/) {
+  platform::UrlOpener::OpenURL(StoreAddress());
+}
 
 void IncompatLink::OnApplicationFocus(bool focused) {
   if (!focused) return;

@@ -5,8 +5,12 @@
 
 namespace norvane {
 
-void VuforiaInitializerForStartScene::Start() { CheckMarkerEngine(); }
+void VuforiaInitializerForStartScene::Start() {
+  CheckMarkerEngine();
+}
 
-void Vuforiacontroller::OnDestroy() { platform::MarkerEngine::Instance().Deinitialize(); }
+void Vuforiacontroller::OnDestroy() {
+  platform::MarkerEngine::Instance().Deinitialize();
+}
 
 }  // namespace norvane

@@ -13,7 +13,9 @@ void StartMenu::Start() {
   bind(portalModeButton, ARMode::Portal);
 }
 
-void StartMenu::ChooseMode(ARMode mode) { GameStateManager::ChooseARMode(mode); }
+void StartMenu::ChooseMode(ARMode mode) {
+  GameStateManager::ChooseARMode(mode);
+}
 
 void StartMenu::ShowLoadingText() {
   auto off = [](engine::Component* c) {

@@ -23,8 +23,8 @@ void BuildIncompatibleScene(engine::Scene& s, const SceneData& /*d*/) {
 
   engine::Button& store = MakeButton(panel.transform(), "StoreLink", "Установить", {800, 180}, {0, -150});
   store.gameObject().AddComponent<IncompatLink>();
-  engine::Button& marker = MakeButton(panel.transform(), "MarkerModeButton", "Продолжить с маркером", {800, 180},
-                                      {0, -400});
+  engine::Button& marker =
+      MakeButton(panel.transform(), "MarkerModeButton", "Продолжить с маркером", {800, 180}, {0, -400});
   marker.onClick.Connect([] {
     if (auto* a = ApplicationSceneManager::Inst()) a->ContinueWithMarker();
   });

@@ -4,7 +4,8 @@ namespace norvane::scenes {
 
 void RegisterScenes(engine::SceneManager& sm, std::shared_ptr<const SceneData> d) {
   auto reg = [&](const char* name, void (*build)(engine::Scene&, const SceneData&), int frames) {
-    sm.Register(name, [d, build](engine::Scene& s) { build(s, *d); }, frames);
+    sm.Register(
+        name, [d, build](engine::Scene& s) { build(s, *d); }, frames);
   };
   reg("LoadingScene", BuildLoadingScene, 1);
   reg("StateManagerScene", BuildStateManagerScene, kStateManagerLoadFrames);

@@ -20,8 +20,7 @@ void BuildStartMenuScene(engine::Scene& s, const SceneData& /*d*/) {
   engine::GameObject& categories = MakePanel(menu.transform(), "Categories", {0.5f, 0.5f}, {0.5f, 0.5f}, {960, 900});
   sm.categories = &categories;
   sm.markerModeButton = &MakeButton(categories.transform(), "MarkerButton", "По маркеру", {900, 200}, {0, 260});
-  sm.markerlessModeButton =
-      &MakeButton(categories.transform(), "MarkerlessButton", "В комнате", {900, 200}, {0, 0});
+  sm.markerlessModeButton = &MakeButton(categories.transform(), "MarkerlessButton", "В комнате", {900, 200}, {0, 0});
   sm.portalModeButton = &MakeButton(categories.transform(), "PortalButton", "Портал", {900, 200}, {0, -260});
   engine::Text& loading = MakeText(menu.transform(), "LoadingText", "Загрузка...", {900, 100}, {0, 0}, 50);
   loading.gameObject().SetActive(false);

@@ -35,8 +35,8 @@ engine::GameObject& MakePanel(engine::Transform& parent, const std::string& name
   return g;
 }
 
-engine::Text& MakeText(engine::Transform& parent, const std::string& name, const std::string& text,
-                       engine::Vec2 size, engine::Vec2 position, int fontSize) {
+engine::Text& MakeText(engine::Transform& parent, const std::string& name, const std::string& text, engine::Vec2 size,
+                       engine::Vec2 position, int fontSize) {
   engine::GameObject& g = MakePanel(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, size, position);
   auto& t = g.AddComponent<engine::Text>(text);
   t.fontSize = fontSize;

@@ -30,8 +30,8 @@ engine::Transform& SafeAreaOf(engine::GameObject& canvas);
 // anchored position.
 engine::GameObject& MakePanel(engine::Transform& parent, const std::string& name, engine::Vec2 anchorMin,
                               engine::Vec2 anchorMax, engine::Vec2 size, engine::Vec2 position = {0, 0});
-engine::Text& MakeText(engine::Transform& parent, const std::string& name, const std::string& text,
-                       engine::Vec2 size, engine::Vec2 position = {0, 0}, int fontSize = 40);
+engine::Text& MakeText(engine::Transform& parent, const std::string& name, const std::string& text, engine::Vec2 size,
+                       engine::Vec2 position = {0, 0}, int fontSize = 40);
 engine::Button& MakeButton(engine::Transform& parent, const std::string& name, const std::string& label,
                            engine::Vec2 size, engine::Vec2 position = {0, 0});
 

@@ -24,8 +24,8 @@ AnimationCurve AnimationCurve::Constant(float t0, float t1, float v) {
 }
 
 void AnimationCurve::AddKey(Keyframe k) {
-  auto it = std::upper_bound(keys_.begin(), keys_.end(), k.time,
-                             [](float t, const Keyframe& key) { return t < key.time; });
+  auto it =
+      std::upper_bound(keys_.begin(), keys_.end(), k.time, [](float t, const Keyframe& key) { return t < key.time; });
   keys_.insert(it, k);
 }
 
@@ -34,8 +34,8 @@ float AnimationCurve::Evaluate(float time) const {
   if (std::isnan(time)) return keys_.front().value;
   if (time <= keys_.front().time) return keys_.front().value;
   if (time >= keys_.back().time) return keys_.back().value;
-  auto hi = std::upper_bound(keys_.begin(), keys_.end(), time,
-                             [](float t, const Keyframe& key) { return t < key.time; });
+  auto hi =
+      std::upper_bound(keys_.begin(), keys_.end(), time, [](float t, const Keyframe& key) { return t < key.time; });
   const Keyframe& k1 = *hi;
   const Keyframe& k0 = *(hi - 1);
   float dt = k1.time - k0.time;

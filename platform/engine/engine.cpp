@@ -38,8 +38,12 @@ Engine::~Engine() {
   detail::gClock = previousClock_;
 }
 
-Engine& Engine::Current() { return *gCurrent; }
-bool Engine::HasCurrent() { return gCurrent != nullptr; }
+Engine& Engine::Current() {
+  return *gCurrent;
+}
+bool Engine::HasCurrent() {
+  return gCurrent != nullptr;
+}
 
 // ---- lifecycle ---------------------------------------------------------------
 
@@ -110,8 +114,12 @@ void Engine::RunStarts() {
   startQueue_ = std::move(keep);
 }
 
-void Engine::QueueDestroy(GameObject* go) { destroyObjects_.push_back(go->weak_from_this()); }
-void Engine::QueueDestroy(Component* c) { destroyComponents_.push_back(c->weak_from_this()); }
+void Engine::QueueDestroy(GameObject* go) {
+  destroyObjects_.push_back(go->weak_from_this());
+}
+void Engine::QueueDestroy(Component* c) {
+  destroyComponents_.push_back(c->weak_from_this());
+}
 
 void Engine::RunDestroys() {
   while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
@@ -146,7 +154,9 @@ void Engine::RequestQuit() {
   Broadcast([](Component& c) { c.OnApplicationQuit(); });
 }
 
-std::size_t Engine::ComponentCount() const { return components_.size() - holes_; }
+std::size_t Engine::ComponentCount() const {
+  return components_.size() - holes_;
+}
 
 // ---- routines ----------------------------------------------------------------
 
@@ -344,15 +354,27 @@ void Engine::StepSeconds(double seconds) {
 
 // ---- time --------------------------------------------------------------------
 
-float Time::DeltaTime() { return Engine::HasCurrent() ? Engine::Current().DeltaTime() : 0.0f; }
-float Time::UnscaledDeltaTime() { return Engine::HasCurrent() ? Engine::Current().UnscaledDeltaTime() : 0.0f; }
-double Time::GameTime() { return Engine::HasCurrent() ? Engine::Current().GameTime() : 0.0; }
-double Time::UnscaledTime() { return Engine::HasCurrent() ? Engine::Current().UnscaledTime() : 0.0; }
-float Time::TimeScale() { return Engine::HasCurrent() ? Engine::Current().TimeScale() : 1.0f; }
+float Time::DeltaTime() {
+  return Engine::HasCurrent() ? Engine::Current().DeltaTime() : 0.0f;
+}
+float Time::UnscaledDeltaTime() {
+  return Engine::HasCurrent() ? Engine::Current().UnscaledDeltaTime() : 0.0f;
+}
+double Time::GameTime() {
+  return Engine::HasCurrent() ? Engine::Current().GameTime() : 0.0;
+}
+double Time::UnscaledTime() {
+  return Engine::HasCurrent() ? Engine::Current().UnscaledTime() : 0.0;
+}
+float Time::TimeScale() {
+  return Engine::HasCurrent() ? Engine::Current().TimeScale() : 1.0f;
+}
 void Time::SetTimeScale(float s) {
   if (Engine::HasCurrent()) Engine::Current().SetTimeScale(s);
 }
-long long Time::FrameCount() { return Engine::HasCurrent() ? Engine::Current().FrameCount() : 0; }
+long long Time::FrameCount() {
+  return Engine::HasCurrent() ? Engine::Current().FrameCount() : 0;
+}
 
 void Stopwatch::Start() {
   if (running_) return;

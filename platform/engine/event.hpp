@@ -116,8 +116,7 @@ class Event {
       return *slots;
     }
     void Add(Handler h, std::weak_ptr<const void> owner) {
-      bool owned = !owner.owner_before(std::weak_ptr<const void>{}) &&
-                           !std::weak_ptr<const void>{}.owner_before(owner)
+      bool owned = !owner.owner_before(std::weak_ptr<const void>{}) && !std::weak_ptr<const void>{}.owner_before(owner)
                        ? false
                        : true;
       Writable().push_back(Slot{nextId++, std::move(h), std::move(owner), owned});

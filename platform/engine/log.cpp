@@ -79,7 +79,11 @@ void Log::RemoveSink(int id) {
   Sinks().erase(id);
 }
 
-void Log::SetMainThread() { gMain = std::this_thread::get_id(); }
-bool Log::OnMainThread() { return std::this_thread::get_id() == gMain; }
+void Log::SetMainThread() {
+  gMain = std::this_thread::get_id();
+}
+bool Log::OnMainThread() {
+  return std::this_thread::get_id() == gMain;
+}
 
 }  // namespace engine

@@ -5,7 +5,9 @@
 
 namespace engine {
 
-Quat Identity() { return Quat(1, 0, 0, 0); }
+Quat Identity() {
+  return Quat(1, 0, 0, 0);
+}
 
 Quat AngleAxis(float degrees, Vec3 axis) {
   float len = glm::length(axis);
@@ -67,10 +69,20 @@ float Angle(Quat a, Quat b) {
   return glm::degrees(2.0f * std::acos(d));
 }
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * Clamp01(t); }
-bool Approximately(float a, float b, float eps) { return std::fabs(a - b) <= eps; }
-bool Approximately(Vec3 a, Vec3 b, float eps) { return glm::length(a - b) <= eps; }
+float Clamp01(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
+float Lerp(float a, float b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
+Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
+bool Approximately(float a, float b, float eps) {
+  return std::fabs(a - b) <= eps;
+}
+bool Approximately(Vec3 a, Vec3 b, float eps) {
+  return glm::length(a - b) <= eps;
+}
 
 }  // namespace engine

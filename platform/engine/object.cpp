@@ -1,16 +1,15 @@
 #include "platform/engine/object.hpp"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <typeinfo>
-
-#include <cxxabi.h>
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/scene.hpp"
 
 namespace engine {
-
 
 namespace {
 // Lifecycle callbacks flow only for objects of a loaded scene, and not while
@@ -101,7 +100,9 @@ void Transform::SetSiblingIndex(std::size_t idx) {
   list->insert(list->begin() + static_cast<std::ptrdiff_t>(idx), std::move(self));
 }
 
-void Transform::SetAsLastSibling() { SetSiblingIndex(static_cast<std::size_t>(-1)); }
+void Transform::SetAsLastSibling() {
+  SetSiblingIndex(static_cast<std::size_t>(-1));
+}
 
 bool Transform::IsChildOf(const Transform& other) const {
   for (const Transform* t = this; t; t = t->parent_)
@@ -126,13 +127,17 @@ Mat4 Transform::LocalToWorld() const {
   return parent_ ? parent_->LocalToWorld() * LocalMatrix() : LocalMatrix();
 }
 
-Mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+Mat4 Transform::WorldToLocal() const {
+  return glm::inverse(LocalToWorld());
+}
 
 Vec3 Transform::Position() const {
   return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
 }
 
-void Transform::SetPosition(Vec3 p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
+void Transform::SetPosition(Vec3 p) {
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+}
 
 Quat Transform::Rotation() const {
   return parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_;
@@ -142,12 +147,22 @@ void Transform::SetRotation(Quat q) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->Rotation()) * q : q);
 }
 
-Vec3 Transform::LossyScale() const { return parent_ ? parent_->LossyScale() * localScale_ : localScale_; }
+Vec3 Transform::LossyScale() const {
+  return parent_ ? parent_->LossyScale() * localScale_ : localScale_;
+}
 
-Vec3 Transform::TransformPoint(Vec3 p) const { return Vec3(LocalToWorld() * Vec4(p, 1.0f)); }
-Vec3 Transform::InverseTransformPoint(Vec3 p) const { return Vec3(WorldToLocal() * Vec4(p, 1.0f)); }
-Vec3 Transform::TransformDirection(Vec3 d) const { return Rotation() * d; }
-Vec3 Transform::InverseTransformDirection(Vec3 d) const { return glm::inverse(Rotation()) * d; }
+Vec3 Transform::TransformPoint(Vec3 p) const {
+  return Vec3(LocalToWorld() * Vec4(p, 1.0f));
+}
+Vec3 Transform::InverseTransformPoint(Vec3 p) const {
+  return Vec3(WorldToLocal() * Vec4(p, 1.0f));
+}
+Vec3 Transform::TransformDirection(Vec3 d) const {
+  return Rotation() * d;
+}
+Vec3 Transform::InverseTransformDirection(Vec3 d) const {
+  return glm::inverse(Rotation()) * d;
+}
 
 void Transform::Rotate(Vec3 axis, float degrees, Space space) {
   Quat r = AngleAxis(degrees, axis);
@@ -163,7 +178,9 @@ void Transform::Translate(Vec3 d, Space space) {
   SetPosition(Position() + d);
 }
 
-void Transform::LookAt(Vec3 target, Vec3 up) { SetRotation(LookRotation(target - Position(), up)); }
+void Transform::LookAt(Vec3 target, Vec3 up) {
+  SetRotation(LookRotation(target - Position(), up));
+}
 
 Vec2 Transform::ParentRectSize() const {
   if (parent_ && parent_->isRect_) return parent_->RectSize();
@@ -257,10 +274,16 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return owner_->transform(); }
-const std::string& Component::Name() const { return owner_->Name(); }
+Transform& Component::transform() const {
+  return owner_->transform();
+}
+const std::string& Component::Name() const {
+  return owner_->Name();
+}
 
-bool Component::IsActiveAndEnabled() const { return !destroyed_ && enabled_ && owner_ && owner_->ActiveInHierarchy(); }
+bool Component::IsActiveAndEnabled() const {
+  return !destroyed_ && enabled_ && owner_ && owner_->ActiveInHierarchy();
+}
 
 std::string Component::TypeName() const {
   int status = 0;
@@ -271,7 +294,6 @@ std::string Component::TypeName() const {
   auto pos = out.rfind("::");
   return pos == std::string::npos ? out : out.substr(pos + 2);
 }
-
 
 void Component::SetEnabled(bool e) {
   if (enabled_ == e || destroyed_) return;
@@ -314,7 +336,6 @@ std::size_t Component::RunningCoroutines() const {
     if (s->running && !s->stopRequested) ++n;
   return n;
 }
-
 
 // ---- GameObject -------------------------------------------------------------
 
@@ -408,7 +429,9 @@ void GameObject::DeactivateTree(GameObject& g) {
     if (k->activeSelf_) DeactivateTree(*k);
 }
 
-Scene* GameObject::GetScene() const { return scene_; }
+Scene* GameObject::GetScene() const {
+  return scene_;
+}
 
 void GameObject::Destroy(GameObject* go) {
   if (!go || go->destroyed_ || go->destroyQueued_) return;
@@ -445,8 +468,7 @@ void GameObject::DestroyImmediate(Component* c) {
   c->connections_.clear();
   if (Engine::HasCurrent()) Engine::Current().UnregisterComponent(*c);
   if (go) {
-    auto it = std::find_if(go->components_.begin(), go->components_.end(),
-                           [&](const auto& p) { return p.get() == c; });
+    auto it = std::find_if(go->components_.begin(), go->components_.end(), [&](const auto& p) { return p.get() == c; });
     if (it != go->components_.end()) {
       if (Engine::HasCurrent()) Engine::Current().KeepUntilFrameEnd(*it);
       go->components_.erase(it);

@@ -357,12 +357,24 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 
 namespace detail {
 void ActivateTree(GameObject& g);
-inline std::shared_ptr<GameObject> SharedOf(GameObject* g) { return g->shared_from_this(); }
-inline std::shared_ptr<Component> SharedOf(Component* c) { return c->shared_from_this(); }
-inline std::shared_ptr<GameObject> SharedOf(Transform* t) { return t->gameObject().shared_from_this(); }
-inline bool IsGone(const GameObject* g) { return g->IsDestroyed(); }
-inline bool IsGone(const Component* c) { return c->IsDestroyed(); }
-inline bool IsGone(const Transform* t) { return t->gameObject().IsDestroyed(); }
+inline std::shared_ptr<GameObject> SharedOf(GameObject* g) {
+  return g->shared_from_this();
+}
+inline std::shared_ptr<Component> SharedOf(Component* c) {
+  return c->shared_from_this();
+}
+inline std::shared_ptr<GameObject> SharedOf(Transform* t) {
+  return t->gameObject().shared_from_this();
+}
+inline bool IsGone(const GameObject* g) {
+  return g->IsDestroyed();
+}
+inline bool IsGone(const Component* c) {
+  return c->IsDestroyed();
+}
+inline bool IsGone(const Transform* t) {
+  return t->gameObject().IsDestroyed();
+}
 }  // namespace detail
 
 template <class T>

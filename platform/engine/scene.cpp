@@ -41,7 +41,9 @@ void SceneManager::Register(const std::string& name, SceneBuilder builder, int l
   registry_[name] = Entry{std::move(builder), std::max(1, loadFrames)};
 }
 
-bool SceneManager::IsRegistered(const std::string& name) const { return registry_.count(name) > 0; }
+bool SceneManager::IsRegistered(const std::string& name) const {
+  return registry_.count(name) > 0;
+}
 
 Scene* SceneManager::Build(const std::string& name) {
   auto it = registry_.find(name);

@@ -5,9 +5,9 @@ namespace engine {
 
 class Time {
  public:
-  static float DeltaTime();          // scaled frame time, seconds
+  static float DeltaTime();  // scaled frame time, seconds
   static float UnscaledDeltaTime();
-  static double GameTime();          // scaled game time since launch
+  static double GameTime();  // scaled game time since launch
   static double UnscaledTime();
   static float TimeScale();
   static void SetTimeScale(float s);

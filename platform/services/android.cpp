@@ -60,7 +60,9 @@ bool ActivityBridge::MoveTaskToBack(bool /*nonRoot*/) {
   return true;
 }
 
-int ActivityBridge::MovedToBackCount() { return gMovedToBack; }
+int ActivityBridge::MovedToBackCount() {
+  return gMovedToBack;
+}
 
 bool UrlOpener::IsOpenable(const std::string& address) {
   // Only web pages: a scheme of http or https (any case), a host, and no
@@ -97,6 +99,8 @@ bool UrlOpener::OpenURL(const std::string& address) {
   return true;
 }
 
-void UrlOpener::SetDesktopOpening(bool on) { gDesktop = on; }
+void UrlOpener::SetDesktopOpening(bool on) {
+  gDesktop = on;
+}
 
 }  // namespace platform

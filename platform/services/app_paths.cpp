@@ -12,9 +12,17 @@ std::string& Data() {
 }
 }  // namespace
 
-const std::string& AppPaths::AssetsDir() { return Assets(); }
-const std::string& AppPaths::DataDir() { return Data(); }
-void AppPaths::SetAssetsDir(std::string dir) { Assets() = std::move(dir); }
-void AppPaths::SetDataDir(std::string dir) { Data() = std::move(dir); }
+const std::string& AppPaths::AssetsDir() {
+  return Assets();
+}
+const std::string& AppPaths::DataDir() {
+  return Data();
+}
+void AppPaths::SetAssetsDir(std::string dir) {
+  Assets() = std::move(dir);
+}
+void AppPaths::SetDataDir(std::string dir) {
+  Data() = std::move(dir);
+}
 
 }  // namespace platform

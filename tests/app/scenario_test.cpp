@@ -1,8 +1,8 @@
 // Scenario files are checked whole before anything runs; each error names the
 // file, the step and the reason.
-#include <gtest/gtest.h>
-
 #include "app/scenario.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace norvane::app;
 
@@ -29,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadScenarioTest,
     ::testing::Values(BadCase{"{", "not valid JSON"}, BadCase{"[]", "must be a JSON object"},
                       BadCase{"{}", "\"steps\" is missing"}, BadCase{R"({"steps": {}})", "must be an array"},
-                      BadCase{R"({"steps": [], "fps": 0})", "\"fps\""}, BadCase{R"({"steps": [], "bogus": 1})", "bogus"},
+                      BadCase{R"({"steps": [], "fps": 0})", "\"fps\""},
+                      BadCase{R"({"steps": [], "bogus": 1})", "bogus"},
                       BadCase{R"({"steps": [{"wait": 1}, {"jump": 1}]})", "step 1: unknown step \"jump\""},
                       BadCase{R"({"steps": [{"wait": -1}]})", "step 0 (wait)"},
                       BadCase{R"({"steps": [{"wait": "1"}]})", "must be a number"},

@@ -1,12 +1,13 @@
 // The scene manager's reaction to mode announcements, on a minimal set of
 // scenes (the full start-up is covered by the scenario tests).
+#include "flow/application_scene_manager.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/game_state_manager.hpp"
-#include "flow/application_scene_manager.hpp"
 #include "flow/scene_loader.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
@@ -23,9 +24,10 @@ class ModeAnnouncementTest : public ::testing::Test {
     GameStateManager::ResetStatics();
     platform::Device::ResetToDefault();
     platform::MarkerEngine::Instance().Reset();
-    for (const char* n : {"StateManagerScene", "StartMenuScene", "MarkerScene", "MarkerlessScene",
-                          "PortalMarkerlessScene"})
-      engine.Scenes().Register(n, [](engine::Scene&) {}, 2);
+    for (const char* n :
+         {"StateManagerScene", "StartMenuScene", "MarkerScene", "MarkerlessScene", "PortalMarkerlessScene"})
+      engine.Scenes().Register(
+          n, [](engine::Scene&) {}, 2);
     engine::GameObject& go = engine::GameObject::Create("ApplicationSceneManager");
     go.AddComponent<SceneLoader>();
     manager = &go.AddComponent<ApplicationSceneManager>();

@@ -1,6 +1,7 @@
+#include "flow/scene_loader.hpp"
+
 #include <gtest/gtest.h>
 
-#include "flow/scene_loader.hpp"
 #include "platform/engine/engine.hpp"
 
 using namespace norvane;
@@ -11,7 +12,9 @@ class SceneLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto& sm = engine.Scenes();
-    for (const char* n : {"A", "B", "Old"}) sm.Register(n, [](engine::Scene&) {}, 3);
+    for (const char* n : {"A", "B", "Old"})
+      sm.Register(
+          n, [](engine::Scene&) {}, 3);
     sm.LoadScene("Old");
     GameObject& go = engine::GameObject::Create("Loader");
     bar = &engine::GameObject::CreateUI("Bar", &go.transform()).AddComponent<engine::Slider>();

@@ -202,8 +202,10 @@ TEST_F(LifecycleTest, InstantiateRunsCreationCallbacksInsideTheCall) {
 
 TEST_F(LifecycleTest, AdditiveLoadAndUnload) {
   SceneManager& sm = engine.Scenes();
-  sm.Register("Menu", [](Scene& s) { GameObject::CreateIn(s, "MenuRoot").AddComponent<Probe>("menu"); }, 3);
-  sm.Register("Other", [](Scene& s) { GameObject::CreateIn(s, "OtherRoot"); }, 1);
+  sm.Register(
+      "Menu", [](Scene& s) { GameObject::CreateIn(s, "MenuRoot").AddComponent<Probe>("menu"); }, 3);
+  sm.Register(
+      "Other", [](Scene& s) { GameObject::CreateIn(s, "OtherRoot"); }, 1);
   sm.LoadScene("Other");
   auto op = sm.LoadSceneAsync("Menu");
   ASSERT_TRUE(op);

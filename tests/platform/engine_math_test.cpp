@@ -30,8 +30,10 @@ INSTANTIATE_TEST_SUITE_P(Table, EulerTest,
                                            EulerCase{{0, 0, 90}, {0, 0, 1}, {-1, 0, 0}},  // roll left
                                            // z first, then x, then y
                                            EulerCase{{90, 90, 0}, {0, -1, 0}, {1, 0, 0}},
-                                           EulerCase{{30, 45, 60}, Euler({0, 45, 0}) * (Euler({30, 0, 0}) * kForward),
-                                                     Euler({0, 45, 0}) * (Euler({30, 0, 0}) * (Euler({0, 0, 60}) * kUp))}));
+                                           EulerCase{
+                                               {30, 45, 60},
+                                               Euler({0, 45, 0}) * (Euler({30, 0, 0}) * kForward),
+                                               Euler({0, 45, 0}) * (Euler({30, 0, 0}) * (Euler({0, 0, 60}) * kUp))}));
 
 TEST(MathTest, LookRotation) {
   struct Case {
@@ -59,8 +61,8 @@ TEST(TransformTest, WorldAndLocalPoses) {
   EXPECT_TRUE(Approximately(child.transform().LossyScale(), {2, 2, 2}));
   child.transform().SetPosition({1, 2, 5});
   EXPECT_TRUE(Approximately(child.transform().LocalPosition(), {-1, 0, 0}));
-  EXPECT_TRUE(Approximately(parent.transform().InverseTransformPoint(parent.transform().TransformPoint({4, 5, 6})),
-                            {4, 5, 6}));
+  EXPECT_TRUE(
+      Approximately(parent.transform().InverseTransformPoint(parent.transform().TransformPoint({4, 5, 6})), {4, 5, 6}));
   // Reparenting keeps the world pose by default.
   child.transform().SetParent(nullptr);
   EXPECT_TRUE(Approximately(child.transform().Position(), {1, 2, 5}));

@@ -104,8 +104,8 @@ TEST_F(RoutineTest, EndOfFrameResumesAfterLateUpdateOfTheSameFrame) {
   host.StartCoroutine(host.EndFrames());
   engine.Step();
   engine.Step();
-  EXPECT_EQ(host.log, (std::vector<std::string>{"first@1", "Update@2", "Late@2", "eof@2", "Update@3", "Late@3",
-                                                "eof2@3"}));
+  EXPECT_EQ(host.log,
+            (std::vector<std::string>{"first@1", "Update@2", "Late@2", "eof@2", "Update@3", "Late@3", "eof2@3"}));
 }
 
 TEST_F(RoutineTest, WaitUntilChecksEachFrame) {
@@ -169,7 +169,7 @@ TEST(EventTest, RaiseUsesTheHandlersSubscribedWhenItBegan) {
   Connection second;
   Connection first = ev.Connect([&](int v) {
     calls.push_back("first" + std::to_string(v));
-    second.Disconnect();                                                       // still called this time
+    second.Disconnect();                                                      // still called this time
     ev.Connect([&](int w) { calls.push_back("late" + std::to_string(w)); });  // next raise only
   });
   second = ev.Connect([&](int v) { calls.push_back("second" + std::to_string(v)); });

@@ -28,11 +28,10 @@ TEST(UrlOpenerTest, OpensOnlyWebPages) {
     bool ok;
   };
   const Case cases[] = {
-      {"https://shop.example/tv?id=1", true},  {"HTTP://shop.example/", true},
-      {"javascript:alert(1)", false},          {"file:///etc/passwd", false},
-      {"intent://scan/#Intent;end", false},    {"https:///nohost", false},
-      {"https://a.example/\n--x", false},      {"https://a.example/ b", false},
-      {"", false},                              {"-https://a.example", false},
+      {"https://shop.example/tv?id=1", true}, {"HTTP://shop.example/", true},       {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},          {"intent://scan/#Intent;end", false}, {"https:///nohost", false},
+      {"https://a.example/\n--x", false},     {"https://a.example/ b", false},      {"", false},
+      {"-https://a.example", false},
   };
   for (const auto& c : cases) {
     TraceRecorder rec;
