@@ -32,6 +32,12 @@ int main(int argc, char** argv) {
   }
   if (report->parsed()) return norvane::app::RunAnalyticsReport(reportDataDir, std::cout);
   platform::UrlOpener::SetDesktopOpening(desktopUrls);
-  norvane::app::Runner runner(o, std::cout, std::cerr);
-  return runner.Run();
+  try {
+    norvane::app::Runner runner(o, std::cout, std::cerr);
+    return runner.Run();
+  } catch (const std::exception& e) {
+    // The runner reports bad input itself; anything else ends the run cleanly.
+    std::cerr << "norvane-ar: " << e.what() << '\n';
+    return 2;
+  }
 }
