@@ -43,6 +43,19 @@ std::string PathOf(const engine::GameObject& g) {
   return p;
 }
 
+// An object's components and their states, as the dump and the "describe"
+// expectation show them: "Type(state), Type [disabled]".
+std::string ComponentStates(const engine::GameObject& g) {
+  std::string out;
+  for (const auto& c : g.Components()) {
+    if (c->IsDestroyed()) continue;
+    const std::string d = c->Describe();
+    out += (out.empty() ? "" : ", ") + c->TypeName() + (d.empty() ? "" : "(" + d + ")");
+    if (!c->Enabled()) out += " [disabled]";
+  }
+  return out;
+}
+
 bool PathMatches(const engine::GameObject& g, const std::string& spec) {
   // Compare name by name from the end.
   std::vector<std::string> parts;
@@ -335,9 +348,7 @@ bool Runner::RunExpect(const Step& s) {
           problems.push_back(fmt::format("no active object \"{}\"", d.key()));
           continue;
         }
-        std::string all;
-        for (const auto& c : g->Components())
-          if (!c->IsDestroyed()) all += c->TypeName() + "(" + c->Describe() + ") ";
+        const std::string all = ComponentStates(*g);
         if (all.find(d.value().get<std::string>()) == std::string::npos)
           problems.push_back(
               fmt::format("\"{}\" does not show \"{}\": {}", d.key(), d.value().get<std::string>(), all));
@@ -364,13 +375,7 @@ void Runner::Dump(std::ostream& out) const {
     std::function<void(engine::GameObject&, int)> walk = [&](engine::GameObject& g, int depth) {
       if (!g.ActiveInHierarchy()) return;
       out << std::string(static_cast<std::size_t>(depth * 2 + 2), ' ') << g.Name();
-      std::string comps;
-      for (const auto& c : g.Components()) {
-        if (c->IsDestroyed()) continue;
-        std::string d = c->Describe();
-        comps += (comps.empty() ? "" : ", ") + c->TypeName() + (d.empty() ? "" : "(" + d + ")");
-        if (!c->Enabled()) comps += " [disabled]";
-      }
+      const std::string comps = ComponentStates(g);
       if (!comps.empty()) out << " [" << comps << "]";
       out << '\n';
       for (engine::Transform* c : g.transform().Children()) walk(c->gameObject(), depth + 1);

@@ -7,8 +7,6 @@
 #include "flow/navigation.hpp"
 #include "flow/permissions.hpp"
 #include "flow/scene_loader.hpp"
-#include "flow/screen_resolution_changer.hpp"
-#include "platform/ui/canvas_scaler.hpp"
 #include "platform/ui/graphic.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/ui_kit.hpp"
@@ -24,11 +22,7 @@ void BuildLoadingScene(engine::Scene& s, const SceneData& d) {
   root.AddComponent<BackExit>();
 
   engine::GameObject& canvas = engine::GameObject::CreateUI("LoadingCanvas", &root.transform());
-  canvas.AddComponent<engine::Canvas>().sortingOrder = 100;  // over every other screen
-  auto& scaler = canvas.AddComponent<engine::CanvasScaler>();
-  scaler.referenceResolution = {1080, 1920};
-  scaler.Apply();
-  canvas.AddComponent<ScreenResolutionChanger>().canvasScaler = &scaler;
+  MakeCanvasOf(canvas, 100);  // over every other screen
 
   engine::GameObject& panel = MakePanel(canvas.transform(), "LoadingPanel", {0, 0}, {1, 1}, {0, 0});
   panel.AddComponent<engine::Image>().color = engine::Color{0.05f, 0.07f, 0.12f, 1};

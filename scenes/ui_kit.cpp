@@ -9,16 +9,20 @@ engine::GameObject& MakeCanvas(engine::Scene& scene, const std::string& name, in
   engine::GameObject& canvas = engine::GameObject::CreateIn(scene, name);
   canvas.transform().MakeRect();
   canvas.SetLayer(5);
-  canvas.AddComponent<engine::Canvas>().sortingOrder = sortingOrder;
-  auto& scaler = canvas.AddComponent<engine::CanvasScaler>();
-  scaler.referenceResolution = {1080, 1920};
-  scaler.Apply();
-  canvas.AddComponent<ScreenResolutionChanger>().canvasScaler = &scaler;
+  MakeCanvasOf(canvas, sortingOrder);
   engine::GameObject& safe = engine::GameObject::CreateUI("SafeArea", &canvas.transform());
   safe.transform().SetAnchors({0, 0}, {1, 1});
   safe.transform().SetSizeDelta({0, 0});
   safe.AddComponent<SafeArea>();
   return canvas;
+}
+
+void MakeCanvasOf(engine::GameObject& canvas, int sortingOrder) {
+  canvas.AddComponent<engine::Canvas>().sortingOrder = sortingOrder;
+  auto& scaler = canvas.AddComponent<engine::CanvasScaler>();
+  scaler.referenceResolution = {1080, 1920};
+  scaler.Apply();
+  canvas.AddComponent<ScreenResolutionChanger>().canvasScaler = &scaler;
 }
 
 engine::Transform& SafeAreaOf(engine::GameObject& canvas) {

@@ -24,6 +24,8 @@ class StartBinding : public engine::Component {
 // A screen canvas: canvas scaler (reference 1080×1920) with the
 // aspect-ratio match picker, and a "SafeArea" child that content goes into.
 engine::GameObject& MakeCanvas(engine::Scene& scene, const std::string& name, int sortingOrder = 0);
+// Makes `canvas` a canvas: drawing order, the scaler and its match picker.
+void MakeCanvasOf(engine::GameObject& canvas, int sortingOrder);
 engine::Transform& SafeAreaOf(engine::GameObject& canvas);
 
 // A panel rectangle anchored in its parent: min/max anchors, size and

@@ -274,14 +274,12 @@ void Engine::Step() {
   if (quit_) return;
   ++frame_;
   clock_.frame = frame_;
+  unscaledDelta_ = cfg_.fixedStep;
+  delta_ = cfg_.fixedStep * timeScale_;
+  // The first frame runs at time 0; each later one a step further.
   if (frame_ > 1) {
-    unscaledDelta_ = cfg_.fixedStep;
-    delta_ = cfg_.fixedStep * timeScale_;
     time_ += delta_;
     unscaledTime_ += unscaledDelta_;
-  } else {
-    unscaledDelta_ = cfg_.fixedStep;
-    delta_ = cfg_.fixedStep * timeScale_;
   }
 
   clock_.time = time_;

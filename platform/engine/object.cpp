@@ -237,14 +237,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   bool wasActive = go->ActiveInHierarchy();
   // Detach, keeping the object alive.
   std::shared_ptr<GameObject> self = go->shared_from_this();
-  auto detach = [&](std::vector<std::shared_ptr<GameObject>>& list) {
-    list.erase(std::remove(list.begin(), list.end(), self), list.end());
-  };
-  if (parent_) {
-    detach(parent_->owner_->children_);
-  } else if (go->scene_) {
-    detach(go->scene_->roots_);
-  }
+  go->LeaveOwnerList(false);
   Scene* scene = parent ? parent->owner_->scene_ : go->scene_;
   parent_ = parent;
   if (parent) {
@@ -491,15 +484,21 @@ void GameObject::DestroyImmediate(GameObject* go) {
     for (auto& k : go->children_) Engine::Current().KeepUntilFrameEnd(k);
   }
   go->children_.clear();
-  auto detach = [&](std::vector<std::shared_ptr<GameObject>>& list) {
-    list.erase(std::remove(list.begin(), list.end(), self), list.end());
-  };
-  if (Transform* parent = go->transform_.parent_) {
-    if (!parent->owner_->tearingDown_) detach(parent->owner_->children_);
-  } else if (go->scene_ && !go->scene_->tearingDown_) {
-    detach(go->scene_->roots_);
-  }
+  go->LeaveOwnerList(true);
   if (Engine::HasCurrent()) Engine::Current().KeepUntilFrameEnd(self);
+}
+
+void GameObject::LeaveOwnerList(bool ownerMayBeTearingDown) {
+  // An owner that is being torn down drops its whole list at once.
+  auto leave = [this, ownerMayBeTearingDown](std::vector<std::shared_ptr<GameObject>>& list, bool ownerTearingDown) {
+    if (ownerMayBeTearingDown && ownerTearingDown) return;
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; }), list.end());
+  };
+  if (Transform* parent = transform_.parent_) {
+    leave(parent->owner_->children_, parent->owner_->tearingDown_);
+  } else if (scene_) {
+    leave(scene_->roots_, scene_->tearingDown_);
+  }
 }
 
 }  // namespace engine

@@ -339,6 +339,8 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   void Attach(std::shared_ptr<Component> c);
   void ForEachInTree(const std::function<void(GameObject&)>& f);
   static void DeactivateTree(GameObject& g);
+  // Removes this object from its parent's children or its scene's roots.
+  void LeaveOwnerList(bool ownerMayBeTearingDown);
 
   std::string name_;
   std::string tag_ = "Untagged";
