@@ -1,17 +1,12 @@
-// The three AR scenes ("MarkerScene", "MarkerlessScene",
-// "PortalMarkerlessScene"): each has the selection screen, the home button
-// and the start-menu clean-up; the mode's own content joins them as it is
-// built.
+// The AR scenes' shared canvas and runtime binding.
+#include "scenes/ar_common.hpp"
+
 #include "core/game_state_manager.hpp"
-#include "flow/marker_engine_glue.hpp"
 #include "flow/navigation.hpp"
-#include "scenes/scenes.hpp"
 #include "scenes/ui_kit.hpp"
 #include "ui/selection/selection_screen.hpp"
 
 namespace norvane::scenes {
-
-namespace {
 
 engine::GameObject& BuildARCanvas(engine::Scene& s, ARMode mode, const std::string& hint) {
   engine::GameObject& canvas = MakeCanvas(s, "UICanvas");
@@ -42,29 +37,6 @@ void AddCommon(engine::Scene& s, ARRuntime runtime) {
   engine::GameObject::CreateIn(s, "RuntimeBinding").AddComponent<StartBinding>().action = [runtime] {
     GameStateManager::Instance().SetArRuntime(runtime);
   };
-}
-
-}  // namespace
-
-void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
-  BuildARCanvas(s, ARMode::Marker, "Наведите камеру на маркер");
-  AddCommon(s, ARRuntime::Marker);
-  engine::GameObject& me = engine::GameObject::CreateIn(s, "MarkerEngine");
-  me.AddComponent<VuforiaInitializerForStartScene>();
-  me.AddComponent<Vuforiacontroller>();
-}
-
-void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
-  BuildARCanvas(s, ARMode::Markerless, "Медленно поводите телефоном, чтобы найти пол или стену");
-  AddCommon(s, ARRuntime::ARKit);
-}
-
-void BuildPortalScene(engine::Scene& s, const SceneData& /*d*/) {
-  BuildARCanvas(s, ARMode::Portal, "Медленно поводите телефоном, чтобы найти пол");
-  AddCommon(s, ARRuntime::ARKit);
-  engine::GameObject& activator = engine::GameObject::CreateIn(s, "PortalSceneActivator");
-  auto& a = activator.AddComponent<PortatlSceneActivator>();
-  activator.AddComponent<StartBinding>().action = [&a] { a.ActivateScene(); };
 }
 
 }  // namespace norvane::scenes
