@@ -1,0 +1,129 @@
+#include "ar/markerless/place_object.hpp"
+
+#include <fmt/format.h>
+
+#include "ar/markerless/mesh_visualizer.hpp"
+#include "ar/markerless/tv_swiper.hpp"
+#include "core/game_state_manager.hpp"
+#include "platform/engine/input.hpp"
+#include "platform/engine/layers.hpp"
+#include "platform/engine/log.hpp"
+
+namespace norvane {
+
+namespace {
+// The pointer ray of a camera; none when there is no camera to cast from.
+bool PointerRay(const engine::Camera* cam, engine::Ray& out) {
+  if (!cam) return false;
+  out = cam->ScreenPointToRay(engine::Input::PointerPosition());
+  return true;
+}
+}  // namespace
+
+void TVRaycaster::Raycast(const engine::Event<>& markerlessUpdated) {
+  if (!PointerRay(camera, ray)) return;
+  bool hit = engine::Physics::Raycast(ray, raycastHit, 100.0f, layerMask);
+  if (!markerlessUpdated.Empty() && hit) markerlessUpdated.Raise();
+}
+
+void PlaceObject::Start() {
+  TVSwiper = GetComponent<norvane::TVSwiper>();
+  camera = engine::Camera::Main();
+}
+
+void PlaceObject::OnPointerDown(engine::PointerEventData& /*e*/) {
+  if (GameStateManager::Mode() != ARMode::Markerless) return;
+  IsPlacing = true;
+  if (MeshVisualizer* v = MeshVis.Get()) v->meshColor = MeshVisColor;
+}
+
+void PlaceObject::OnPointerUp(engine::PointerEventData& /*e*/) {
+  switch (GameStateManager::Mode()) {
+    case ARMode::Marker: {
+      norvane::TVSwiper* swiper = TVSwiper.Get();
+      if (swiper && swiper->IsDragging()) return;
+      engine::Log::Info("Placing");
+      GameStateManager& gsm = GameStateManager::Instance();
+      gsm.SetPlacementMode(gsm.PlacementMode() == TVPlacement::Hanging ? TVPlacement::Standing : TVPlacement::Hanging);
+      return;
+    }
+    case ARMode::Markerless:
+      IsPlacing = false;
+      if (MeshVisualizer* v = MeshVis.Get()) v->meshColor = engine::Color{0, 0, 0, 0};
+      isFirstTap = true;
+      return;
+    default:
+      return;
+  }
+}
+
+void PlaceObject::LateUpdate() {
+  if (GameStateManager::Mode() == ARMode::Markerless) UpdateMarkerlessStatus();
+}
+
+void PlaceObject::UpdateMarkerlessStatus() {
+  if (!IsPlacing) return;
+  engine::Transform* holder = TVController.Get();
+
+  // Where the centre of the view meets a detected surface.
+  engine::RaycastHit aim;
+  bool aimHit = false;
+  if (engine::Camera* rc = RaycastCam.Get()) {
+    engine::Ray r{rc->transform().Position(), rc->transform().Forward()};
+    aimHit = engine::Physics::Raycast(r, aim, kAimDistance, engine::Layers::GetMask({"Surface"}));
+  }
+
+  // A press on the placed TV is a tap on it, not a move.
+  engine::Ray pr;
+  engine::RaycastHit onTv;
+  if (PointerRay(camera.Get(), pr) &&
+      engine::Physics::Raycast(pr, onTv, kAimDistance, engine::Layers::GetMask({"TVRaycast"}))) {
+    if (isFirstTap) {
+      TVRaycaster(camera.Get()).Raycast(OnMarkerlessUpdated);
+      isFirstTap = false;
+    }
+    return;
+  }
+
+  if (!holder) return;
+  engine::GameObject& go = holder->gameObject();
+  if (!aimHit) {
+    go.SetActive(false);
+    return;
+  }
+  go.SetActive(true);
+  holder->SetPosition(aim.point + engine::kUp * heightAdjustment);
+  holder->SetLocalScale(engine::Vec3(objectScale));
+
+  GameStateManager& gsm = GameStateManager::Instance();
+  float d = glm::dot(engine::kUp, aim.normal);
+  if (!(d < kFloorDot)) {  // a floor; a normal that is not a number lands here too
+    gsm.SetPlacementMode(TVPlacement::Standing);
+    SetFirstTapRotation(aim);
+    return;
+  }
+  const TVModel* model = gsm.SelectedModel();
+  if (model && model->Prefab.Name() == kNeverHungTemplate) {
+    go.SetActive(false);
+    return;
+  }
+  holder->SetRotation(engine::LookRotation(engine::kUp, aim.normal));
+  gsm.SetPlacementMode(TVPlacement::Hanging);
+}
+
+void PlaceObject::SetFirstTapRotation(const engine::RaycastHit& hit) {
+  if (!isFirstTap) return;
+  engine::Transform* holder = TVController.Get();
+  engine::Camera* rc = RaycastCam.Get();
+  if (!holder || !rc) return;
+  engine::Vec3 forward = hit.point - rc->transform().Position();
+  engine::Vec3 e = engine::EulerAngles(engine::LookRotation(forward, hit.normal));
+  holder->SetRotation(engine::Euler(engine::Vec3(0, e.y, e.z)));
+  isFirstTap = false;
+}
+
+std::string PlaceObject::Describe() const {
+  return fmt::format("{} firstTap={}", IsPlacing ? "placing" : "idle", isFirstTap ? 1 : 0);
+}
+
+}  // namespace norvane
