@@ -1,0 +1,92 @@
+#include "ar/marker/tracking_controller.hpp"
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/log.hpp"
+#include "platform/engine/time.hpp"
+
+namespace norvane {
+
+namespace {
+// Marker engine tracking statuses.
+constexpr int kDetected = 2, kTracked = 3, kExtendedTracked = 4;
+}  // namespace
+
+void TrackingController::Start() {
+  IsOneOrMoreTVEnabled = false;
+  isFirstTracking = true;
+  _tvControllerContainer = engine::Engine::Current().Scenes().FindFirstObjectByType<TVControllerContainer>();
+}
+
+void TrackingController::OnTrackableStateChanged(int /*previousStatus*/, int newStatus) {
+  if (newStatus == kDetected || newStatus == kTracked || newStatus == kExtendedTracked)
+    TrackableFound();
+  else
+    TrackableLost();
+}
+
+void TrackingController::TrackableFound() {
+  TVControllerContainer* container = _tvControllerContainer.Get();
+  const bool tv = container && container->IsOneOrMoreTVEnabled();
+  SetEnabled(true);
+  if (tv && isFirstTracking) {
+    ShowShortLegend();
+    isFirstTracking = false;
+    engine::Log::Warning(gameObject().Name() + " : first tracking has been shown");
+  }
+  if (ResetTrackingBtnController* btn = trackingBtnController.Get()) {
+    if (tv)
+      btn->EnableButton();
+    else
+      btn->DisableButton();
+  }
+  if (engine::GameObject* t = tip.Get()) t->SetActive(false);
+  engine::Log::Info("Trackable found and button has been enabled");
+}
+
+void TrackingController::TrackableLost() {
+  if (ResetTrackingBtnController* btn = trackingBtnController.Get()) btn->DisableButton();
+  if (shortLegendIsShown)
+    if (engine::GameObject* t = tip.Get()) t->SetActive(true);
+  SetEnabled(false);
+  engine::Log::Info("Trackable lost and button has been lost");
+}
+
+void TrackingController::Update() {
+  if (IsOneOrMoreTVEnabled) ShowShortLegendFromTVSource();
+}
+
+void TrackingController::ShowShortLegendFromTVSource() {
+  TVControllerContainer* container = _tvControllerContainer.Get();
+  if (!container || !container->IsOneOrMoreTVEnabled() || !isFirstTracking) return;
+  ShowShortLegend();
+  isFirstTracking = false;
+  if (ResetTrackingBtnController* btn = trackingBtnController.Get()) btn->EnableButton();
+  engine::Log::Warning(gameObject().Name() + " : first tracking has been shown");
+}
+
+void TrackingController::ShowShortLegend() {
+  if (legendRoutine_.Started()) return;
+  legendRoutine_ = StartCoroutine(ShowingShortLegend());
+}
+
+engine::Routine TrackingController::ShowingShortLegend() {
+  engine::Log::Warning("ShowingShortLegend has benn started");
+  float elapsed = 0;
+  const float target = kShortLegendSeconds;
+  if (ScreenHider* legend = shortLegend.Get()) legend->Show();
+  while (elapsed < target) {
+    elapsed += engine::Time::DeltaTime();
+    co_await engine::EndOfFrame{};
+  }
+  if (ScreenHider* legend = shortLegend.Get()) legend->Hide();
+  shortLegendIsShown = true;
+  engine::Log::Warning("ShowingShortLegend has benn finished");
+}
+
+std::string TrackingController::Describe() const {
+  std::string s = isFirstTracking ? "first" : "seen";
+  if (shortLegendIsShown) s += " legend-done";
+  return s;
+}
+
+}  // namespace norvane
