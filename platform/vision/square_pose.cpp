@@ -65,6 +65,53 @@ double Residuals(const SquarePose& p, const std::array<glm::dvec3, 4>& obj, cons
   return sum;
 }
 
+// Gauss-Newton on the eight reprojection residuals over a rotation
+// increment and the translation.
+SquarePose Polish(SquarePose p, const std::array<glm::dvec3, 4>& obj, const std::array<glm::dvec2, 4>& corners,
+                  const Intrinsics& lens) {
+  double r[8];
+  double err = Residuals(p, obj, corners, lens, r);
+  for (int it = 0; it < 12; ++it) {
+    double J[8][6];
+    const double eps = 1e-7;
+    const double tStep = eps * std::max(1.0, p.position.z);
+    for (int k = 0; k < 6; ++k) {
+      SquarePose q = p;
+      if (k < 3) {
+        glm::dvec3 w(0);
+        w[k] = eps;
+        q.rotation = Rodrigues(w) * p.rotation;
+      } else {
+        q.position[k - 3] += tStep;
+      }
+      double rq[8];
+      Residuals(q, obj, corners, lens, rq);
+      for (int i = 0; i < 8; ++i) J[i][k] = (rq[i] - r[i]) / (k < 3 ? eps : tStep);
+    }
+    double n[6][6] = {}, g[6] = {};
+    for (int i = 0; i < 8; ++i)
+      for (int k = 0; k < 6; ++k) {
+        g[k] -= J[i][k] * r[i];
+        for (int l = 0; l < 6; ++l) n[k][l] += J[i][k] * J[i][l];
+      }
+    for (int k = 0; k < 6; ++k) n[k][k] *= 1.0 + 1e-9;
+    if (!Solve(n, g)) break;
+    SquarePose q = p;
+    q.rotation = Orthonormalise(Rodrigues({g[0], g[1], g[2]}) * p.rotation);
+    q.position += glm::dvec3{g[3], g[4], g[5]};
+    double rq[8];
+    const double e = Residuals(q, obj, corners, lens, rq);
+    if (!(e < err)) break;
+    const bool done = err - e < 1e-12 * (1 + err);
+    p = q;
+    err = e;
+    std::copy(rq, rq + 8, r);
+    if (done) break;
+  }
+  p.rmsError = std::sqrt(err / 4);
+  return p;
+}
+
 }  // namespace
 
 glm::dvec2 Project(const SquarePose& pose, glm::dvec3 local, const Intrinsics& lens) {
@@ -103,50 +150,22 @@ std::optional<SquarePose> EstimateSquarePose(const std::array<glm::dvec2, 4>& co
   p.position = h3 * scale;
   if (p.position.z <= 0) return std::nullopt;
 
-  // Gauss-Newton on the eight reprojection residuals over a rotation
-  // increment and the translation.
-  double r[8];
-  double err = Residuals(p, obj, corners, lens, r);
-  for (int it = 0; it < 12; ++it) {
-    double J[8][6];
-    const double eps = 1e-7;
-    for (int k = 0; k < 6; ++k) {
-      SquarePose q = p;
-      if (k < 3) {
-        glm::dvec3 w(0);
-        w[k] = eps;
-        q.rotation = Rodrigues(w) * p.rotation;
-      } else {
-        q.position[k - 3] += eps * std::max(1.0, p.position.z);
-      }
-      double rq[8];
-      Residuals(q, obj, corners, lens, rq);
-      const double step = k < 3 ? eps : eps * std::max(1.0, p.position.z);
-      for (int i = 0; i < 8; ++i) J[i][k] = (rq[i] - r[i]) / step;
-    }
-    double n[6][6] = {}, g[6] = {};
-    for (int i = 0; i < 8; ++i)
-      for (int k = 0; k < 6; ++k) {
-        g[k] -= J[i][k] * r[i];
-        for (int l = 0; l < 6; ++l) n[k][l] += J[i][k] * J[i][l];
-      }
-    for (int k = 0; k < 6; ++k) n[k][k] *= 1.0 + 1e-9;
-    if (!Solve(n, g)) break;
+  // A small square seen nearly head-on has two poses that explain its
+  // corners almost equally well: the tilt and its mirror image about the
+  // line of sight. Polish both and keep the one that fits better.
+  SquarePose best = Polish(p, obj, corners, lens);
+  const glm::dvec3 sight = glm::normalize(p.position), normal = p.rotation[1];
+  const glm::dvec3 mirrored = 2 * glm::dot(normal, sight) * sight - normal;
+  const glm::dvec3 axis = glm::cross(normal, mirrored);
+  if (glm::length(axis) > 1e-9) {
+    const double angle = std::atan2(glm::length(axis), glm::dot(normal, mirrored));
     SquarePose q = p;
-    q.rotation = Orthonormalise(Rodrigues({g[0], g[1], g[2]}) * p.rotation);
-    q.position += glm::dvec3{g[3], g[4], g[5]};
-    double rq[8];
-    const double e = Residuals(q, obj, corners, lens, rq);
-    if (!(e < err)) break;
-    const bool done = err - e < 1e-12 * (1 + err);
-    p = q;
-    err = e;
-    std::copy(rq, rq + 8, r);
-    if (done) break;
+    q.rotation = Orthonormalise(Rodrigues(glm::normalize(axis) * angle) * p.rotation);
+    const SquarePose other = Polish(q, obj, corners, lens);
+    if (other.position.z > 0 && other.rmsError < best.rmsError) best = other;
   }
-  if (p.position.z <= 0) return std::nullopt;
-  p.rmsError = std::sqrt(err / 4);
-  return p;
+  if (best.position.z <= 0) return std::nullopt;
+  return best;
 }
 
 }  // namespace vision

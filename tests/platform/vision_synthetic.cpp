@@ -1,5 +1,6 @@
 #include "tests/platform/vision_synthetic.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -28,8 +29,28 @@ GrayImage RenderTag(int id, double side, const SquarePose& pose, const Intrinsic
   const glm::dvec3 ax = pose.rotation[0], n = pose.rotation[1], az = pose.rotation[2];
   std::mt19937 rng(noiseSeed);
   std::normal_distribution<double> noise(0, noiseSigma);
+  // Only the pixels near the tag need tracing; the rest is background.
+  int x0 = 0, y0 = 0, x1 = width - 1, y1 = height - 1;
+  bool allInFront = true;
+  double minU = 1e9, maxU = -1e9, minV = 1e9, maxV = -1e9;
+  for (double sx : {-5.0, 5.0})
+    for (double sz : {-5.0, 5.0}) {
+      const glm::dvec3 c = pose.rotation * glm::dvec3{sx * cell, 0, sz * cell} + pose.position;
+      if (c.z <= 1e-3) allInFront = false;
+      const glm::dvec2 p = Project(pose, {sx * cell, 0, sz * cell}, lens);
+      minU = std::min(minU, p.x), maxU = std::max(maxU, p.x), minV = std::min(minV, p.y), maxV = std::max(maxV, p.y);
+    }
+  if (allInFront) {
+    x0 = std::max(0, int(minU) - 2), x1 = std::min(width - 1, int(maxU) + 2);
+    y0 = std::max(0, int(minV) - 2), y1 = std::min(height - 1, int(maxV) + 2);
+  }
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
+      if (x < x0 || x > x1 || y < y0 || y > y1) {
+        const double g = 128 + (noiseSigma > 0 ? noise(rng) : 0.0);
+        img.At(x, y) = std::uint8_t(std::lround(std::fmin(255.0, std::fmax(0.0, g))));
+        continue;
+      }
       double sum = 0;
       for (int sy = 0; sy < samples; ++sy)
         for (int sx = 0; sx < samples; ++sx) {

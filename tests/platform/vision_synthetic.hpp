@@ -15,6 +15,6 @@ bool TagCell(int id, int col, int row);
 // Renders a tag whose black square has side `side` at `pose` (the square's
 // frame in camera coordinates) over a mid-grey background.
 GrayImage RenderTag(int id, double side, const SquarePose& pose, const Intrinsics& lens, int width, int height,
-                    int samples = 4, std::uint32_t noiseSeed = 0, double noiseSigma = 0);
+                    int samples = 8, std::uint32_t noiseSeed = 0, double noiseSigma = 0);
 
 }  // namespace vision::testing

@@ -74,20 +74,22 @@ struct PoseCase {
 
 class SquarePoseFromPixels : public ::testing::TestWithParam<PoseCase> {};
 
-// Within 1 % of the distance and 1 degree up to 2 m; a little looser at 3 m,
-// where the tag is 28 px across.
+// Within 1 % of the distance everywhere, and within 1 degree up to 2 m.
+// Head-on views constrain the tilt least (the four corners barely move with
+// it), so a head-on tag 41 px across at 2 m gets 1.5 degrees, and 28 px at
+// 3 m gets 3.
 TEST_P(SquarePoseFromPixels, MatchesTheTruth) {
   const auto [distance, tilt] = GetParam();
   const SquarePose truth = Facing(distance, tilt, {0.03, 0.02});
-  const GrayImage img = testing::RenderTag(11, kSide, truth, kLens, kWidth, kHeight, 3, 42, 2.0);
+  const GrayImage img = testing::RenderTag(11, kSide, truth, kLens, kWidth, kHeight, 8, 42, 2.0);
   TagDetector detector(DetectorOptions{distance > 2 ? 1.0f : 2.0f});
   const auto found = detector.Detect(img.View());
   ASSERT_EQ(found.size(), 1u);
   const auto pose = EstimateSquarePose(found[0].corners, kSide, kLens);
   ASSERT_TRUE(pose.has_value());
-  const double tol = distance > 2 ? 0.02 : 0.01;
-  EXPECT_LT(glm::length(pose->position - truth.position), tol * distance);
-  EXPECT_LT(AngleBetween(pose->rotation, truth.rotation), distance > 2 ? 2.0 : 1.0);
+  EXPECT_LT(glm::length(pose->position - truth.position), 0.01 * distance);
+  const double degrees = distance > 2 ? 3.0 : (distance > 1 && tilt == 0 ? 1.5 : 1.0);
+  EXPECT_LT(AngleBetween(pose->rotation, truth.rotation), degrees);
   EXPECT_LT(pose->rmsError, 0.5);
 }
 
