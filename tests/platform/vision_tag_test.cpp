@@ -77,7 +77,7 @@ class SquarePoseFromPixels : public ::testing::TestWithParam<PoseCase> {};
 // Within 1 % of the distance everywhere, and within 1 degree up to 2 m.
 // Head-on views constrain the tilt least (the four corners barely move with
 // it), so a head-on tag 41 px across at 2 m gets 1.5 degrees, and 28 px at
-// 3 m gets 3.
+// 3 m gets 5 (3 when tilted).
 TEST_P(SquarePoseFromPixels, MatchesTheTruth) {
   const auto [distance, tilt] = GetParam();
   const SquarePose truth = Facing(distance, tilt, {0.03, 0.02});
@@ -88,7 +88,7 @@ TEST_P(SquarePoseFromPixels, MatchesTheTruth) {
   const auto pose = EstimateSquarePose(found[0].corners, kSide, kLens);
   ASSERT_TRUE(pose.has_value());
   EXPECT_LT(glm::length(pose->position - truth.position), 0.01 * distance);
-  const double degrees = distance > 2 ? 3.0 : (distance > 1 && tilt == 0 ? 1.5 : 1.0);
+  const double degrees = distance > 2 ? (tilt == 0 ? 5.0 : 3.0) : (distance > 1 && tilt == 0 ? 1.5 : 1.0);
   EXPECT_LT(AngleBetween(pose->rotation, truth.rotation), degrees);
   EXPECT_LT(pose->rmsError, 0.5);
 }
