@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
   CLI::App cli{"Norvane AR, headless: runs the application at a fixed step and prints its trace"};
   norvane::app::RunOptions o;
-  cli.add_option("--scenario", o.scenarioPath, "scenario file (JSON) to drive the run");
+  CLI::Option* scenario = cli.add_option("--scenario", o.scenarioPath, "scenario file (JSON) to drive the run");
   cli.add_option("--device", o.device, "device profile: a name under <assets>/devices or a file path");
   cli.add_option("--assets-dir", o.assetsDir, "the application's read-only data folder")->capture_default_str();
   cli.add_option("--data-dir", o.dataDir, "the application's writable data folder")->capture_default_str();
@@ -31,6 +31,10 @@ int main(int argc, char** argv) {
     return cli.exit(e) == 0 ? 0 : 2;
   }
   if (report->parsed()) return norvane::app::RunAnalyticsReport(reportDataDir, std::cout);
+  if (scenario->count() > 0 && o.scenarioPath.empty()) {
+    std::cerr << "norvane-ar: --scenario: an empty file name was given\n";
+    return 2;
+  }
   platform::UrlOpener::SetDesktopOpening(desktopUrls);
   try {
     norvane::app::Runner runner(o, std::cout, std::cerr);

@@ -13,6 +13,7 @@
 #include "platform/engine/log.hpp"
 #include "platform/services/analytics_client.hpp"
 #include "platform/services/app_paths.hpp"
+#include "platform/services/input_file.hpp"
 #include "platform/services/trace.hpp"
 #include "platform/ui/event_system.hpp"
 #include "scenes/boot.hpp"
@@ -99,16 +100,55 @@ Runner::~Runner() {
   out_.flush();
 }
 
+void Runner::Window::Add(const std::string& line) {
+  for (std::size_t i = 0; i < needles.size(); ++i)
+    if (!matches[i] && line.find(needles[i]) != std::string::npos) matches[i] = line;
+  tail.push_back(line);
+  if (tail.size() > kWindowLines) {
+    tail.pop_front();
+    ++dropped;
+  }
+}
+
+void Runner::Window::Reset() {
+  tail.clear();
+  dropped = 0;
+  for (auto& m : matches) m.reset();
+}
+
 void Runner::PrintLine(const std::string& line, bool isPlatform) {
   std::lock_guard lock(gOutMu);
   out_ << line << '\n';
-  (isPlatform ? platformWindow_ : logWindow_).push_back(line);
+  (isPlatform ? platform_ : log_).Add(line);
 }
 
 void Runner::ResetWindows() {
   std::lock_guard lock(gOutMu);
-  logWindow_.clear();
-  platformWindow_.clear();
+  log_.Reset();
+  platform_.Reset();
+}
+
+void Runner::WatchFor(const Step* expect) {
+  std::lock_guard lock(gOutMu);
+  for (Window* w : {&log_, &platform_}) {
+    w->needles.clear();
+    w->matches.clear();
+  }
+  if (!expect) return;
+  const json& e = expect->body["expect"];
+  for (auto it = e.begin(); it != e.end(); ++it) {
+    Window* w = it.key() == "log" || it.key() == "no_log"             ? &log_
+                : it.key() == "platform" || it.key() == "no_platform" ? &platform_
+                                                                      : nullptr;
+    if (!w) continue;
+    for (const std::string& needle : AsList(it.value())) {
+      w->needles.push_back(needle);
+      w->matches.emplace_back();
+      // Lines already seen since the previous expect count too.
+      for (const auto& line : w->tail)
+        if (!w->matches.back() && line.find(needle) != std::string::npos) w->matches.back() = line;
+    }
+  }
 }
 
 void Runner::StepFrame() {
@@ -178,12 +218,13 @@ int Runner::Run() {
       err_ << e.what() << '\n';
       return 2;
     }
-    for (const Step& s : sc.steps)
-      if (!StepRunners().count(s.kind) && s.kind != "wait" && s.kind != "frames" && s.kind != "app" &&
-          s.kind != "expect") {
-        err_ << fmt::format("{}: step {}: no runner for step \"{}\"\n", sc.path, s.index, s.kind);
+    for (std::size_t i = 0; i < sc.steps.size(); ++i) {
+      const std::string& kind = sc.steps.KindAt(i);
+      if (!StepRunners().count(kind) && kind != "wait" && kind != "frames" && kind != "app" && kind != "expect") {
+        err_ << fmt::format("{}: step {}: no runner for step \"{}\"\n", sc.path, i, kind);
         return 2;
       }
+    }
     if (opts_.device.empty() && sc.device) opts_.device = *sc.device;
     if (opts_.fps == 0 && sc.fps) opts_.fps = *sc.fps;
   }
@@ -198,9 +239,22 @@ int Runner::Run() {
   if (opts_.scenarioPath.empty()) {
     engine_->StepFrames(frames >= 0 ? frames : 300);
   } else {
-    for (const Step& s : sc.steps) {
+    // Each expect is watched for from the step after the previous one.
+    const auto watchNext = [&](std::size_t from) {
+      for (std::size_t j = from; j < sc.steps.size(); ++j)
+        if (sc.steps.KindAt(j) == "expect") {
+          const Step next = sc.steps[j];
+          WatchFor(&next);
+          return;
+        }
+      WatchFor(nullptr);
+    };
+    watchNext(0);
+    for (std::size_t i = 0; i < sc.steps.size(); ++i) {
       if (engine_->QuitRequested()) break;
+      const Step s = sc.steps[i];
       if (!RunStep(s)) break;
+      if (s.kind == "expect") watchNext(i + 1);
     }
     if (!failed_ && frames > 0) engine_->StepFrames(frames);
   }
@@ -258,30 +312,36 @@ bool Runner::RunStep(const Step& s) {
 bool Runner::RunExpect(const Step& s) {
   const json& e = s.body["expect"];
   std::vector<std::string> problems;
-  auto window = [&](const std::vector<std::string>& w, const json& v, bool want, const char* what) {
+  auto window = [&](const Window& w, const json& v, bool want, const char* what) {
+    std::lock_guard lock(gOutMu);
     for (const std::string& needle : AsList(v)) {
-      bool found = false;
-      for (const auto& line : w)
-        if (line.find(needle) != std::string::npos) {
-          found = true;
-          if (!want) problems.push_back(fmt::format("unexpected {} line \"{}\"", what, line));
-          break;
+      std::optional<std::string> found;
+      bool watched = false;
+      for (std::size_t i = 0; i < w.needles.size(); ++i)
+        if (w.needles[i] == needle) {
+          watched = true;
+          found = w.matches[i];
         }
+      if (!watched)  // an expect run outside the step loop: only the tail is there to look at
+        for (const auto& line : w.tail)
+          if (!found && line.find(needle) != std::string::npos) found = line;
+      if (!want && found) problems.push_back(fmt::format("unexpected {} line \"{}\"", what, *found));
       if (want && !found) {
         std::string seen;
-        for (const auto& line : w) seen += "\n    " + line;
-        problems.push_back(fmt::format("no {} line containing \"{}\" since the previous expect; seen:{}", what, needle,
-                                       seen.empty() ? " (none)" : seen));
+        if (w.dropped) seen += fmt::format("\n    ({} earlier lines)", w.dropped);
+        for (const auto& line : w.tail) seen += "\n    " + line;
+        problems.push_back(fmt::format("no {} line containing {} since the previous expect; seen:{}", what,
+                                       platform::ExcerptText(needle, 200), seen.empty() ? " (none)" : seen));
       }
     }
   };
   for (auto it = e.begin(); it != e.end(); ++it) {
     const std::string& k = it.key();
     const json& v = it.value();
-    if (k == "log") window(logWindow_, v, true, "log");
-    if (k == "no_log") window(logWindow_, v, false, "log");
-    if (k == "platform") window(platformWindow_, v, true, "platform");
-    if (k == "no_platform") window(platformWindow_, v, false, "platform");
+    if (k == "log") window(log_, v, true, "log");
+    if (k == "no_log") window(log_, v, false, "log");
+    if (k == "platform") window(platform_, v, true, "platform");
+    if (k == "no_platform") window(platform_, v, false, "platform");
     if (k == "active" || k == "inactive") {
       bool want = k == "active";
       for (const std::string& name : AsList(v)) {
@@ -318,8 +378,8 @@ bool Runner::RunExpect(const Step& s) {
         if (!got) {
           problems.push_back(fmt::format("state \"{}\" is not available (no game state manager)", st.key()));
         } else if (*got != st.value()) {
-          problems.push_back(
-              fmt::format("state \"{}\": expected {}, found {}", st.key(), st.value().dump(), got->dump()));
+          problems.push_back(fmt::format("state \"{}\": expected {}, found {}", st.key(),
+                                         platform::Excerpt(st.value(), 200), platform::Excerpt(*got, 200)));
         }
       }
     }
@@ -336,8 +396,8 @@ bool Runner::RunExpect(const Step& s) {
           if (c->gameObject().ActiveSelf()) names.push_back(c->gameObject().Name());
         json got = names;
         if (got != d.value())
-          problems.push_back(
-              fmt::format("children of \"{}\": expected {}, found {}", d.key(), d.value().dump(), got.dump()));
+          problems.push_back(fmt::format("children of {}: expected {}, found {}", platform::ExcerptText(d.key(), 200),
+                                         platform::Excerpt(d.value(), 200), platform::Excerpt(got, 200)));
       }
     }
     if (k == "describe") {

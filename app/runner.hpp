@@ -1,6 +1,7 @@
 #pragma once
 // The headless runner: runs the application at a fixed step, drives it with
 // a scenario and prints the trace (log lines and platform actions).
+#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -58,9 +59,11 @@ class Runner {
   std::vector<engine::GameObject*> FindObjects(const std::string& spec) const;
   engine::GameObject* FindActive(const std::string& spec) const;
   void Fail(const Step& step, const std::string& message);
-  const std::vector<std::string>& LogWindow() const { return logWindow_; }
-  const std::vector<std::string>& PlatformWindow() const { return platformWindow_; }
+  // The last lines seen since the previous expect (at most kWindowLines).
+  const std::deque<std::string>& LogWindow() const { return log_.tail; }
+  const std::deque<std::string>& PlatformWindow() const { return platform_.tail; }
   void ResetWindows();
+  static constexpr std::size_t kWindowLines = 200;
   void Dump(std::ostream& out) const;
 
   static void AddStepRunner(const std::string& kind, StepRunner r);
@@ -73,6 +76,20 @@ class Runner {
   bool RunStep(const Step& s);
   bool RunExpect(const Step& s);
   void PrintLine(const std::string& line, bool isPlatform);
+  // Watches the lines for the substrings the next expect looks for, so that
+  // a long stretch without an expect needs no more than the bounded tail.
+  void WatchFor(const Step* expect);
+
+  // Lines since the previous expect: a bounded tail, and for each substring
+  // the next expect asks about, the first line that holds it.
+  struct Window {
+    std::deque<std::string> tail;
+    std::size_t dropped = 0;
+    std::vector<std::string> needles;
+    std::vector<std::optional<std::string>> matches;
+    void Add(const std::string& line);
+    void Reset();
+  };
 
   RunOptions opts_;
   std::ostream& out_;
@@ -84,8 +101,8 @@ class Runner {
   engine::Connection preUpdate_;
   int logSink_ = 0;
   int traceSink_ = 0;
-  std::vector<std::string> logWindow_;
-  std::vector<std::string> platformWindow_;
+  Window log_;
+  Window platform_;
   bool failed_ = false;
 };
 

@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
+#include <cmath>
+#include <limits>
 #include <set>
-#include <sstream>
+
+#include "platform/services/input_file.hpp"
 
 namespace norvane::app {
 
@@ -12,9 +14,15 @@ using nlohmann::json;
 
 namespace {
 
-void RequireNumber(const json& s, const char* key, double min) {
+using platform::Excerpt;
+using platform::ExcerptText;
+
+void RequireNumber(const json& s, const char* key, double min, double max) {
   if (!s.contains(key) || !s[key].is_number()) throw std::invalid_argument(fmt::format("\"{}\" must be a number", key));
-  if (s[key].get<double>() < min) throw std::invalid_argument(fmt::format("\"{}\" must be at least {}", key, min));
+  const double v = s[key].get<double>();
+  if (!(v >= min)) throw std::invalid_argument(fmt::format("\"{}\" must be at least {}", key, min));
+  if (!(v <= max))
+    throw std::invalid_argument(fmt::format("\"{}\" must be at most {}, found {}", key, max, Excerpt(s[key])));
 }
 void RequireString(const json& s, const char* key) {
   if (!s.contains(key) || !s[key].is_string() || s[key].get<std::string>().empty())
@@ -28,7 +36,7 @@ void RequireStringList(const json& v, const std::string& key) {
 void OnlyKeys(const json& s, std::initializer_list<const char*> keys) {
   std::set<std::string> allowed(keys.begin(), keys.end());
   for (auto it = s.begin(); it != s.end(); ++it)
-    if (!allowed.count(it.key())) throw std::invalid_argument(fmt::format("unknown key \"{}\"", it.key()));
+    if (!allowed.count(it.key())) throw std::invalid_argument(fmt::format("unknown key {}", ExcerptText(it.key())));
 }
 
 void ValidateExpect(const json& s) {
@@ -50,21 +58,22 @@ void ValidateExpect(const json& s) {
     } else if (k == "state") {
       if (!v.is_object()) throw std::invalid_argument("\"state\" must be an object");
       for (auto st = v.begin(); st != v.end(); ++st)
-        if (!kStateKeys.count(st.key())) throw std::invalid_argument(fmt::format("unknown state key \"{}\"", st.key()));
+        if (!kStateKeys.count(st.key()))
+          throw std::invalid_argument(fmt::format("unknown state key {}", ExcerptText(st.key())));
     } else if (k == "text" || k == "describe") {
       if (!v.is_object())
         throw std::invalid_argument(fmt::format("\"{}\" must be an object of object name to text", k));
       for (auto d = v.begin(); d != v.end(); ++d)
         if (!d.value().is_string())
-          throw std::invalid_argument(fmt::format("\"{}\": \"{}\" must be a string", k, d.key()));
+          throw std::invalid_argument(fmt::format("\"{}\": {} must be a string", k, ExcerptText(d.key())));
     } else if (k == "children") {
       if (!v.is_object())
         throw std::invalid_argument("\"children\" must be an object of object name to a list of names");
-      for (auto d = v.begin(); d != v.end(); ++d) RequireStringList(d.value(), "children: " + d.key());
+      for (auto d = v.begin(); d != v.end(); ++d) RequireStringList(d.value(), "children: " + Excerpt(d.key()));
     } else if (k == "toggle_on" || k == "toggle_off") {
       RequireStringList(v, k);
     } else {
-      throw std::invalid_argument(fmt::format("unknown expectation \"{}\"", k));
+      throw std::invalid_argument(fmt::format("unknown expectation {}", ExcerptText(k)));
     }
   }
 }
@@ -79,12 +88,17 @@ StepKinds& StepKinds::Instance() {
 StepKinds::StepKinds() {
   Add("wait", [](const json& s) {
     OnlyKeys(s, {"wait"});
-    RequireNumber(s, "wait", 0);
+    RequireNumber(s, "wait", 0, kMaxWaitSeconds);
   });
   Add("frames", [](const json& s) {
     OnlyKeys(s, {"frames"});
-    if (!s["frames"].is_number_integer() || s["frames"].get<long long>() < 0)
-      throw std::invalid_argument("\"frames\" must be a non-negative integer");
+    const json& f = s["frames"];
+    const bool inRange = f.is_number_unsigned()
+                             ? f.get<unsigned long long>() <= kMaxStepFrames
+                             : f.is_number_integer() && f.get<long long>() >= 0 && f.get<long long>() <= kMaxStepFrames;
+    if (!inRange)
+      throw std::invalid_argument(
+          fmt::format("\"frames\" must be a non-negative integer up to {}, found {}", kMaxStepFrames, Excerpt(f)));
   });
   Add("click", [](const json& s) {
     OnlyKeys(s, {"click"});
@@ -105,7 +119,7 @@ StepKinds::StepKinds() {
     RequireString(s, "key");
     static const std::set<std::string> kKeys = {"Escape", "Back"};
     if (!kKeys.count(s["key"].get<std::string>()))
-      throw std::invalid_argument(fmt::format("unknown key \"{}\" (known: Escape, Back)", s["key"].get<std::string>()));
+      throw std::invalid_argument(fmt::format("unknown key {} (known: Escape, Back)", Excerpt(s["key"])));
   });
   Add("pointer", [](const json& s) {
     OnlyKeys(s, {"pointer", "x", "y"});
@@ -113,8 +127,8 @@ StepKinds::StepKinds() {
     const std::string p = s["pointer"].get<std::string>();
     if (p != "down" && p != "move" && p != "up")
       throw std::invalid_argument("\"pointer\" must be \"down\", \"move\" or \"up\"");
-    RequireNumber(s, "x", -1e9);
-    RequireNumber(s, "y", -1e9);
+    RequireNumber(s, "x", -kMaxPointerCoordinate, kMaxPointerCoordinate);
+    RequireNumber(s, "y", -kMaxPointerCoordinate, kMaxPointerCoordinate);
   });
   Add("app", [](const json& s) {
     OnlyKeys(s, {"app"});
@@ -137,16 +151,65 @@ std::vector<std::string> StepKinds::Names() const {
   return out;
 }
 
-Scenario ParseScenario(const std::string& text, const std::string& path) {
-  json doc;
+Step StepList::operator[](std::size_t i) const {
+  const Entry& e = entries_.at(i);
+  const auto first = bytes_.begin() + e.offset;
+  return Step{i, kinds_[e.kind], json::from_cbor(first, first + e.size)};
+}
+
+void StepList::push_back(const std::string& kind, const json& body) {
+  std::uint32_t k = 0;
+  while (k < kinds_.size() && kinds_[k] != kind) ++k;
+  if (k == kinds_.size()) kinds_.push_back(kind);
+  const std::size_t offset = bytes_.size();
+  json::to_cbor(body, bytes_);
+  if (bytes_.size() > std::numeric_limits<std::uint32_t>::max()) throw ScenarioError("the scenario is too large");
+  entries_.push_back(Entry{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(bytes_.size() - offset), k});
+}
+
+std::size_t StepList::MemoryBytes() const {
+  std::size_t n = bytes_.capacity() + entries_.capacity() * sizeof(Entry) + kinds_.capacity() * sizeof(std::string);
+  for (const auto& k : kinds_) n += k.capacity();
+  return n;
+}
+
+namespace {
+
+void AddStep(Scenario& sc, std::size_t i, const json& s, const std::string& path) {
+  if (!s.is_object() || s.empty())
+    throw ScenarioError(fmt::format("{}: step {}: a step must be a non-empty object", path, i));
+  // The step's kind is the first of its keys that names a known kind.
+  std::string kind;
+  for (auto it = s.begin(); it != s.end(); ++it)
+    if (StepKinds::Instance().Find(it.key())) {
+      kind = it.key();
+      break;
+    }
+  if (kind.empty())
+    throw ScenarioError(fmt::format("{}: step {}: unknown step {}", path, i, ExcerptText(s.begin().key())));
   try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw ScenarioError(fmt::format("{}: not valid JSON: {}", path, e.what()));
+    (*StepKinds::Instance().Find(kind))(s);
+  } catch (const std::exception& e) {
+    throw ScenarioError(fmt::format("{}: step {} ({}): {}", path, i, kind, e.what()));
   }
-  if (!doc.is_object()) throw ScenarioError(fmt::format("{}: the scenario must be a JSON object", path));
+  sc.steps.push_back(kind, s);
+}
+
+}  // namespace
+
+Scenario ParseScenario(const std::string& text, const std::string& path) {
   Scenario sc;
   sc.path = path;
+  // Steps are checked and stored one by one as they are read, so the file is
+  // never held whole as a tree.
+  const platform::JsonArrayStream stream{"steps", [&](std::size_t i, json&& step) { AddStep(sc, i, step, path); }};
+  json doc;
+  try {
+    doc = platform::ParseJsonDocument(text, path, stream);
+  } catch (const platform::InputFileError& e) {
+    throw ScenarioError(e.what());
+  }
+  if (!doc.is_object()) throw ScenarioError(fmt::format("{}: the scenario must be a JSON object", path));
   for (auto it = doc.begin(); it != doc.end(); ++it) {
     const std::string& k = it.key();
     if (k == "device") {
@@ -162,39 +225,20 @@ Scenario ParseScenario(const std::string& text, const std::string& path) {
     } else if (k == "description" || k == "comment") {
       // free text for the reader
     } else {
-      throw ScenarioError(fmt::format("{}: unknown key \"{}\"", path, k));
+      throw ScenarioError(fmt::format("{}: unknown key {}", path, ExcerptText(k)));
     }
   }
   if (!doc.contains("steps")) throw ScenarioError(fmt::format("{}: \"steps\" is missing", path));
-  const json& steps = doc["steps"];
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const json& s = steps[i];
-    if (!s.is_object() || s.empty())
-      throw ScenarioError(fmt::format("{}: step {}: a step must be a non-empty object", path, i));
-    // The step's kind is the first of its keys that names a known kind.
-    std::string kind;
-    for (auto it = s.begin(); it != s.end(); ++it)
-      if (StepKinds::Instance().Find(it.key())) {
-        kind = it.key();
-        break;
-      }
-    if (kind.empty()) throw ScenarioError(fmt::format("{}: step {}: unknown step \"{}\"", path, i, s.begin().key()));
-    try {
-      (*StepKinds::Instance().Find(kind))(s);
-    } catch (const std::exception& e) {
-      throw ScenarioError(fmt::format("{}: step {} ({}): {}", path, i, kind, e.what()));
-    }
-    sc.steps.push_back(Step{i, kind, s});
-  }
+  sc.steps.shrink_to_fit();
   return sc;
 }
 
 Scenario LoadScenario(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScenarioError(fmt::format("{}: cannot open the scenario file", path));
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseScenario(ss.str(), path);
+  try {
+    return ParseScenario(platform::ReadInputFile(path, platform::kScenarioFileLimit), path);
+  } catch (const platform::InputFileError& e) {
+    throw ScenarioError(e.what());
+  }
 }
 
 }  // namespace norvane::app

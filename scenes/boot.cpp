@@ -1,7 +1,6 @@
 #include "scenes/boot.hpp"
 
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <stdexcept>
 
@@ -12,6 +11,7 @@
 #include "platform/services/analytics_client.hpp"
 #include "platform/services/android.hpp"
 #include "platform/services/device.hpp"
+#include "platform/services/input_file.hpp"
 #include "platform/services/marker_engine.hpp"
 #include "scenes/scenes.hpp"
 
@@ -19,19 +19,25 @@ namespace norvane::scenes {
 
 namespace fs = std::filesystem;
 
+constexpr std::size_t kMaxDevicePathLength = 4096;
+
 std::string ResolveDeviceProfile(const std::string& assetsDir, const std::string& device) {
   // A plain name picks a shipped profile; anything that looks like a path is
   // taken as the user's own file.
-  static const std::regex kName("[A-Za-z0-9_-]+");
-  if (std::regex_match(device, kName)) return (fs::path(assetsDir) / "devices" / (device + ".json")).string();
+  if (platform::IsDeviceProfileName(device)) return (fs::path(assetsDir) / "devices" / (device + ".json")).string();
   return device;
 }
 
 void Boot(engine::Engine& engine, const BootOptions& opts) {
   const std::string deviceName = opts.device.empty() ? std::string(kDefaultDevice) : opts.device;
+  if (deviceName.size() > kMaxDevicePathLength)
+    throw std::runtime_error("device " + platform::ExcerptText(deviceName) + ": longer than " +
+                             std::to_string(kMaxDevicePathLength) + " characters; expected a profile name or a file");
   const std::string profilePath = ResolveDeviceProfile(opts.assetsDir, deviceName);
-  if (!fs::exists(profilePath))
-    throw std::runtime_error(profilePath + ": no such device profile (--device \"" + deviceName + "\")");
+  std::error_code exists;
+  if (!fs::exists(profilePath, exists))
+    throw std::runtime_error(platform::ExcerptText(profilePath, 200) + ": no such device profile (device " +
+                             platform::ExcerptText(deviceName) + ")");
   platform::DeviceProfileResult profile = platform::LoadDeviceProfile(profilePath);
   if (!profile) throw std::runtime_error(profile.Error);
 

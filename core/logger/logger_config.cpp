@@ -1,10 +1,10 @@
 #include "core/logger/logger_config.hpp"
 
 #include <charconv>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
+
+#include "platform/services/input_file.hpp"
 
 namespace Brintel::Logger {
 namespace {
@@ -14,22 +14,30 @@ using Json = nlohmann::json;
 // Values echoed in error messages are clipped and escaped, so a hostile
 // configuration cannot flood or garble the error output.
 std::string Quote(const Json& v) {
-  std::string s = v.dump(-1, ' ', true, Json::error_handler_t::replace);
-  constexpr std::size_t kMax = 60;
-  if (s.size() > kMax) s = s.substr(0, kMax) + "...";
-  return s;
+  return platform::Excerpt(v, 60);
 }
 
-// The text form of a value: strings as they are, numbers and booleans as
-// their JSON text. Objects and arrays have no sensible text form here.
-std::string TextOf(const Json& root, const char* key, const std::string& file) {
+const Json& Present(const Json& root, const char* key, const std::string& file) {
   auto it = root.find(key);
   if (it == root.end()) throw LoggerConfigError(file, key, "is missing");
-  const Json& v = *it;
-  if (v.is_null()) throw LoggerConfigError(file, key, "is null");
+  if (it->is_null()) throw LoggerConfigError(file, key, "is null");
+  return *it;
+}
+
+// The identity values and the host are JSON strings; a number or a boolean
+// in their place is a mistake in the file, not a name.
+std::string StringOf(const Json& root, const char* key, const std::string& file) {
+  const Json& v = Present(root, key, file);
+  if (!v.is_string()) throw LoggerConfigError(file, key, "must be a string, not " + std::string(v.type_name()));
+  return v.get<std::string>();
+}
+
+// The port's text form: a string as it is, a number as its JSON text.
+std::string PortText(const Json& root, const char* key, const std::string& file) {
+  const Json& v = Present(root, key, file);
   if (v.is_string()) return v.get<std::string>();
   if (v.is_number() || v.is_boolean()) return v.dump();
-  throw LoggerConfigError(file, key, "must be a string, not " + std::string(v.type_name()));
+  throw LoggerConfigError(file, key, "must be a string or a number, not " + std::string(v.type_name()));
 }
 
 // A decimal 32-bit integer: an optional sign and digits, nothing else.
@@ -48,6 +56,11 @@ bool ParseInt32(std::string_view s, std::int32_t& out) {
   return true;
 }
 
+std::string WithoutFile(const std::string& message, const std::string& file) {
+  if (message.compare(0, file.size() + 2, file + ": ") == 0) return message.substr(file.size() + 2);
+  return message;
+}
+
 }  // namespace
 
 LoggerConfigError::LoggerConfigError(std::string file, std::string key, const std::string& problem)
@@ -58,21 +71,24 @@ LoggerConfigError::LoggerConfigError(std::string file, std::string key, const st
 LoggerConfig ParseLoggerConfig(std::string_view text, const std::string& file) {
   Json root;
   try {
-    root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw LoggerConfigError(file, "", std::string("is not valid JSON (") + e.what() + ")");
+    root = platform::ParseJsonDocument(text, file);
+  } catch (const platform::InputFileError& e) {
+    throw LoggerConfigError(file, "", WithoutFile(e.what(), file));
   }
   if (!root.is_object()) throw LoggerConfigError(file, "", "must hold one JSON object");
 
   LoggerConfig c;
-  c.logstashHost = TextOf(root, "logstashHost", file);
+  c.logstashHost = StringOf(root, "logstashHost", file);
+  // With no host every message would be dropped while the run reports
+  // nothing lost: a configuration without a collector is refused.
+  if (c.logstashHost.empty()) throw LoggerConfigError(file, "logstashHost", "is empty: no collector to send to");
   for (unsigned char ch : c.logstashHost) {
     // A host name never holds control characters; a NUL would also cut the
     // name short on its way to the resolver.
     if (ch < 0x20 || ch == 0x7f) throw LoggerConfigError(file, "logstashHost", "holds a control character");
   }
 
-  const std::string portText = TextOf(root, "logstashPort", file);
+  const std::string portText = PortText(root, "logstashPort", file);
   const Json* port = &*root.find("logstashPort");
   if (port->is_number_float() || !ParseInt32(portText, c.logstashPort))
     throw LoggerConfigError(file, "logstashPort", "value " + Quote(*port) + " is not a decimal integer");
@@ -81,23 +97,19 @@ LoggerConfig ParseLoggerConfig(std::string_view text, const std::string& file) {
   if (c.logstashPort < 1 || c.logstashPort > 65535)
     throw LoggerConfigError(file, "logstashPort", "value " + Quote(*port) + " is not a UDP port (1 to 65535)");
 
-  c.project = TextOf(root, "project", file);
-  c.platform = TextOf(root, "platform", file);
-  c.buildName = TextOf(root, "buildName", file);
-  c.version = TextOf(root, "version", file);
+  c.project = StringOf(root, "project", file);
+  c.platform = StringOf(root, "platform", file);
+  c.buildName = StringOf(root, "buildName", file);
+  c.version = StringOf(root, "version", file);
   return c;
 }
 
 std::string ReadLoggerConfigText(const std::filesystem::path& file) {
-  const std::string name = file.string();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) throw LoggerConfigError(name, "", "is missing");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw LoggerConfigError(name, "", "cannot be read");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) throw LoggerConfigError(name, "", "cannot be read");
-  return ss.str();
+  try {
+    return platform::ReadInputFile(file, platform::kSmallFileLimit);
+  } catch (const platform::InputFileError& e) {
+    throw LoggerConfigError(file.string(), "", WithoutFile(e.what(), file.string()));
+  }
 }
 
 LoggerConfig LoadLoggerConfig(const std::filesystem::path& file) {

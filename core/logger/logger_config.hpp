@@ -12,8 +12,9 @@ namespace Brintel::Logger {
 // The configuration's file name inside the read-only data folder.
 inline constexpr std::string_view kLoggerConfigFileName = "loggerConfig.json";
 
-// A configuration that cannot be used: the file is missing or unreadable, it
-// is not one JSON object, or a key is missing, null or malformed. File() is
+// A configuration that cannot be used: the file is missing, not a regular
+// file, too large or unreadable, it is not one JSON object, or a key is
+// missing, null, repeated or malformed (an empty host included). File() is
 // the file's path; Key() the offending key (empty when the whole file is at
 // fault).
 class LoggerConfigError : public std::runtime_error {
@@ -28,7 +29,7 @@ class LoggerConfigError : public std::runtime_error {
 };
 
 struct LoggerConfig {
-  std::string logstashHost;  // empty: subscribed but silent
+  std::string logstashHost;  // never empty
   std::int32_t logstashPort = 0;
   std::string project;
   std::string platform;
@@ -40,7 +41,7 @@ struct LoggerConfig {
 LoggerConfig ParseLoggerConfig(std::string_view text, const std::string& file);
 
 // The whole text of the configuration file; LoggerConfigError when it is
-// missing or unreadable.
+// missing, not a small regular file, or unreadable.
 std::string ReadLoggerConfigText(const std::filesystem::path& file);
 
 // Reads and parses the file at `file`.

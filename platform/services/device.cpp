@@ -1,9 +1,11 @@
 #include "platform/services/device.hpp"
 
-#include <fstream>
+#include <array>
+#include <cctype>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
+
+#include "platform/services/input_file.hpp"
 
 namespace platform {
 namespace {
@@ -19,42 +21,63 @@ struct Bad {
   std::string message;
 };
 
+constexpr std::size_t kMaxTextLength = 200;
+constexpr std::array<const char*, 3> kPlatforms = {"Android", "iOS", "Desktop"};
+
+// A whole number from `min` to `max`, whatever JSON number type holds it.
+bool WholeIn(const json& v, long long min, long long max) {
+  if (v.is_number_unsigned())
+    return v.get<unsigned long long>() <= static_cast<unsigned long long>(max) &&
+           static_cast<long long>(v.get<unsigned long long>()) >= min;
+  return v.is_number_integer() && v.get<long long>() >= min && v.get<long long>() <= max;
+}
+
 int Level(const json& j, const char* key, int max) {
   const json& v = j.at(key);
-  if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > max)
+  if (!WholeIn(v, 0, max))
     throw Bad{std::string("\"") + key + "\": expected a level from 0 to " + std::to_string(max) + ", found " +
-              v.dump()};
+              Excerpt(v)};
   return static_cast<int>(v.get<long long>());
+}
+
+bool HasControlCharacters(const std::string& s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7f) return true;
+  return false;
 }
 
 std::string Text(const json& j, const char* key) {
   const json& v = j.at(key);
-  if (!v.is_string() || v.get<std::string>().empty())
-    throw Bad{std::string("\"") + key + "\": expected a non-empty string, found " + v.dump()};
-  return v.get<std::string>();
+  if (!v.is_string() || v.get_ref<const std::string&>().empty())
+    throw Bad{std::string("\"") + key + "\": expected a non-empty string, found " + Excerpt(v)};
+  const std::string& s = v.get_ref<const std::string&>();
+  if (s.size() > kMaxTextLength || HasControlCharacters(s))
+    throw Bad{std::string("\"") + key + "\": expected up to " + std::to_string(kMaxTextLength) +
+              " characters without control characters, found " + Excerpt(v)};
+  return s;
 }
 
 }  // namespace
 
 DeviceProfileResult ParseDeviceProfile(std::string_view text, const std::string& sourceName) {
   DeviceProfileResult r;
-  json j;
   try {
-    j = json::parse(text);
-  } catch (const json::exception& e) {
-    r.Error = sourceName + ": not valid JSON: " + e.what();
-    return r;
-  }
-  try {
+    const json j = ParseJsonDocument(text, sourceName);
     if (!j.is_object()) throw Bad{"expected an object"};
     static const std::set<std::string> kKnown{
         "model",       "platform", "position_tracking",       "surface_estimation", "image_detection",
         "permissions", "screen",   "enable_full_capabilities"};
     for (const auto& [key, value] : j.items())
-      if (!kKnown.count(key)) throw Bad{"\"" + key + "\": unknown key"};
+      if (!kKnown.count(key)) throw Bad{ExcerptText(key) + ": unknown key"};
     DeviceProfile& p = r.Profile;
     if (j.contains("model")) p.model = Text(j, "model");
-    if (j.contains("platform")) p.platform = Text(j, "platform");
+    if (j.contains("platform")) {
+      p.platform = Text(j, "platform");
+      bool known = false;
+      for (const char* name : kPlatforms) known = known || p.platform == name;
+      if (!known)
+        throw Bad{"\"platform\": expected \"Android\", \"iOS\" or \"Desktop\", found " + ExcerptText(p.platform)};
+    }
     if (j.contains("position_tracking")) p.position_tracking = Level(j, "position_tracking", 3);
     if (j.contains("surface_estimation")) p.surface_estimation = Level(j, "surface_estimation", 3);
     if (j.contains("image_detection")) p.image_detection = Level(j, "image_detection", 3);
@@ -63,41 +86,47 @@ DeviceProfileResult ParseDeviceProfile(std::string_view text, const std::string&
       if (!v.is_array()) throw Bad{"\"permissions\": expected an array of permission names"};
       p.permissions.clear();
       for (const json& e : v) {
-        if (!e.is_string() || e.get<std::string>().empty())
-          throw Bad{"\"permissions\": expected permission names, found " + e.dump()};
+        if (!e.is_string() || e.get_ref<const std::string&>().empty() ||
+            e.get_ref<const std::string&>().size() > kMaxTextLength || HasControlCharacters(e.get<std::string>()))
+          throw Bad{"\"permissions\": expected permission names, found " + Excerpt(e)};
         p.permissions.push_back(e.get<std::string>());
       }
     }
     if (j.contains("screen")) {
       const json& v = j["screen"];
-      if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer() ||
-          v[0].get<long long>() <= 0 || v[1].get<long long>() <= 0 || v[0].get<long long>() > 20000 ||
-          v[1].get<long long>() > 20000)
-        throw Bad{"\"screen\": expected [width, height] in pixels, found " + v.dump()};
+      if (!v.is_array() || v.size() != 2 || !WholeIn(v[0], 1, 20000) || !WholeIn(v[1], 1, 20000))
+        throw Bad{"\"screen\": expected [width, height] in pixels from 1 to 20000, found " + Excerpt(v)};
       p.screenWidth = static_cast<int>(v[0].get<long long>());
       p.screenHeight = static_cast<int>(v[1].get<long long>());
     }
     if (j.contains("enable_full_capabilities")) {
       const json& v = j["enable_full_capabilities"];
-      if (!v.is_boolean()) throw Bad{"\"enable_full_capabilities\": expected true or false, found " + v.dump()};
+      if (!v.is_boolean()) throw Bad{"\"enable_full_capabilities\": expected true or false, found " + Excerpt(v)};
       p.enable_full_capabilities = v.get<bool>();
     }
   } catch (const Bad& b) {
     r.Error = sourceName + ": " + b.message;
+  } catch (const InputFileError& e) {
+    r.Error = e.what();
   }
   return r;
 }
 
 DeviceProfileResult LoadDeviceProfile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  try {
+    return ParseDeviceProfile(ReadInputFile(path, kSmallFileLimit), path);
+  } catch (const InputFileError& e) {
     DeviceProfileResult r;
-    r.Error = path + ": cannot be read";
+    r.Error = e.what();
     return r;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ParseDeviceProfile(ss.str(), path);
+}
+
+bool IsDeviceProfileName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxDeviceNameLength) return false;
+  for (unsigned char c : name)
+    if (!(std::isalnum(c) || c == '_' || c == '-')) return false;
+  return true;
 }
 
 const DeviceProfile& Device::Current() {

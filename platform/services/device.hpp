@@ -11,7 +11,7 @@ namespace platform {
 
 struct DeviceProfile {
   std::string model = "Google Pixel 7";  // the OS's maker and model string
-  std::string platform = "Android";      // "Android", "iOS" or another name
+  std::string platform = "Android";      // "Android", "iOS" or "Desktop"
   // AR kit capability levels. Surface estimation: 0 unspecified, 1 fixed
   // surfaces, 2 horizontal only, 3 horizontal and vertical.
   int position_tracking = 2;
@@ -35,7 +35,13 @@ struct DeviceProfileResult {
 // Parses a profile; absent keys keep the default profile's values, unknown
 // keys are refused. `sourceName` names the file in error messages.
 DeviceProfileResult ParseDeviceProfile(std::string_view json, const std::string& sourceName);
+// Reads a profile file (a small regular file) and parses it.
 DeviceProfileResult LoadDeviceProfile(const std::string& path);
+
+// A shipped profile's name: letters, digits, '_' and '-', at most
+// kMaxDeviceNameLength characters. Anything else is taken as a file path.
+inline constexpr std::size_t kMaxDeviceNameLength = 64;
+bool IsDeviceProfileName(std::string_view name);
 
 class Device {
  public:

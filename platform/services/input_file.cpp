@@ -144,7 +144,8 @@ class StrictBuilder {
   using string_t = json::string_t;
   using binary_t = json::binary_t;
 
-  StrictBuilder(const std::string& source, std::size_t maxDepth) : source_(source), maxDepth_(maxDepth) {}
+  StrictBuilder(const std::string& source, std::size_t maxDepth, const JsonArrayStream* stream)
+      : source_(source), maxDepth_(maxDepth), stream_(stream) {}
 
   json& Root() { return root_; }
   const std::string& Error() const { return error_; }
@@ -169,6 +170,7 @@ class StrictBuilder {
       return Refuse(where, "the key " + ExcerptText(k) + " appears twice");
     }
     stack_.back().key = k;
+    stack_.back().keyed = true;
     slot_ = &obj[std::move(k)];
     return true;
   }
@@ -184,11 +186,17 @@ class StrictBuilder {
  private:
   struct Level {
     json* value;
-    std::string key;  // objects: the key being read
+    std::string key;        // objects: the key being read
+    bool keyed = false;     // objects: a key has been read
+    bool streamed = false;  // the array whose elements go to the stream
   };
 
   template <class T>
   bool Value(T&& v) {
+    if (!stack_.empty() && stack_.back().streamed) {
+      stream_->element(streamedCount_++, json(std::forward<T>(v)));
+      return true;
+    }
     Place(json(std::forward<T>(v)));
     return true;
   }
@@ -210,13 +218,21 @@ class StrictBuilder {
   bool Open(json empty) {
     if (stack_.size() >= maxDepth_)
       return Refuse(Where(false), "nested deeper than " + std::to_string(maxDepth_) + " levels");
+    const bool streamed = stream_ && stack_.size() == 1 && empty.is_array() && stack_[0].value->is_object() &&
+                          stack_[0].key == stream_->key;
     json* placed = Place(std::move(empty));
-    stack_.push_back(Level{placed, {}});
+    stack_.push_back(Level{placed, {}, false, streamed});
     return true;
   }
 
   bool Close() {
     stack_.pop_back();
+    if (stack_.size() == 2 && stack_[1].streamed) {
+      json& list = *stack_[1].value;
+      json element = std::move(list.back());
+      list.erase(list.size() - 1);
+      stream_->element(streamedCount_++, std::move(element));
+    }
     return true;
   }
 
@@ -231,25 +247,28 @@ class StrictBuilder {
       if (v.is_array()) {
         // Outer arrays already hold the element being read; the innermost
         // one does not hold a scalar until it has been read.
-        const std::size_t index = innermost ? v.size() : v.size() - 1;
+        const std::size_t index = stack_[i].streamed ? streamedCount_ : innermost ? v.size() : v.size() - 1;
         w += "[" + std::to_string(index) + "]";
       } else {
+        if (!stack_[i].keyed) break;
         const std::string& k = stack_[i].key;
         bool plain = !k.empty() && k.size() <= 40;
         for (unsigned char c : k) plain = plain && (std::isalnum(c) || c == '_' || c == '-');
         w += plain ? (w.empty() ? "" : ".") + k : "[" + ExcerptText(k) + "]";
       }
     }
-    return w.empty() ? "top level" : w;
+    return w;
   }
 
   bool Refuse(const std::string& where, const std::string& problem) {
-    error_ = source_ + ": " + where + ": " + problem;
+    error_ = source_ + (where.empty() ? "" : ": " + where) + ": " + problem;
     return false;
   }
 
   const std::string& source_;
   std::size_t maxDepth_;
+  const JsonArrayStream* stream_;
+  std::size_t streamedCount_ = 0;
   json root_;
   std::vector<Level> stack_;
   json* slot_ = nullptr;
@@ -297,11 +316,23 @@ std::string ReadInputFile(const std::filesystem::path& path, std::size_t maxByte
   return text;
 }
 
-nlohmann::json ParseJsonDocument(std::string_view text, const std::string& sourceName, std::size_t maxDepth) {
-  StrictBuilder b(sourceName, maxDepth);
+namespace {
+nlohmann::json Parse(std::string_view text, const std::string& sourceName, const JsonArrayStream* stream,
+                     std::size_t maxDepth) {
+  StrictBuilder b(sourceName, maxDepth, stream);
   const bool ok = json::sax_parse(text, &b, json::input_format_t::json, true, false);
   if (!ok) throw InputFileError(b.Error().empty() ? sourceName + ": not valid JSON" : b.Error());
   return std::move(b.Root());
+}
+}  // namespace
+
+nlohmann::json ParseJsonDocument(std::string_view text, const std::string& sourceName, std::size_t maxDepth) {
+  return Parse(text, sourceName, nullptr, maxDepth);
+}
+
+nlohmann::json ParseJsonDocument(std::string_view text, const std::string& sourceName, const JsonArrayStream& stream,
+                                 std::size_t maxDepth) {
+  return Parse(text, sourceName, &stream, maxDepth);
 }
 
 nlohmann::json ReadJsonFile(const std::filesystem::path& path, std::size_t maxBytes, std::size_t maxDepth) {

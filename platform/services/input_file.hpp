@@ -10,6 +10,7 @@
 // ("steps[3].wait"). Values quoted back in messages are short flat excerpts.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -42,8 +43,20 @@ std::string ReadInputFile(const std::filesystem::path& path, std::size_t maxByte
 // Parses one JSON document. Refuses (InputFileError "<source>: <where>:
 // <problem>"): text that is not JSON, a key repeated within an object,
 // nesting deeper than `maxDepth`, numbers outside the double range. <where>
-// is the path of the value, e.g. `steps[3].wait`, or "top level".
+// is the path of the value, e.g. `steps[3].wait` (absent at the top level).
 nlohmann::json ParseJsonDocument(std::string_view text, const std::string& sourceName,
+                                 std::size_t maxDepth = kJsonDepthLimit);
+
+// Hands the elements of one array member of the top-level object to
+// `element` one by one as each is read, instead of keeping them in the
+// document (where the member stays an empty array). Long lists are then
+// never held whole as a tree; exceptions thrown by `element` end the parse
+// and reach the caller as they are.
+struct JsonArrayStream {
+  std::string key;
+  std::function<void(std::size_t index, nlohmann::json&& element)> element;
+};
+nlohmann::json ParseJsonDocument(std::string_view text, const std::string& sourceName, const JsonArrayStream& stream,
                                  std::size_t maxDepth = kJsonDepthLimit);
 
 // ReadInputFile then ParseJsonDocument, the file's path naming it.

@@ -25,8 +25,17 @@ TEST(DeviceProfile, DefaultIsACapableAndroidPhoneAndAbsentKeysKeepIt) {
 }
 
 TEST(DeviceProfile, BadProfilesNameFileAndKey) {
-  const std::pair<const char*, const char*> cases[] = {
+  const std::string deepScreen = R"({"screen": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  const std::string longModel = R"({"model": ")" + std::string(100000, 'M') + "\"}";
+  const std::pair<std::string, std::string> cases[] = {
       {"{", "dev.json: not valid JSON"},
+      {deepScreen, "dev.json: screen[0]"},
+      {longModel, "dev.json: \"model\": expected up to 200 characters"},
+      {R"({"platform": "Symbian"})", "dev.json: \"platform\": expected \"Android\", \"iOS\" or \"Desktop\""},
+      {R"({"platform": "Android", "platform": "iOS"})", "dev.json: the key \"platform\" appears twice"},
+      {R"({"screen": [1080, 1e400]})", "dev.json: screen[1]: number out of range"},
+      {R"({"screen": [18446744073709551615, 2400]})", "dev.json: \"screen\": expected [width, height]"},
+      {R"({"model": "a\u0000b"})", "dev.json: \"model\""},
       {"[]", "dev.json: expected an object"},
       {R"({"surface_estimation": 4})", "dev.json: \"surface_estimation\": expected a level from 0 to 3"},
       {R"({"platform": ""})", "dev.json: \"platform\""},
@@ -37,8 +46,9 @@ TEST(DeviceProfile, BadProfilesNameFileAndKey) {
   };
   for (const auto& [text, expected] : cases) {
     const auto r = platform::ParseDeviceProfile(text, "dev.json");
-    EXPECT_FALSE(r) << text;
-    EXPECT_EQ(r.Error.rfind(expected, 0), 0u) << text << " -> " << r.Error;
+    EXPECT_FALSE(r) << text.substr(0, 80);
+    EXPECT_EQ(r.Error.rfind(expected, 0), 0u) << text.substr(0, 80) << " -> " << r.Error.substr(0, 300);
+    EXPECT_LT(r.Error.size(), 600u);
   }
 }
 

@@ -60,13 +60,13 @@ TEST_F(InputFile, ReadsOnlySmallRegularFilesAndSaysWhatElseItFound) {
 TEST(JsonDocument, RefusesWhatThePlainParserLetsThroughNamingFileAndPath) {
   const std::pair<std::string, std::string> cases[] = {
       {R"({"steps": [{"wait": 1}, {"wait": 1, "wait": 2}]})", "s.json: steps[1]: the key \"wait\" appears twice"},
-      {R"({"a": 1, "a": 1})", "s.json: top level: the key \"a\" appears twice"},
+      {R"({"a": 1, "a": 1})", "s.json: the key \"a\" appears twice"},
       {R"({"steps": [{"wait": 1e400}]})", "s.json: steps[0].wait: number out of range: 1e400"},
       {R"({"a": [1, 2, -1e999]})", "s.json: a[2]: number out of range"},
       {std::string(65, '[') + std::string(65, ']'), "s.json: " + std::string("[0]") + ""},
       {"{\"x\": [[[[1]]]]}", "nested deeper than 3 levels"},
       {R"({"a": })", "s.json: a: not valid JSON at byte"},
-      {"", "s.json: top level: not valid JSON"},
+      {"", "s.json: not valid JSON at byte 1"},
   };
   for (const auto& [text, expected] : cases) {
     const std::size_t depth = text.starts_with("{\"x\"") ? 3 : platform::kJsonDepthLimit;
@@ -79,6 +79,26 @@ TEST(JsonDocument, RefusesWhatThePlainParserLetsThroughNamingFileAndPath) {
   // Forty-digit integers are read as (finite) floating point, for callers to refuse as not whole.
   EXPECT_TRUE(
       platform::ParseJsonDocument(R"({"f": 1234567890123456789012345678901234567890})", "s")["f"].is_number_float());
+}
+
+TEST(JsonDocument, StreamsTheElementsOfOneListOneByOne) {
+  std::vector<std::pair<std::size_t, json>> got;
+  const platform::JsonArrayStream stream{"steps", [&](std::size_t i, json&& e) {
+                                           // Each arrives whole and the list holds none of them.
+                                           got.emplace_back(i, std::move(e));
+                                         }};
+  const json doc = platform::ParseJsonDocument(
+      R"({"fps": 30, "steps": [{"wait": 1}, 2, [3, {"a": [4]}], "x"], "other": [[1]]})", "s.json", stream);
+  EXPECT_EQ(doc, json::parse(R"({"fps": 30, "steps": [], "other": [[1]]})"));
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].second, json::parse(R"({"wait": 1})"));
+  EXPECT_EQ(got[1].second, 2);
+  EXPECT_EQ(got[2].second, json::parse(R"([3, {"a": [4]}])"));
+  EXPECT_EQ(got[3].first, 3u);
+  // Errors inside a streamed element still name its place.
+  const std::string e =
+      ErrorOf([&] { platform::ParseJsonDocument(R"({"steps": [1, 2, {"wait": 1e999}]})", "s.json", stream); });
+  EXPECT_NE(e.find("s.json: steps[2].wait: number out of range"), std::string::npos) << e;
 }
 
 TEST(JsonDocument, DeepNestingIsRefusedBeforeAnyTreeIsBuilt) {

@@ -247,6 +247,22 @@ TEST_F(RemoteLogTest, UnusableConfigurationFailsNamingFileAndKey) {
       {"port boolean", with("logstashPort", true), "logstashPort"},
       {"host an object", with("logstashHost", Json::object()), "logstashHost"},
       {"host with NUL", with("logstashHost", std::string("127.0.0.1\0evil", 14)), "logstashHost"},
+      {"host empty: nothing could be sent", with("logstashHost", ""), "logstashHost"},
+      {"host a number", with("logstashHost", 127), "logstashHost"},
+      {"project a boolean", with("project", true), "project"},
+      {"port out of range",
+       [](Json c) {
+         c["logstashPort"] = 12345;
+         std::string t = c.dump();
+         return t.replace(t.find("12345"), 5, "1e400");
+       },
+       ""},
+      {"repeated key",
+       [](Json c) {
+         std::string t = c.dump();
+         return t.insert(1, "\"project\":\"x\",");
+       },
+       ""},
   };
   for (const char* k : {"logstashHost", "logstashPort", "project", "platform", "buildName", "version"}) {
     cases.push_back({std::string("missing ") + k, without(k), k});
@@ -280,7 +296,17 @@ TEST_F(RemoteLogTest, UnusableConfigurationFailsNamingFileAndKey) {
   } catch (const LoggerConfigError& e) {
     EXPECT_EQ(e.File(), ConfigPath().string());
     EXPECT_EQ(e.Key(), "");
+    EXPECT_NE(std::string(e.what()).find("is missing"), std::string::npos) << e.what();
   }
+  // A folder in the file's place is reported as what it is.
+  fs::create_directories(ConfigPath());
+  try {
+    LogstashUdpLoggerWriter w(dir_, Quiet());
+    ADD_FAILURE() << "constructed from a folder";
+  } catch (const LoggerConfigError& e) {
+    EXPECT_NE(std::string(e.what()).find("loggerConfig.json: is a directory"), std::string::npos) << e.what();
+  }
+  fs::remove(ConfigPath());
 }
 
 TEST_F(RemoteLogTest, DefaultConstructorReadsTheApplicationDataFolder) {
@@ -297,20 +323,6 @@ TEST_F(RemoteLogTest, DefaultConstructorReadsTheApplicationDataFolder) {
   auto got = rx_.Drain();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(Json::parse(got[0])["message"], "from the default folder");
-}
-
-TEST_F(RemoteLogTest, EmptyHostStaysSubscribedButSendsNothing) {
-  Json c = BaseConfig();
-  c["logstashHost"] = "";
-  WriteConfig(c);
-  const std::size_t handlers = Log::MessageReceived().HandlerCount();
-  auto& w = Make();
-  EXPECT_EQ(Log::MessageReceived().HandlerCount(), handlers + 1);
-  Log::Info("silent");
-  EXPECT_TRUE(SettleAndDrain().empty());
-  EXPECT_EQ(w.GetStats().accepted, 0u);
-  w.Destroy();
-  EXPECT_EQ(Log::MessageReceived().HandlerCount(), handlers);
 }
 
 TEST_F(RemoteLogTest, DestroyStopsSendingAndReportsOnce) {
