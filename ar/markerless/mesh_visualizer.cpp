@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 
 #include "core/game_state_manager.hpp"
 
@@ -55,21 +56,40 @@ void MeshVisualizer::Update() {
   RenderMesh(*f->sharedMesh);
 }
 
-void MeshVisualizer::CollectEdges(const std::vector<int>& triangles, std::size_t vertexCount, std::vector<Edge>& out,
-                                  std::vector<std::int32_t>& head, std::vector<std::int32_t>& next) {
-  // Each edge is filed under its lower vertex: a vertex has a handful of
-  // edges, so a lookup walks a short list, and the whole pass is linear.
+void MeshVisualizer::EdgeSet::Collect(const std::vector<int>& triangles, std::vector<Edge>& out) {
+  // Open addressing over packed index pairs, four slots per triangle: at
+  // most three quarters full, about a third for a connected surface. A new
+  // generation empties the table without touching it, so a steady mesh
+  // costs one pass over its triangles and no allocation.
   out.clear();
-  next.clear();
-  head.assign(vertexCount, -1);
-  auto add = [&](std::int32_t a, std::int32_t b) {
-    for (std::int32_t e = head[static_cast<std::size_t>(a)]; e >= 0; e = next[static_cast<std::size_t>(e)])
-      if (out[static_cast<std::size_t>(e)].b == b) return;
-    next.push_back(head[static_cast<std::size_t>(a)]);
-    head[static_cast<std::size_t>(a)] = static_cast<std::int32_t>(out.size());
-    out.push_back(Edge{a, b});
-  };
   const std::size_t n = triangles.size() / 3 * 3;
+  std::size_t want = 16;
+  while (want < n / 3 * 4) want <<= 1;
+  if (want > slots_.size()) {
+    slots_.assign(want, Slot{});
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(want));
+    generation_ = 0;
+  }
+  if (++generation_ == 0) {  // wrapped: every slot may look current
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    generation_ = 1;
+  }
+  const std::size_t mask = slots_.size() - 1;
+  auto add = [&](std::int32_t a, std::int32_t b) {
+    const std::uint64_t key =
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
+    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    for (;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.generation != generation_) {
+        s.key = key;
+        s.generation = generation_;
+        out.push_back(Edge{a, b});
+        return;
+      }
+      if (s.key == key) return;
+    }
+  };
   for (std::size_t i = 0; i < n; i += 3) {
     std::int32_t v[3] = {triangles[i], triangles[i + 1], triangles[i + 2]};
     if (v[0] > v[1]) std::swap(v[0], v[1]);
@@ -82,6 +102,11 @@ void MeshVisualizer::CollectEdges(const std::vector<int>& triangles, std::size_t
 }
 
 void MeshVisualizer::RenderMesh(const engine::Mesh& mesh) {
+  edgeSet_.Collect(mesh.Triangles(), edges_);
+  RenderEdges(mesh, edges_);
+}
+
+void MeshVisualizer::RenderEdges(const engine::Mesh& mesh, const std::vector<Edge>& edges) {
   if (!visualization) {
     // Pool entries live in the batch of the visualization object: a new
     // object starts new pools.
@@ -93,14 +118,12 @@ void MeshVisualizer::RenderMesh(const engine::Mesh& mesh) {
   }
   engine::Transform& parent = visualization->transform();
   const std::vector<engine::Vec3>& verts = mesh.Vertices();
-
-  CollectEdges(mesh.Triangles(), verts.size(), edges_, head_, next_);
-  for (std::size_t i = 0; i < edges_.size(); ++i) {
+  for (std::size_t i = 0; i < edges.size(); ++i) {
     if (meshLines.size() < i + 1) meshLines.emplace_back(parent, meshColor, lineWidth);
-    meshLines[i].RenderLine(verts[static_cast<std::size_t>(edges_[i].a)], verts[static_cast<std::size_t>(edges_[i].b)],
+    meshLines[i].RenderLine(verts[static_cast<std::size_t>(edges[i].a)], verts[static_cast<std::size_t>(edges[i].b)],
                             meshColor);
   }
-  for (std::size_t i = edges_.size(); i < meshLines.size(); ++i) meshLines[i].SetEnabled(false);
+  for (std::size_t i = edges.size(); i < meshLines.size(); ++i) meshLines[i].SetEnabled(false);
 
   const bool render = !(meshColor == engine::Color{0, 0, 0, 0});
   for (std::size_t k = 0; k < verts.size(); ++k) {

@@ -20,6 +20,11 @@ namespace norvane {
 
 class MeshVisualizer : public engine::Component {
  public:
+  // An edge as a vertex index pair, a <= b.
+  struct Edge {
+    std::int32_t a, b;
+  };
+
   // One pooled line: a segment slot of the batch on `parentTransform`'s
   // object (added there on first use).
   class LineWithRenderer {
@@ -64,25 +69,36 @@ class MeshVisualizer : public engine::Component {
   // edges first appear, then a point per vertex); surplus entries are hidden.
   void RenderMesh(const engine::Mesh& mesh);
 
-  // Distinct edges of the last drawn mesh, as vertex index pairs (a < b), in
-  // first-seen order.
-  struct Edge {
-    std::int32_t a, b;
-  };
+  // The pool half of RenderMesh: draws the given edges (vertex index pairs
+  // of `mesh`) and the points of its vertices.
+  void RenderEdges(const engine::Mesh& mesh, const std::vector<Edge>& edges);
+
+  // Distinct edges of the last drawn mesh, in first-seen order.
   const std::vector<Edge>& Edges() const { return edges_; }
 
   std::string TypeName() const override { return "MeshVisualizer"; }
   std::string Describe() const override;
 
-  // Collects the distinct edges of `triangles` (index triples) into `out`,
-  // in first-seen order. `head` and `next` are scratch space kept between
-  // calls so a steady mesh allocates nothing.
-  static void CollectEdges(const std::vector<int>& triangles, std::size_t vertexCount, std::vector<Edge>& out,
-                           std::vector<std::int32_t>& head, std::vector<std::int32_t>& next);
+  // The distinct edges of a triangle list (index triples; trailing indices
+  // that make no triple are ignored), in first-seen order. Keeps its table
+  // between calls, so a mesh that does not grow allocates nothing.
+  class EdgeSet {
+   public:
+    void Collect(const std::vector<int>& triangles, std::vector<Edge>& out);
+
+   private:
+    struct Slot {
+      std::uint64_t key = 0;
+      std::uint32_t generation = 0;
+    };
+    std::vector<Slot> slots_;
+    unsigned shift_ = 60;
+    std::uint32_t generation_ = 0;
+  };
 
  private:
   std::vector<Edge> edges_;
-  std::vector<std::int32_t> head_, next_;
+  EdgeSet edgeSet_;
 };
 
 }  // namespace norvane

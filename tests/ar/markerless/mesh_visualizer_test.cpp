@@ -70,8 +70,8 @@ class CollectEdgesTest : public ::testing::TestWithParam<EdgeCase> {};
 TEST_P(CollectEdgesTest, DistinctSortedPairsInFirstSeenOrder) {
   const EdgeCase& c = GetParam();
   std::vector<MeshVisualizer::Edge> out;
-  std::vector<std::int32_t> head, next;
-  MeshVisualizer::CollectEdges(c.triangles, 6, out, head, next);
+  MeshVisualizer::EdgeSet set;
+  set.Collect(c.triangles, out);
   std::vector<std::pair<int, int>> got;
   for (auto e : out) got.emplace_back(e.a, e.b);
   EXPECT_EQ(got, c.edges);
@@ -86,24 +86,36 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"trailing_indices_ignored", {0, 1, 2, 3, 4}, {{0, 1}, {0, 2}, {1, 2}}}),
     [](const auto& i) { return std::string(i.param.name); });
 
-TEST(CollectEdgesGrid, MatchesASetOnALargeMesh) {
-  auto m = Grid(30);
-  std::vector<MeshVisualizer::Edge> out;
-  std::vector<std::int32_t> head, next;
-  MeshVisualizer::CollectEdges(m->Triangles(), m->VertexCount(), out, head, next);
-  std::set<std::pair<int, int>> want;
-  const auto& t = m->Triangles();
-  for (std::size_t i = 0; i < t.size(); i += 3) {
-    int v[3] = {t[i], t[i + 1], t[i + 2]};
-    std::sort(v, v + 3);
-    want.insert({v[0], v[1]});
-    want.insert({v[0], v[2]});
-    want.insert({v[1], v[2]});
+// A polygon fanned from its centre (vertex 0): one vertex on every triangle.
+std::shared_ptr<Mesh> Fan(int n) {
+  std::vector<Vec3> v{{0, 0, 0}};
+  std::vector<int> t;
+  for (int i = 0; i < n; ++i) {
+    float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+    v.push_back({std::cos(a), 0, std::sin(a)});
+    t.insert(t.end(), {0, 1 + (i + 1) % n, 1 + i});
   }
-  std::set<std::pair<int, int>> got;
-  for (auto e : out) got.insert({e.a, e.b});
-  EXPECT_EQ(out.size(), want.size());  // no duplicates
-  EXPECT_EQ(got, want);
+  return MakeMesh(std::move(v), std::move(t));
+}
+
+TEST(EdgeSetReuse, MatchesAnOrderedSetAcrossMeshesOfEveryShape) {
+  MeshVisualizer::EdgeSet set;  // one set, as a visualizer keeps it from frame to frame
+  for (const auto& m : {Grid(30), Fan(500), MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2}), Grid(30)}) {
+    std::vector<std::pair<int, int>> want;
+    std::set<std::pair<int, int>> seen;
+    const auto& t = m->Triangles();
+    for (std::size_t i = 0; i < t.size(); i += 3) {
+      int v[3] = {t[i], t[i + 1], t[i + 2]};
+      std::sort(v, v + 3);
+      for (auto e : {std::pair{v[0], v[1]}, std::pair{v[0], v[2]}, std::pair{v[1], v[2]}})
+        if (seen.insert(e).second) want.push_back(e);
+    }
+    std::vector<MeshVisualizer::Edge> out;
+    set.Collect(t, out);
+    std::vector<std::pair<int, int>> got;
+    for (auto e : out) got.emplace_back(e.a, e.b);
+    EXPECT_EQ(got, want) << m->VertexCount() << " vertices";
+  }
 }
 
 TEST_F(MeshVisualizerTest, DrawsNothingWithoutSurfaceModelOrVertices) {
