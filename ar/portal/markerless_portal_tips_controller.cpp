@@ -13,7 +13,8 @@ void MarkerlessPortalTipsController::ShowTip() {
 }
 
 void MarkerlessPortalTipsController::ShowMovingPhoneTutorial() {
-  if (!showingShowMovingPhoneTutorial) showingShowMovingPhoneTutorial = StartCoroutine(ShowingShowMovingPhoneTutorial());
+  if (!showingShowMovingPhoneTutorial)
+    showingShowMovingPhoneTutorial = StartCoroutine(ShowingShowMovingPhoneTutorial());
 }
 
 void MarkerlessPortalTipsController::ShowTutorialForUnityButton() {

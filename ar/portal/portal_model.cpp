@@ -72,8 +72,7 @@ void BuildFrame(GameObject& root, const std::shared_ptr<engine::Mesh>& cube, con
   Box(frame, "Threshold", cube, {-hw, -fd, 0}, {hw, fd, 0.012f}, p.threshold);
 }
 
-void BuildShowroom(GameObject& room, const std::shared_ptr<engine::Mesh>& cube, const Palette& p,
-                   PortalObjects& out) {
+void BuildShowroom(GameObject& room, const std::shared_ptr<engine::Mesh>& cube, const Palette& p, PortalObjects& out) {
   const float hw = D::RoomWidth / 2, d = D::RoomDepth, h = D::RoomHeight, t = D::WallThickness;
   Box(room, "Floor", cube, {-hw - t, -d - t, -t}, {hw + t, 0, 0}, p.floor);
   Box(room, "BackWall", cube, {-hw - t, -d - t, 0}, {hw + t, -d, h}, p.backWall);

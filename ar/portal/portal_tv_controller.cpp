@@ -14,8 +14,8 @@ void PortalTVController::Start() {
 }
 
 void PortalTVController::OnEnable() {
-  modelChanged_ = GameStateManager::Instance().TVModelChanged.Connect(
-      [this](const TVModel* m) { SetCurrentTV(m); }, LifeToken());
+  modelChanged_ =
+      GameStateManager::Instance().TVModelChanged.Connect([this](const TVModel* m) { SetCurrentTV(m); }, LifeToken());
 }
 
 void PortalTVController::OnDisable() {
@@ -42,7 +42,7 @@ void PortalTVController::SetCurrentTV(const TVModel* tVModel) {
 
 void PortalTVController::GetLegToggle() {
   engine::GameObject* tv = currentTV.Get();
-  currentTVLegToggle = tv ? tv->transform().Root()->gameObject().GetComponent<LegToggle>() : nullptr;
+  currentTVLegToggle = tv ? tv->GetComponent<LegToggle>() : nullptr;
 }
 
 void PortalTVController::SetTVPosition() {
@@ -64,7 +64,7 @@ void PortalTVController::SetLegState() {
 
 void PortalTVController::Switch() {
   currentTVPositionState = currentTVPositionState == PortalTVPositionState::Standing ? PortalTVPositionState::Hanging
-                                                                                      : PortalTVPositionState::Standing;
+                                                                                     : PortalTVPositionState::Standing;
   SetTVPosition();
   SetLegState();
 }

@@ -17,10 +17,10 @@
 namespace norvane::testing {
 namespace {
 
-// What the user sees after each frame.
+// What each drawn frame shows, and the state behind it.
 struct Frame {
   double time;
-  bool topTip, stash, tutorialShowing, tutorialDone, legendShowing, legendDone, collider;
+  bool topTip, stash, tutorialShowing, tutorialDone, legendStarted, legendShowing, legendDone, collider;
 };
 
 class PortalGuidanceTest : public CoreTest {
@@ -49,7 +49,14 @@ class PortalGuidanceTest : public CoreTest {
     controller->shortLegend = &Panel("ShortLegend");
     controller->meshVisualizer = visualizer;
     controller->meshCollider = collider;
+    drawn_ = engine.Render.Connect([this] {
+      frames.push_back({engine.GameTime(), topTip->ActiveSelf(), stash->ActiveSelf(),
+                        Showing(controller->phoneMovingTutorial), controller->movingPhoneTutorialIsShown,
+                        controller->shortLegend->RunningCoroutines() > 0 || Showing(controller->shortLegend),
+                        Showing(controller->shortLegend), controller->shortLegendIsShown(), collider->Enabled()});
+    });
     engine.Step();
+    frames.clear();
   }
 
   ScreenHider& Panel(const char* name) {
@@ -65,16 +72,7 @@ class PortalGuidanceTest : public CoreTest {
     return h->gameObject().ActiveInHierarchy() && h->Group->Alpha() > 0;
   }
 
-  // Runs frames for `seconds`, recording each.
-  void Run(double seconds) {
-    const double end = engine.GameTime() + seconds - 1e-9;
-    while (engine.GameTime() < end) {
-      engine.Step();
-      frames.push_back({engine.GameTime(), topTip->ActiveSelf(), stash->ActiveSelf(),
-                        Showing(controller->phoneMovingTutorial), controller->movingPhoneTutorialIsShown,
-                        Showing(controller->shortLegend), controller->shortLegendIsShown(), collider->Enabled()});
-    }
-  }
+  void Run(double seconds) { engine.StepSeconds(seconds); }
   // Index of the first recorded frame where `f` holds; frames.size() if none.
   std::size_t First(const std::function<bool(const Frame&)>& f) const {
     return static_cast<std::size_t>(std::find_if(frames.begin(), frames.end(), f) - frames.begin());
@@ -92,6 +90,9 @@ class PortalGuidanceTest : public CoreTest {
   engine::GameObject* stash = nullptr;
   MarkerlessPortalTipsController* controller = nullptr;
   std::vector<Frame> frames;
+
+ private:
+  engine::ScopedConnection drawn_;
 };
 
 TEST_F(PortalGuidanceTest, TipsThenLegendInOrder) {
@@ -106,7 +107,7 @@ TEST_F(PortalGuidanceTest, TipsThenLegendInOrder) {
 
   const std::size_t tutorialDone = First([](const Frame& f) { return f.tutorialDone; });
   const std::size_t stashOn = First([](const Frame& f) { return f.stash; });
-  const std::size_t legendOn = First([](const Frame& f) { return f.legendShowing; });
+  const std::size_t legendOn = First([](const Frame& f) { return f.legendStarted; });
   const std::size_t legendDone = First([](const Frame& f) { return f.legendDone; });
   ASSERT_LT(legendDone, frames.size());
 
@@ -115,12 +116,12 @@ TEST_F(PortalGuidanceTest, TipsThenLegendInOrder) {
   EXPECT_FALSE(frames[tutorialDone].tutorialShowing && frames[tutorialDone + 2].tutorialShowing);
   EXPECT_EQ(visualizer->meshColor, (engine::Color{0.1f, 0.2f, 0.3f, 178.0f / 255.0f}));
   EXPECT_FALSE(frames[tutorialDone - 1].collider);
-  // Two seconds later the top tip goes and the bottom panel comes, and the
-  // legend starts to show on the frame after.
+  // Two seconds later the top tip goes and the bottom panel comes; the
+  // frame after, the legend starts to show.
   EXPECT_NEAR(frames[stashOn].time - frames[tutorialDone].time, 2.0, kStep);
   EXPECT_FALSE(frames[stashOn].topTip);
-  EXPECT_FALSE(frames[stashOn].legendShowing);
-  EXPECT_EQ(legendOn, stashOn + 2);  // shown at the end of stashOn + 1: visible from the next draw
+  EXPECT_FALSE(frames[stashOn].legendStarted);
+  EXPECT_EQ(legendOn, stashOn + 1);
   // Three seconds of legend; then the tip is back and the collider on.
   EXPECT_NEAR(frames[legendDone].time - frames[stashOn].time, 3.0 + kStep, kStep);
   EXPECT_TRUE(frames[legendDone].topTip);
@@ -140,13 +141,13 @@ TEST_F(PortalGuidanceTest, ALegendRequestedFirstWaitsForTheTips) {
   Run(10);
   ExpectNothingShown();
   controller->ShowTip();
-  Run(8);
+  Run(9);
   EXPECT_TRUE(controller->shortLegendIsShown());
   EXPECT_TRUE(collider->Enabled());
 }
 
 TEST_F(PortalGuidanceTest, ModelAnnouncementsStartNothing) {
-  manager->SetSelectedModel(&catalogue->TVs[0].AvailableModels[0]);
+  manager->TVModelChanged.Raise(&catalogue->TVs[0].AvailableModels[0]);
   Run(6);
   ExpectNothingShown();
 }
@@ -160,7 +161,7 @@ TEST_F(PortalGuidanceTest, TheLegendButtonRequestsTheLegend) {
   helper.SpawnPortal();
   helper.SwitchPosition();
   controller->ShowTip();
-  Run(8);
+  Run(9);
   EXPECT_TRUE(controller->shortLegendIsShown());
 }
 

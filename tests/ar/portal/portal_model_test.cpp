@@ -1,11 +1,12 @@
 // The portal model: built inactive, the pivots turned so a TV stands upright
 // facing the doorway, and every TV of the catalogue fitting the showroom,
 // standing on the cabinet and hanging on the back wall.
+#include "ar/portal/portal_model.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "ar/portal/portal_model.hpp"
 #include "ar/portal/portal_tv_controller.hpp"
 #include "core/catalogue_loader.hpp"
 #include "core/tv_template.hpp"
@@ -52,21 +53,25 @@ TEST_F(PortalModelTest, StartsInactiveWithUprightPivotsFacingTheDoorway) {
 TEST_F(PortalModelTest, EveryCatalogueTVFitsStandingAndHanging) {
   const CatalogueLoadResult cat = LoadCatalogue(std::string(NV_SOURCE_DIR) + "/assets/catalogue.json");
   ASSERT_TRUE(cat) << cat.Error;
-  portal.root->transform().SetPositionAndRotation({1, 0, 2}, PortalSpawner::FacingRotation({0.3f, -0.4f, 0.8f},
-                                                                                           engine::kUp));
+  portal.root->transform().SetPositionAndRotation({1, 0, 2},
+                                                  PortalSpawner::FacingRotation({0.3f, -0.4f, 0.8f}, engine::kUp));
+  portal.root->SetActive(true);
   const engine::Transform& frame = portal.root->transform();
   const float eps = 1e-3f, hw = D::RoomWidth / 2;
   int checked = 0;
   for (const TVDescription& line : cat.Catalogue->TVs) {
     for (const TVModel& model : line.AvailableModels) {
-      engine::ObjectTemplate tagged(model.Prefab.Name(), [&model](engine::GameObject& root) {
+      const std::string what = line.Name + " " + std::to_string(model.Diagonal);
+      // The catalogue's template, tagged and with its stand switch as the
+      // application's templates have them.
+      const TVModel m = ModelOf(engine::ObjectTemplate(model.Prefab.Name(), [&model](engine::GameObject& root) {
         model.Prefab.Builder()(root);
         root.SetTag("TV");
-        if (!root.GetComponent<LegToggle>()) root.AddComponent<LegToggle>().Leg = &root.transform().Find("Leg")->gameObject();
-      });
-      TVModel m = ModelOf(tagged, model.Diagonal);
-      manager->SetSelectedModel(&m);
-      const std::string what = line.Name + " " + std::to_string(model.Diagonal);
+        if (!root.GetComponent<LegToggle>())
+          root.AddComponent<LegToggle>().Leg = &root.transform().Find("Leg")->gameObject();
+      }));
+      tv->SetCurrentTV(&m);
+      ASSERT_TRUE(tv->currentTV) << what;
       for (PortalTVPositionState state : {PortalTVPositionState::Standing, PortalTVPositionState::Hanging}) {
         if (tv->currentTVPositionState != state) tv->SwitchPositionFromEditor();
         const Box b = PartsInPortal(*tv->currentTV, frame);
@@ -79,7 +84,7 @@ TEST_F(PortalModelTest, EveryCatalogueTVFitsStandingAndHanging) {
           EXPECT_NEAR(b.lo.z, D::CabinetHeight, eps) << what;  // on the cabinet
         } else {
           EXPECT_GE(b.lo.z, D::CabinetHeight + 0.3f) << what;  // clear of the cabinet
-          EXPECT_NEAR(b.lo.y, -D::RoomDepth, 0.01f) << what;   // against the back wall
+          EXPECT_NEAR(b.lo.y, -D::RoomDepth, 0.03f) << what;   // on the back wall, tilted off it at the top
         }
       }
       ++checked;

@@ -16,9 +16,9 @@ using engine::Vec3;
 
 struct AimCase {
   const char* name;
-  Vec3 target;        // where the camera looks
-  Vec3 cameraUp;      // the camera's up hint
-  Vec3 towardsViewer; // expected horizontal facing of the portal
+  Vec3 target;         // where the camera looks
+  Vec3 cameraUp;       // the camera's up hint
+  Vec3 towardsViewer;  // expected horizontal facing of the portal
 };
 
 class PortalAimTest : public PortalSceneTest, public ::testing::WithParamInterface<AimCase> {};
@@ -40,14 +40,13 @@ TEST_P(PortalAimTest, StandsOnTheAimPointFacingThePhone) {
   EXPECT_EQ(visualizer->meshColor, (engine::Color{0, 0, 0, 0}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Aims, PortalAimTest,
-    ::testing::Values(AimCase{"Ahead", {0, 0, 2}, engine::kUp, {0, 0, -1}},
-                      AimCase{"AheadRight", {2, 0, 2}, engine::kUp, {-1, 0, -1}},
-                      AimCase{"Behind", {0.5f, 0, -3}, engine::kUp, {-0.5f, 0, 3}},
-                      // Straight down: the phone's top points away from the user.
-                      AimCase{"StraightDown", {0, 0, 0}, {0, 0, 1}, {0, 0, -1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Aims, PortalAimTest,
+                         ::testing::Values(AimCase{"Ahead", {0, 0, 2}, engine::kUp, {0, 0, -1}},
+                                           AimCase{"AheadRight", {2, 0, 2}, engine::kUp, {-1, 0, -1}},
+                                           AimCase{"Behind", {0.5f, 0, -3}, engine::kUp, {-0.5f, 0, 3}},
+                                           // Straight down: the phone's top points away from the user.
+                                           AimCase{"StraightDown", {0, 0, 0}, {0, 0, 1}, {0, 0, -1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct MissCase {
   const char* name;

@@ -42,9 +42,11 @@ inline TVModel ModelOf(engine::ObjectTemplate t, int diag = 55) {
   return m;
 }
 
+// Eye height of the camera.
+inline constexpr float kEye = 1.5f;
+
 class PortalSceneTest : public CoreTest {
  protected:
-  static constexpr float kEye = 1.5f;
   static constexpr float kFloorHalf = 5.0f;
 
   PortalSceneTest() {

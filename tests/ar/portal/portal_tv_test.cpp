@@ -40,12 +40,15 @@ class PortalTVTest : public PortalSceneTest {
     EXPECT_FALSE(Leg()->ActiveSelf());
   }
 
+  // What the state manager raises when a model of the current line is chosen.
+  void Announce(const TVModel* m) { manager->TVModelChanged.Raise(m); }
+
   TVModel a = ModelOf(StandTV("TV_A"));
   TVModel b = ModelOf(StandTV("TV_B"));
 };
 
 TEST_F(PortalTVTest, TapsBeforeThePortalStandsAreIgnored) {
-  manager->SetSelectedModel(&a);
+  Announce(&a);
   Tap();
   Tap();
   Tap();
@@ -53,7 +56,7 @@ TEST_F(PortalTVTest, TapsBeforeThePortalStandsAreIgnored) {
 }
 
 TEST_F(PortalTVTest, TapsAlternateStandingAndHangingOncePlaced) {
-  manager->SetSelectedModel(&a);
+  Announce(&a);
   Aim({0, 0, 2});
   Press();
   ExpectStanding();
@@ -66,10 +69,10 @@ TEST_F(PortalTVTest, TapsAlternateStandingAndHangingOncePlaced) {
 }
 
 TEST_F(PortalTVTest, AModelChangeKeepsTheStateAndReplacesTheInstance) {
-  manager->SetSelectedModel(&a);
+  Announce(&a);
   engine::Ref<engine::GameObject> first = tv->currentTV;
   tv->SwitchPositionFromEditor();  // whatever the tap switch says
-  manager->SetSelectedModel(&b);
+  Announce(&b);
   engine.Step();
   EXPECT_FALSE(first);
   EXPECT_EQ(tv->currentTV->Name(), "TV_B");
@@ -83,7 +86,7 @@ TEST_F(PortalTVTest, AModelChangeKeepsTheStateAndReplacesTheInstance) {
 }
 
 TEST_F(PortalTVTest, PlacingAHangingTVKeepsItsStandHidden) {
-  manager->SetSelectedModel(&a);
+  Announce(&a);
   tv->SwitchPositionFromEditor();
   Aim({0, 0, 2});
   Press();  // the portal activates, and with it the TV's own stand switch
@@ -93,7 +96,7 @@ TEST_F(PortalTVTest, PlacingAHangingTVKeepsItsStandHidden) {
 
 TEST_F(PortalTVTest, TemplatesWithoutTagOrStandSwitchOnlyMove) {
   TVModel plain = ModelOf(StandTV("Plain", /*tagged=*/false, /*legToggle=*/false));
-  manager->SetSelectedModel(&plain);
+  Announce(&plain);
   tv->SwitchPositionFromEditor();
   ExpectNear(tv->currentTV->transform().Position(), portal.hangingPivot->Position());
   EXPECT_NEAR(Pitch(*tv->currentTV), 0, 1e-3);
@@ -104,9 +107,9 @@ TEST_F(PortalTVTest, SwitchingWithoutATVChangesOnlyTheState) {
   tv->SwitchPositionFromEditor();
   EXPECT_EQ(tv->currentTVPositionState, PortalTVPositionState::Hanging);
   EXPECT_FALSE(tv->currentTV);
-  manager->SetSelectedModel(&a);
+  Announce(&a);
   ExpectHanging();
-  manager->SetSelectedModel(nullptr);
+  Announce(nullptr);
   engine.Step();
   EXPECT_FALSE(tv->currentTV);
   EXPECT_EQ(portal.hangingPivot->ChildCount(), 0u);
@@ -118,10 +121,10 @@ TEST_F(PortalTVTest, ADisabledControllerIgnoresModelsAndTaps) {
   tv->DisablePortalController();
   EXPECT_FALSE(tvImage->Enabled());
   tv->SetEnabled(false);
-  manager->SetSelectedModel(&a);
+  Announce(&a);
   EXPECT_FALSE(tv->currentTV);
   tv->SetEnabled(true);
-  manager->SetSelectedModel(&b);
+  Announce(&b);
   Tap();
   ExpectStanding();
 }
