@@ -181,6 +181,33 @@ TEST(CatalogueValidation, RefusesEachBrokenInvariantNamingFileEntryAndField) {
       {"duplicate line name", [](json& j) { j["TVs"].push_back(j["TVs"][0]); }, "TVs[1]: Name"},
       {"unknown category name", [](json& j) { j["TVs"][0]["Category"] = "Plasma"; }, "Category"},
       {"sale point not text", [](json& j) { j["TVs"][0]["SalePoints"][0] = 7; }, "SalePoints[0]"},
+      {"repeated diagonal in a line", [&](json& j) { model(j)["Diagonal"] = 43; },
+       "AvailableModels[1]: Diagonal: 43 is already a size of this line"},
+      {"preview image an address", [](json& j) { j["TVs"][0]["PreviewSprite"] = "https://evil.example/t.png"; },
+       "PreviewSprite: expected a file name inside the assets folder (not an address)"},
+      {"preview image a network path", [](json& j) { j["TVs"][0]["PreviewSprite"] = "//evil.example/t.png"; },
+       "PreviewSprite"},
+      {"preview image a file address", [](json& j) { j["TVs"][0]["PreviewSprite"] = "file:thumbnails/v.png"; },
+       "PreviewSprite"},
+      {"bidi override in a link", [&](json& j) { model(j)["Links"][1] = "https://shop.example.ru/\u202Egpj.exe"; },
+       "Links[1] (Ardena): expected an https address without spaces or control characters"},
+      {"right-to-left mark in a link", [&](json& j) { model(j)["Links"][3] = "https://shop.example.ru/\u200Fx"; },
+       "Links[3] (Corvina)"},
+      {"C1 control in a link", [&](json& j) { model(j)["Links"][0] = "https://shop.example.ru/\u0085x"; }, "Links[0]"},
+      {"bidi isolate in a sale point", [](json& j) { j["TVs"][0]["SalePoints"][0] = "4K \u2066HDR\u2069"; },
+       "SalePoints[0]: contains control characters"},
+      {"new line in a sale point", [](json& j) { j["TVs"][0]["SalePoints"][0] = "4K\nHDR"; }, "SalePoints[0]"},
+      {"bidi override in a name", [](json& j) { j["TVs"][0]["Name"] = "Vista \u202EV60"; }, "TVs[0]: Name"},
+      {"length that becomes zero", [&](json& j) { model(j)["Template"]["Depth"] = 1e-50; },
+       "Template: Depth: expected a length in metres from 0.0001 up to 10, found 1e-50"},
+      {"bezel that becomes zero", [&](json& j) { model(j)["Template"]["Bezel"] = 1e-300; }, "Template: Bezel"},
+      {"leg width that becomes zero",
+       [&](json& j) {
+         model(j)["Template"]["Leg"] = {{"Type", "Pedestal"}, {"Width", 5e-324}};
+       },
+       "Template: Leg: Width"},
+      {"category beyond 64 bits", [](json& j) { j["TVs"][0]["Category"] = 18446744073709551615ull; }, "Category"},
+      {"huge unsigned diagonal", [&](json& j) { model(j)["Diagonal"] = 18446744073709551615ull; }, "Diagonal"},
   };
   for (const BrokenCase& c : cases) {
     json j = GoodCatalogue();
@@ -209,10 +236,36 @@ TEST(CatalogueValidation, BrokenAndMissingFilesAreNamed) {
   std::ofstream(path) << "{\"TVs\": [";
   CatalogueLoadResult r = LoadCatalogue(path);
   EXPECT_FALSE(r);
-  EXPECT_EQ(r.Error.rfind(path + ": not valid JSON", 0), 0u) << r.Error;
+  EXPECT_EQ(r.Error.rfind(path + ": TVs[0]: not valid JSON", 0), 0u) << r.Error;
   r = LoadCatalogue((dir / "absent.json").string());
-  EXPECT_NE(r.Error.find("absent.json: cannot be read"), std::string::npos);
+  EXPECT_NE(r.Error.find("absent.json: is missing"), std::string::npos) << r.Error;
+  r = LoadCatalogue("/dev/zero");
+  EXPECT_EQ(r.Error, "/dev/zero: is a device, not a regular file");
+  std::filesystem::create_directories(dir / "folder.json");
+  r = LoadCatalogue((dir / "folder.json").string());
+  EXPECT_NE(r.Error.find("folder.json: is a directory"), std::string::npos) << r.Error;
   std::filesystem::remove_all(dir);
+}
+
+TEST(CatalogueValidation, HostileTextGivesAShortMessageNamingThePlace) {
+  const std::string good = GoodCatalogue().dump();
+  const std::string salePoints = "\"SalePoints\":[";
+  const auto at = good.find(salePoints) + salePoints.size();
+  const std::pair<std::string, std::string> cases[] = {
+      // 100,000 nested arrays as a sale point.
+      {good.substr(0, at) + std::string(100000, '[') + std::string(100000, ']') + "," + good.substr(at),
+       "cat.json: TVs[0].SalePoints[0]"},
+      {good.substr(0, at) + "1e400," + good.substr(at), "cat.json: TVs[0].SalePoints[0]: number out of range"},
+      {R"({"TVs": [], "TVs": []})", "cat.json: the key \"TVs\" appears twice"},
+      {good.substr(0, at) + "\"" + std::string(100000, 'x') + "\"," + good.substr(at),
+       "SalePoints[0]: longer than 1000"},
+  };
+  for (const auto& [text, expected] : cases) {
+    const CatalogueLoadResult r = ParseCatalogue(text, "cat.json");
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.Error.find(expected), std::string::npos) << r.Error.substr(0, 300);
+    EXPECT_LT(r.Error.size(), 600u);
+  }
 }
 
 }  // namespace
