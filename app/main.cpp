@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   norvane::app::RunOptions o;
   CLI::Option* scenario = cli.add_option("--scenario", o.scenarioPath, "scenario file (JSON) to drive the run");
   cli.add_option("--device", o.device, "device profile: a name under <assets>/devices or a file path");
+  cli.add_option("--room", o.room, "the room the phone stands in: a name under <assets>/rooms or a file path");
   cli.add_option("--assets-dir", o.assetsDir, "the application's read-only data folder")->capture_default_str();
   cli.add_option("--data-dir", o.dataDir, "the application's writable data folder")->capture_default_str();
   cli.add_option("--frames", o.frames, "frames to run (without a scenario; default 300) or to add after it")

@@ -9,6 +9,7 @@
 
 #include "app/state_readers.hpp"
 #include "app/ui_steps.hpp"
+#include "app/world_steps.hpp"
 #include "core/logger/logstash_udp_logger_writer.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/services/analytics_client.hpp"
@@ -85,6 +86,7 @@ void Runner::AddStateReader(const std::string& key, StateReader r) {
 
 Runner::Runner(RunOptions opts, std::ostream& out, std::ostream& err) : opts_(std::move(opts)), out_(out), err_(err) {
   RegisterUiSteps();
+  RegisterWorldSteps();
   RegisterStateReaders();
 }
 
@@ -205,7 +207,7 @@ void Runner::Boot() {
   events_ = std::make_unique<engine::EventSystem>(*engine_);
   platform::AppPaths::SetAssetsDir(opts_.assetsDir);
   platform::AppPaths::SetDataDir(opts_.dataDir);
-  scenes::Boot(*engine_, scenes::BootOptions{opts_.assetsDir, opts_.dataDir, opts_.device});
+  scenes::Boot(*engine_, scenes::BootOptions{opts_.assetsDir, opts_.dataDir, opts_.device, opts_.room});
   if (opts_.remoteLog) remoteLog_ = std::make_unique<Brintel::Logger::LogstashUdpLoggerWriter>(opts_.assetsDir);
 }
 
@@ -227,6 +229,7 @@ int Runner::Run() {
     }
     if (opts_.device.empty() && sc.device) opts_.device = *sc.device;
     if (opts_.fps == 0 && sc.fps) opts_.fps = *sc.fps;
+    if (opts_.room.empty() && sc.room) opts_.room = *sc.room;
   }
   try {
     Boot();
@@ -418,6 +421,10 @@ bool Runner::RunExpect(const Step& s) {
       std::string why = CheckUiExpectation(*this, k, v);
       if (!why.empty()) problems.push_back(why);
     }
+    if (IsWorldExpectation(k)) {
+      std::string why = CheckWorldExpectation(*this, k, v);
+      if (!why.empty()) problems.push_back(why);
+    }
   }
   ResetWindows();
   if (problems.empty()) return true;
@@ -444,6 +451,7 @@ void Runner::Dump(std::ostream& out) const {
   }
   for (const auto& [key, reader] : StateReaders())
     if (auto v = reader()) out << "state " << key << " = " << v->dump() << '\n';
+  DumpWorld(out);
 }
 
 }  // namespace norvane::app

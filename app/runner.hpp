@@ -25,6 +25,7 @@ namespace norvane::app {
 struct RunOptions {
   std::string scenarioPath;  // empty: no scenario, run `frames` frames
   std::string device;        // profile name or file; empty: the scenario's or the default
+  std::string room;          // room name or file; empty: the scenario's or the default
   std::string assetsDir = "assets";
   std::string dataDir = "data";
   int frames = -1;  // without a scenario: frames to run (default 300); with one: extra frames at the end

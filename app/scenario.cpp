@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 
+#include "app/world_steps.hpp"
 #include "platform/services/input_file.hpp"
 
 namespace norvane::app {
@@ -72,6 +73,8 @@ void ValidateExpect(const json& s) {
       for (auto d = v.begin(); d != v.end(); ++d) RequireStringList(d.value(), "children: " + Excerpt(d.key()));
     } else if (k == "toggle_on" || k == "toggle_off") {
       RequireStringList(v, k);
+    } else if (IsWorldExpectation(k)) {
+      ValidateWorldExpectation(k, v);
     } else {
       throw std::invalid_argument(fmt::format("unknown expectation {}", ExcerptText(k)));
     }
@@ -222,6 +225,10 @@ Scenario ParseScenario(const std::string& text, const std::string& path) {
       sc.fps = it->get<int>();
     } else if (k == "steps") {
       if (!it->is_array()) throw ScenarioError(fmt::format("{}: \"steps\" must be an array", path));
+    } else if (k == "room") {
+      if (!it->is_string() || it->get<std::string>().empty())
+        throw ScenarioError(fmt::format("{}: \"room\" must be a non-empty string", path));
+      sc.room = it->get<std::string>();
     } else if (k == "description" || k == "comment") {
       // free text for the reader
     } else {

@@ -76,6 +76,7 @@ struct Scenario {
   std::string path;
   std::optional<std::string> device;
   std::optional<int> fps;
+  std::optional<std::string> room;
   StepList steps;
 };
 

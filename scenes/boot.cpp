@@ -13,6 +13,8 @@
 #include "platform/services/device.hpp"
 #include "platform/services/input_file.hpp"
 #include "platform/services/marker_engine.hpp"
+#include "platform/world/room_loader.hpp"
+#include "platform/world/world.hpp"
 #include "scenes/scenes.hpp"
 
 namespace norvane::scenes {
@@ -44,6 +46,19 @@ void Boot(engine::Engine& engine, const BootOptions& opts) {
   norvane::CatalogueLoadResult catalogue = norvane::LoadCatalogue(norvane::DefaultCataloguePath());
   if (!catalogue) throw std::runtime_error(catalogue.Error);
 
+  // The world the phone stands in: the marker database, then the room that
+  // places its prints.
+  platform::MarkerDatabaseResult markers =
+      platform::LoadMarkerDatabase((fs::path(opts.assetsDir) / "markers" / "markers.json").string());
+  if (!markers) throw std::runtime_error(markers.Error);
+  std::set<std::string> images;
+  for (const auto& t : markers.Database.targets) images.insert(t.name);
+  const std::string roomName = opts.room.empty() ? std::string(platform::world::kDefaultRoom) : opts.room;
+  const std::string roomPath = platform::world::ResolveRoomFile(opts.assetsDir, roomName);
+  if (!fs::exists(roomPath)) throw std::runtime_error(roomPath + ": no such room (--room \"" + roomName + "\")");
+  platform::world::RoomLoadResult room = platform::world::LoadRoom(roomPath, &images);
+  if (!room) throw std::runtime_error(room.Error);
+
   std::error_code ec;
   fs::create_directories(opts.dataDir, ec);
   if (ec) throw std::runtime_error(opts.dataDir + ": cannot create the data folder: " + ec.message());
@@ -53,6 +68,11 @@ void Boot(engine::Engine& engine, const BootOptions& opts) {
   platform::Permissions::SetGranted(
       std::set<std::string>(profile.Profile.permissions.begin(), profile.Profile.permissions.end()));
   platform::MarkerEngine::Instance().Reset();
+  platform::MarkerEngine::Instance().SetDatabase(std::move(markers.Database));
+  platform::world::World& world = platform::world::World::Instance();
+  world.Reset(std::move(room.room));
+  world.SetLens({profile.Profile.cameraHfov, profile.Profile.cameraWidth, profile.Profile.cameraHeight});
+  world.Attach(engine);
   engine::Graphics::Attach(engine);
 
   auto data = std::make_shared<SceneData>();

@@ -11,6 +11,7 @@ struct BootOptions {
   std::string assetsDir;
   std::string dataDir;
   std::string device;  // profile name or file; empty: the default profile
+  std::string room;    // room name or file; empty: the default room
 };
 
 inline constexpr const char* kDefaultDevice = "android";

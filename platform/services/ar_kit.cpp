@@ -1,8 +1,24 @@
 #include "platform/services/ar_kit.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/scene.hpp"
+#include "platform/engine/screen.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/render/renderer.hpp"
 #include "platform/services/device.hpp"
+#include "platform/services/trace.hpp"
+#include "platform/world/surface_detector.hpp"
+#include "platform/world/world.hpp"
 
 namespace platform {
+
+using world::World;
 
 DeviceCapabilities ArKit::GetDeviceCapabilities() {
   const DeviceProfile& d = Device::Current();
@@ -11,6 +27,237 @@ DeviceCapabilities ArKit::GetDeviceCapabilities() {
   c.surfaceEstimation = static_cast<SurfaceEstimation>(d.surface_estimation);
   c.imageTargetDetection = d.image_detection;
   return c;
+}
+
+namespace {
+template <class T>
+std::vector<T*>& Live() {
+  static std::vector<T*> v;
+  return v;
+}
+template <class T>
+void Join(T* t) {
+  auto& v = Live<T>();
+  if (std::find(v.begin(), v.end(), t) == v.end()) v.push_back(t);
+}
+template <class T>
+void Leave(T* t) {
+  auto& v = Live<T>();
+  v.erase(std::remove(v.begin(), v.end(), t), v.end());
+}
+
+std::string Vec(engine::Vec3 v) {
+  return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z);
+}
+}  // namespace
+
+// ---- AR camera ------------------------------------------------------------------
+
+ArCamera* ArCamera::Current() {
+  auto& v = Live<ArCamera>();
+  return v.empty() ? nullptr : v.front();
+}
+
+void ArCamera::Awake() {
+  Join(this);
+  World& w = World::Instance();
+  w.EnsureAttached();
+  w.BeginSession();
+  if (auto* cam = GetComponent<engine::Camera>()) {
+    // The camera image fills the screen: the view is the lens cropped (or
+    // scaled) to the screen's shape.
+    const world::Lens& lens = w.GetLens();
+    const float sw = static_cast<float>(engine::Screen::Width()), sh = static_cast<float>(engine::Screen::Height());
+    const float scale = std::max(sw / static_cast<float>(lens.width), sh / static_cast<float>(lens.height));
+    cam->fieldOfView = glm::degrees(2.0f * std::atan(sh * 0.5f / (lens.FocalPixels() * scale)));
+    cam->nearClipPlane = 0.05f;
+    cam->farClipPlane = 100.0f;
+  }
+  Follow();
+  Subscribe(w.FrameTick, [this](float) { Follow(); });
+}
+
+void ArCamera::OnDestroy() {
+  Leave(this);
+}
+
+void ArCamera::Follow() {
+  const world::Pose p = World::Instance().PhoneInSession();
+  transform().SetPositionAndRotation(p.position, p.rotation);
+}
+
+std::string ArCamera::Describe() const {
+  const world::Pose p = World::Instance().PhonePose();
+  return "room position " + Vec(p.position) + " looking " + Vec(p.Forward());
+}
+
+engine::GameObject& CreateArCamera(engine::Scene& scene) {
+  engine::GameObject& go = engine::GameObject::CreateIn(scene, ArCamera::kObjectName);
+  go.SetTag(engine::Camera::kMainCameraTag);
+  go.AddComponent<engine::Camera>();
+  go.AddComponent<ArCamera>();
+  return go;
+}
+
+// ---- Surfaces -------------------------------------------------------------------
+
+const char* SurfaceTypeName(SurfaceType t) {
+  switch (t) {
+    case SurfaceType::HORIZONTAL_PLANE:
+      return "HORIZONTAL_PLANE";
+    case SurfaceType::VERTICAL_PLANE:
+      return "VERTICAL_PLANE";
+    case SurfaceType::UNSPECIFIED:
+      break;
+  }
+  return "UNSPECIFIED";
+}
+
+ArKitController::ArKitController() = default;
+ArKitController::~ArKitController() {
+  Leave(this);
+}
+
+ArKitController* ArKitController::Current() {
+  auto& v = Live<ArKitController>();
+  return v.empty() ? nullptr : v.front();
+}
+
+void ArKitController::Awake() {
+  Join(this);
+  World& w = World::Instance();
+  w.EnsureAttached();
+  w.EnsureSession();
+  Subscribe(w.FrameTick, [this](float dt) { Track(dt); });
+}
+
+void ArKitController::OnDestroy() {
+  Leave(this);
+}
+
+std::string ArKitController::Describe() const {
+  int h = 0, v = 0;
+  for (const auto& s : surfaces_) (s.type == SurfaceType::VERTICAL_PLANE ? v : h)++;
+  return fmt::format("surfaces={} horizontal={} vertical={}", surfaces_.size(), h, v);
+}
+
+void ArKitController::Track(float dt) {
+  World& w = World::Instance();
+  w.EnsureSession();
+  if (session_ != w.SessionId() || !detector_) {
+    // A new session forgets what the last one found.
+    session_ = w.SessionId();
+    surfaces_.clear();
+    versions_.clear();
+    const DeviceCapabilities caps = ArKit::GetDeviceCapabilities();
+    world::DetectorOptions o;
+    o.seed = session_ * 7919 + 17;
+    const bool tracking = caps.positionTracking > 0;
+    o.horizontal = tracking && caps.surfaceEstimation != SurfaceEstimation::Unspecified;
+    o.vertical = tracking && caps.surfaceEstimation == SurfaceEstimation::HorizontalAndVertical;
+    detector_ = std::make_unique<world::SurfaceDetector>(w.GetRoom(), o);
+  }
+  detector_->Update(w.PhonePose(), w.GetLens(), w.PhoneSpeed(), w.PhoneAngularSpeed(), dt);
+  bool changed = false;
+  const auto& planes = detector_->Planes();
+  for (std::size_t i = 0; i < planes.size(); ++i) {
+    const world::DetectedPlane& p = planes[i];
+    if (i >= surfaces_.size()) {
+      ArSurface s;
+      s.id = p.id;
+      s.type = p.vertical ? SurfaceType::VERTICAL_PLANE : SurfaceType::HORIZONTAL_PLANE;
+      s.mesh = std::make_shared<engine::Mesh>(p.panel);
+      surfaces_.push_back(s);
+      versions_.push_back(0);
+      Trace::Action("ar-kit", fmt::format("surface {} {} found ({})", p.id, SurfaceTypeName(s.type), p.panel));
+    }
+    if (versions_[i] == p.version) continue;
+    versions_[i] = p.version;
+    changed = true;
+    ArSurface& s = surfaces_[i];
+    const world::Pose room{p.center, p.rotation};
+    const world::Pose sess = w.RoomToSession(room);
+    s.center = sess.position;
+    s.rotation = sess.rotation;
+    s.area = p.area;
+    // The outline runs counter-clockwise seen from the front (+y), so the fan
+    // is wound the other way round: the engine's front faces are clockwise.
+    std::vector<engine::Vec3> v;
+    v.reserve(p.outline.size());
+    for (engine::Vec2 q : p.outline) v.emplace_back(q.x, 0.0f, q.y);
+    std::vector<int> tri;
+    for (int k = 1; k + 1 < static_cast<int>(v.size()); ++k) tri.insert(tri.end(), {0, k + 1, k});
+    s.mesh->SetTriangles({});
+    s.mesh->SetVertices(std::move(v));
+    s.mesh->SetTriangles(std::move(tri));
+    s.mesh->SetNormals(std::vector<engine::Vec3>(s.mesh->VertexCount(), engine::Vec3(0, 1, 0)));
+  }
+  if (changed) ++stamp_;
+  for (ArKitSurface* surf : std::vector<ArKitSurface*>(Live<ArKitSurface>())) surf->Sync(*this);
+  if (changed) SurfacesChanged.Raise();
+}
+
+const world::SurfaceDetector* ArKitController::Detector() const {
+  return detector_.get();
+}
+
+void ArKitSurface::Awake() {
+  Join(this);
+}
+
+void ArKitSurface::OnDestroy() {
+  Leave(this);
+}
+
+std::string ArKitSurface::Describe() const {
+  if (attachedId_) return fmt::format("attached={}", attachedId_);
+  return ready_ ? "ready" : "waiting";
+}
+
+void ArKitSurface::Sync(const ArKitController& c) {
+  if (IsDestroyed()) return;
+  const auto& list = c.GetSurfaces();
+  if (list.empty()) return;
+  engine::Ref<ArKitSurface> alive = this;
+  if (!ready_) {
+    ready_ = true;
+    Trace::Action("ar-kit", "surface-ready");
+    SurfaceReady.Raise();
+    return;  // attached the next frame
+  }
+  if (!alive) return;
+  const bool attaching = attachedId_ == 0;
+  if (attaching) attachedId_ = list.front().id;
+  if (!attaching && builtStamp_ == c.Stamp()) return;
+  builtStamp_ = c.Stamp();
+  const ArSurface* att = nullptr;
+  for (const auto& s : list)
+    if (s.id == attachedId_) att = &s;
+  if (!att) return;
+  engine::Transform& t = transform();
+  t.SetPositionAndRotation(att->center, att->rotation);
+  auto* filter = GetComponent<engine::MeshFilter>();
+  if (!filter) filter = &gameObject().AddComponent<engine::MeshFilter>();
+  if (!filter->sharedMesh) filter->sharedMesh = std::make_shared<engine::Mesh>("ARSurface");
+  // Every surface found so far, in this object's local frame.
+  std::vector<engine::Vec3> verts;
+  std::vector<int> tris;
+  for (const auto& s : list) {
+    const int base = static_cast<int>(verts.size());
+    for (const engine::Vec3& v : s.mesh->Vertices())
+      verts.push_back(t.InverseTransformPoint(s.center + s.rotation * v));
+    for (int i : s.mesh->Triangles()) tris.push_back(base + i);
+  }
+  engine::Mesh& m = *filter->sharedMesh;
+  m.SetTriangles({});
+  m.SetVertices(std::move(verts));
+  m.SetTriangles(std::move(tris));
+  m.RecalculateNormals();
+  if (auto* col = GetComponent<engine::MeshCollider>()) col->sharedMesh = filter->sharedMesh;
+  if (attaching) {
+    Trace::Action("ar-kit", fmt::format("surface-attach {}", attachedId_));
+    SurfaceAttached.Raise();
+  }
 }
 
 }  // namespace platform

@@ -1,7 +1,31 @@
 #pragma once
-// The AR kit (markerless tracking). The capability query reads the current
-// device profile.
+// The AR kit (markerless tracking): the capability query of the current
+// device profile, the session's camera, the surfaces it detects, and the
+// surface component that hands one attached surface to the application.
+//
+// All poses are in session coordinates (see platform/world/world.hpp): the
+// scene's world is the session's. Detection runs while an ArKitController
+// is alive, once per frame before the per-frame updates; its events reach
+// the application on the main thread during the frame.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/event.hpp"
+#include "platform/engine/object.hpp"
+#include "platform/render/mesh.hpp"
+
+namespace engine {
+class Camera;
+class Scene;
+}  // namespace engine
+
 namespace platform {
+
+namespace world {
+class SurfaceDetector;
+}
 
 enum class SurfaceEstimation : int {
   Unspecified = 0,
@@ -19,6 +43,106 @@ struct DeviceCapabilities {
 class ArKit {
  public:
   static DeviceCapabilities GetDeviceCapabilities();
+};
+
+// ---- The AR camera ----------------------------------------------------------
+
+// The application's camera, posed every frame at the phone's camera pose in
+// session coordinates. Coming alive, it begins a tracking session at the
+// phone's current pose. Its field of view is the phone lens cropped to the
+// screen (the camera image fills the screen).
+class ArCamera : public engine::Component {
+ public:
+  static constexpr const char* kObjectName = "ARCamera";
+  // The first live AR camera, or none.
+  static ArCamera* Current();
+  void Awake() override;
+  void OnDestroy() override;
+  void Follow();  // poses the object now
+  std::string TypeName() const override { return "ArCamera"; }
+  std::string Describe() const override;
+};
+
+// Creates the scene's AR camera: a root object "ARCamera" tagged
+// "MainCamera" with an engine camera and an ArCamera.
+engine::GameObject& CreateArCamera(engine::Scene& scene);
+
+// ---- Surfaces -----------------------------------------------------------------
+
+enum class SurfaceType { UNSPECIFIED, HORIZONTAL_PLANE, VERTICAL_PLANE };
+const char* SurfaceTypeName(SurfaceType t);
+
+// One detected surface, as the controller lists it. The mesh is in the
+// surface's own frame (centre and rotation; local +y is the face normal,
+// the polygon lies in local y = 0), front faces towards the normal.
+struct ArSurface {
+  std::uint64_t id = 0;
+  SurfaceType type = SurfaceType::UNSPECIFIED;
+  engine::Vec3 center{0};             // session coordinates
+  engine::Quat rotation{1, 0, 0, 0};  // session coordinates
+  std::shared_ptr<engine::Mesh> mesh;
+  float area = 0;  // square metres seen so far
+};
+
+// The AR kit's main controller: runs surface detection for the current
+// session and lists what it has found, in order of detection.
+class ArKitController : public engine::Component {
+ public:
+  ArKitController();
+  ~ArKitController() override;
+  static ArKitController* Current();  // the first live one, or none
+
+  const std::vector<ArSurface>& GetSurfaces() const { return surfaces_; }
+  // Raised after a frame in which a surface was found or grew.
+  engine::Event<> SurfacesChanged;
+
+  void Awake() override;
+  void OnDestroy() override;
+  std::string TypeName() const override { return "ArKitController"; }
+  std::string Describe() const override;
+
+  // One frame of detection (the world's frame hook calls it).
+  void Track(float dt);
+  // Grows whenever a surface was found or changed.
+  std::uint64_t Stamp() const { return stamp_; }
+  const world::SurfaceDetector* Detector() const;
+
+ private:
+  std::unique_ptr<world::SurfaceDetector> detector_;
+  std::vector<ArSurface> surfaces_;
+  std::vector<std::uint64_t> versions_;
+  std::uint64_t session_ = 0;
+  std::uint64_t stamp_ = 0;
+};
+
+// The surface component: raises SurfaceReady once, when the first surface
+// becomes available, and SurfaceAttached once, the frame after, when that
+// surface is attached to this object. From then on the object sits at the
+// attached surface's centre (with its rotation), and the mesh of its mesh
+// filter (added when missing) and of its mesh collider (when it has one)
+// holds every detected surface - the attached floor and the walls found
+// since - in the object's local coordinates, refined as detection grows.
+class ArKitSurface : public engine::Component {
+ public:
+  engine::Event<> SurfaceReady;
+  engine::Event<> SurfaceAttached;
+
+  bool IsReady() const { return ready_; }
+  bool IsAttached() const { return attachedId_ != 0; }
+  std::uint64_t AttachedSurfaceId() const { return attachedId_; }
+
+  void Awake() override;
+  void OnDestroy() override;
+  std::string TypeName() const override { return "ArKitSurface"; }
+  std::string Describe() const override;
+
+  // Follows the controller's surfaces (called after each detection frame).
+  void Sync(const ArKitController& c);
+
+ private:
+  bool ready_ = false;
+  std::uint64_t attachedId_ = 0;
+  std::uint64_t builtStamp_ = ~0ull;
 };
 
 }  // namespace platform

@@ -64,9 +64,15 @@ DeviceProfileResult ParseDeviceProfile(std::string_view text, const std::string&
   try {
     const json j = ParseJsonDocument(text, sourceName);
     if (!j.is_object()) throw Bad{"expected an object"};
-    static const std::set<std::string> kKnown{
-        "model",       "platform", "position_tracking",       "surface_estimation", "image_detection",
-        "permissions", "screen",   "enable_full_capabilities"};
+    static const std::set<std::string> kKnown{"model",
+                                              "platform",
+                                              "position_tracking",
+                                              "surface_estimation",
+                                              "image_detection",
+                                              "permissions",
+                                              "screen",
+                                              "enable_full_capabilities",
+                                              "camera"};
     for (const auto& [key, value] : j.items())
       if (!kKnown.count(key)) throw Bad{ExcerptText(key) + ": unknown key"};
     DeviceProfile& p = r.Profile;
@@ -103,6 +109,27 @@ DeviceProfileResult ParseDeviceProfile(std::string_view text, const std::string&
       const json& v = j["enable_full_capabilities"];
       if (!v.is_boolean()) throw Bad{"\"enable_full_capabilities\": expected true or false, found " + Excerpt(v)};
       p.enable_full_capabilities = v.get<bool>();
+    }
+    if (j.contains("camera")) {
+      const json& v = j["camera"];
+      if (!v.is_object()) throw Bad{"\"camera\": expected {\"hfov\": degrees, \"resolution\": [width, height]}"};
+      for (const auto& [key, value] : v.items())
+        if (key != "hfov" && key != "resolution") throw Bad{"\"camera." + key + "\": unknown key"};
+      if (v.contains("hfov")) {
+        const json& f = v["hfov"];
+        if (!f.is_number() || f.get<double>() < 20 || f.get<double>() > 120)
+          throw Bad{"\"camera.hfov\": expected degrees from 20 to 120, found " + f.dump()};
+        p.cameraHfov = f.get<float>();
+      }
+      if (v.contains("resolution")) {
+        const json& r = v["resolution"];
+        if (!r.is_array() || r.size() != 2 || !r[0].is_number_integer() || !r[1].is_number_integer() ||
+            r[0].get<long long>() < 64 || r[1].get<long long>() < 64 || r[0].get<long long>() > 10000 ||
+            r[1].get<long long>() > 10000)
+          throw Bad{"\"camera.resolution\": expected [width, height] from 64 to 10000 pixels, found " + r.dump()};
+        p.cameraWidth = static_cast<int>(r[0].get<long long>());
+        p.cameraHeight = static_cast<int>(r[1].get<long long>());
+      }
     }
   } catch (const Bad& b) {
     r.Error = sourceName + ": " + b.message;

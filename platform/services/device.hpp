@@ -21,6 +21,11 @@ struct DeviceProfile {
   int screenWidth = 1080;
   int screenHeight = 2400;
   bool enable_full_capabilities = false;
+  // The back camera: horizontal field of view (degrees, portrait) and image
+  // size in pixels, portrait. The defaults are a common phone's.
+  float cameraHfov = 53.1f;
+  int cameraWidth = 1440;
+  int cameraHeight = 1920;
 
   bool IsAndroid() const { return platform == "Android"; }
   bool IsIOS() const { return platform == "iOS"; }

@@ -1,7 +1,12 @@
 #include "platform/services/marker_engine.hpp"
 
+#include <algorithm>
+
 #include "platform/engine/engine.hpp"
+#include "platform/engine/log.hpp"
 #include "platform/services/trace.hpp"
+#include "platform/world/geometric_marker_tracker.hpp"
+#include "platform/world/world.hpp"
 
 namespace platform {
 
@@ -69,6 +74,11 @@ void MarkerEngine::Reset(int initFrames) {
   framesLeft_ = 0;
   initializeRequests_ = 0;
   initialized_.Clear();
+  trackerRunning_ = true;
+  trackerFed_ = false;
+  tracker_.reset();
+  worldTick_.Disconnect();
+  frames_ = 0;
 }
 
 std::string MarkerEngine::FocusModeName(FocusMode m) {
@@ -85,6 +95,172 @@ std::string MarkerEngine::FocusModeName(FocusMode m) {
       return "macro";
   }
   return "normal";
+}
+
+}  // namespace platform
+
+// ---- Image tracking ----------------------------------------------------------
+
+namespace platform {
+
+const char* TrackingStatusName(TrackingStatus s) {
+  switch (s) {
+    case TrackingStatus::NoPose:
+      return "no pose";
+    case TrackingStatus::Limited:
+      return "limited";
+    case TrackingStatus::Detected:
+      return "detected";
+    case TrackingStatus::Tracked:
+      return "tracked";
+    case TrackingStatus::ExtendedTracked:
+      return "extended tracked";
+  }
+  return "no pose";
+}
+
+ImageTarget::ImageTarget(std::string targetName) : name_(std::move(targetName)) {}
+
+ImageTarget::~ImageTarget() {
+  MarkerEngine::Instance().RemoveTarget(*this);
+}
+
+const MarkerTarget* ImageTarget::Target() const {
+  return MarkerEngine::Instance().Database().Find(name_);
+}
+
+void ImageTarget::Awake() {
+  MarkerEngine::Instance().AddTarget(*this);
+}
+
+void ImageTarget::OnDestroy() {
+  MarkerEngine::Instance().RemoveTarget(*this);
+}
+
+std::string ImageTarget::Describe() const {
+  return name_ + " status=" + std::to_string(static_cast<int>(status_)) + " (" + TrackingStatusName(status_) + ")";
+}
+
+void MarkerEngine::AddTarget(ImageTarget& t) {
+  if (std::find(targets_.begin(), targets_.end(), &t) != targets_.end()) return;
+  if (!database_.Find(t.TargetName()))
+    engine::Log::Error("[MarkerEngine] no target \"" + t.TargetName() + "\" in the marker database");
+  targets_.push_back(&t);
+  trackerFed_ = false;
+  EnsureHooked();
+}
+
+void MarkerEngine::RemoveTarget(ImageTarget& t) {
+  auto it = std::find(targets_.begin(), targets_.end(), &t);
+  if (it == targets_.end()) return;
+  targets_.erase(it);
+  trackerFed_ = false;
+}
+
+void MarkerEngine::EnsureHooked() {
+  world::World& w = world::World::Instance();
+  w.EnsureAttached();
+  if (!worldTick_.Connected()) worldTick_ = w.FrameTick.Connect([this](float dt) { TrackFrame(dt); });
+}
+
+void MarkerEngine::StopImageTracker() {
+  if (!trackerRunning_) return;
+  trackerRunning_ = false;
+  Trace::Action("marker-engine", "image tracker stopped");
+}
+
+void MarkerEngine::StartImageTracker() {
+  if (trackerRunning_) return;
+  trackerRunning_ = true;
+  Trace::Action("marker-engine", "image tracker started");
+}
+
+void MarkerEngine::SetDatabase(MarkerDatabase db) {
+  database_ = std::move(db);
+  trackerFed_ = false;
+}
+
+void MarkerEngine::SetTracker(std::unique_ptr<MarkerTracker> t) {
+  tracker_ = std::move(t);
+  trackerFed_ = false;
+}
+
+MarkerTracker& MarkerEngine::Tracker() {
+  if (!tracker_) tracker_ = std::make_unique<world::GeometricMarkerTracker>();
+  return *tracker_;
+}
+
+TrackingStatus MarkerEngine::StatusOf(const std::string& targetName) const {
+  for (const ImageTarget* t : targets_)
+    if (t->TargetName() == targetName) return t->CurrentStatus();
+  return TrackingStatus::NoPose;
+}
+
+void MarkerEngine::FeedTracker() {
+  std::vector<MarkerTargetInfo> infos;
+  for (const ImageTarget* t : targets_)
+    if (const MarkerTarget* m = database_.Find(t->TargetName())) {
+      bool seen = false;
+      for (const auto& i : infos) seen |= i.name == m->name;
+      if (!seen) infos.push_back({m->name, m->width, m->height});
+    }
+  Tracker().SetTargets(std::move(infos));
+  trackerFed_ = true;
+}
+
+void MarkerEngine::SetStatus(ImageTarget& t, TrackingStatus s) {
+  if (t.status_ == s) return;
+  const TrackingStatus previous = t.status_;
+  t.status_ = s;
+  Trace::Action("marker-engine", t.TargetName() + ": " + TrackingStatusName(previous) + " -> " + TrackingStatusName(s));
+  engine::Ref<ImageTarget> alive = &t;
+  t.StatusChanged.Raise(previous, s);
+  (void)alive;
+}
+
+void MarkerEngine::TrackFrame(float /*dt*/) {
+  ++frames_;
+  // Copy: handlers may create or destroy targets.
+  std::vector<engine::Ref<ImageTarget>> live;
+  for (ImageTarget* t : targets_) live.emplace_back(t);
+  const bool running = IsInitialized() && trackerRunning_ && cameraEnabled_;
+  if (!running) {
+    for (auto& r : live)
+      if (ImageTarget* t = r.Get()) {
+        t->everTracked_ = false;
+        SetStatus(*t, TrackingStatus::NoPose);
+      }
+    return;
+  }
+  if (live.empty()) return;
+  world::World& w = world::World::Instance();
+  w.EnsureSession();
+  if (!trackerFed_) FeedTracker();
+  const CameraFrame frame{w.GetLens(), w.Time(), frames_};
+  const std::vector<MarkerSighting> seen = Tracker().Track(frame);
+  const world::Pose phone = w.PhoneInSession();
+  for (auto& r : live) {
+    ImageTarget* t = r.Get();
+    if (!t || !t->gameObject().ActiveInHierarchy()) continue;
+    const MarkerSighting* s = nullptr;
+    for (const auto& e : seen)
+      if (e.target == t->TargetName()) s = &e;
+    TrackingStatus next = TrackingStatus::NoPose;
+    if (s && s->quality == SightingQuality::Full) {
+      next = TrackingStatus::Tracked;
+      t->everTracked_ = true;
+      t->lastPose_ = phone * s->inCamera;
+    } else if (t->everTracked_) {
+      // Held where it was last seen while the phone moves on.
+      next = TrackingStatus::ExtendedTracked;
+    } else if (s) {
+      next = TrackingStatus::Limited;
+      t->lastPose_ = phone * s->inCamera;
+    }
+    if (next != TrackingStatus::NoPose)
+      t->transform().SetPositionAndRotation(t->lastPose_.position, t->lastPose_.rotation);
+    SetStatus(*t, next);
+  }
 }
 
 }  // namespace platform

@@ -1,0 +1,129 @@
+#include "platform/world/geometric_marker_tracker.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::world {
+
+namespace {
+
+// Ray against an oriented box: entry distance along a unit direction, or a
+// negative value for a miss.
+float RayBox(const Box& b, Vec3 origin, Vec3 dir) {
+  const Quat inv = glm::inverse(b.rotation);
+  const Vec3 o = inv * (origin - b.center);
+  const Vec3 d = inv * dir;
+  const Vec3 h = b.size * 0.5f;
+  float tmin = -1e30f, tmax = 1e30f;
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(d[i]) < 1e-9f) {
+      if (o[i] < -h[i] || o[i] > h[i]) return -1;
+      continue;
+    }
+    float t1 = (-h[i] - o[i]) / d[i], t2 = (h[i] - o[i]) / d[i];
+    if (t1 > t2) std::swap(t1, t2);
+    tmin = std::max(tmin, t1);
+    tmax = std::min(tmax, t2);
+    if (tmin > tmax) return -1;
+  }
+  if (tmax < 0) return -1;
+  return tmin < 0 ? 0 : tmin;
+}
+
+// Image point of a camera-frame point (pixels, x right, y up from the image
+// centre); false when behind the camera.
+bool Project(const Lens& lens, Vec3 c, Vec2& out) {
+  if (c.z <= 0.05f) return false;
+  const float f = lens.FocalPixels();
+  out = {c.x / c.z * f, c.y / c.z * f};
+  return true;
+}
+
+bool InImage(const Lens& lens, Vec2 p) {
+  return std::abs(p.x) <= lens.width * 0.5f && std::abs(p.y) <= lens.height * 0.5f;
+}
+
+}  // namespace
+
+bool SegmentBlocked(const Room& room, Vec3 from, Vec3 to, float endSlack) {
+  Vec3 d = to - from;
+  const float len = glm::length(d);
+  if (len < 1e-6f) return false;
+  d /= len;
+  for (const Box& b : room.boxes) {
+    const float t = RayBox(b, from, d);
+    if (t >= 0 && t < len - endSlack) return true;
+  }
+  return false;
+}
+
+MarkerView ViewMarker(const Room& room, const MarkerPlacement& m, float width, float height, const Pose& camera,
+                      const Lens& lens) {
+  MarkerView v;
+  const Quat r = m.Rotation();
+  const Vec3 ax = r * Vec3(width * 0.5f, 0, 0), az = r * Vec3(0, 0, height * 0.5f);
+  const Vec3 corners[4] = {m.position - ax - az, m.position + ax - az, m.position + ax + az, m.position - ax + az};
+  Vec2 img[4];
+  bool ok[4];
+  for (int i = 0; i < 4; ++i) {
+    ok[i] = Project(lens, camera.InverseTransformPoint(corners[i]), img[i]);
+    if (ok[i]) {
+      v.inFront = true;
+      if (InImage(lens, img[i])) ++v.cornersInImage;
+    }
+  }
+  Vec2 c;
+  v.centreInImage = Project(lens, camera.InverseTransformPoint(m.position), c) && InImage(lens, c);
+  const Vec3 toCam = camera.position - m.position;
+  const float dist = glm::length(toCam);
+  const Vec3 n = r * Vec3(0, 1, 0);
+  v.angle = dist > 1e-6f ? glm::degrees(std::acos(std::clamp(glm::dot(n, toCam / dist), -1.0f, 1.0f))) : 90.0f;
+  if (ok[0] && ok[1] && ok[2] && ok[3]) {
+    float side = 1e30f;
+    for (int i = 0; i < 4; ++i) side = std::min(side, glm::length(img[(i + 1) % 4] - img[i]));
+    v.shorterSidePixels = side;
+  } else if (dist > 1e-6f) {
+    v.shorterSidePixels = std::min(width, height) * lens.FocalPixels() / dist;
+  }
+  // Lifted off its support a little, so the table it lies on does not hide it.
+  const Vec3 lift = n * 0.005f;
+  v.occluded = SegmentBlocked(room, camera.position, m.position + lift);
+  for (int i = 0; i < 4 && !v.occluded; ++i)
+    if (ok[i]) v.occluded = SegmentBlocked(room, camera.position, corners[i] + lift);
+  return v;
+}
+
+GeometricMarkerTracker::GeometricMarkerTracker(std::uint64_t seed, MarkerWindow window) : window_(window), rng_(seed) {}
+
+std::vector<MarkerSighting> GeometricMarkerTracker::Track(const CameraFrame& frame) {
+  std::vector<MarkerSighting> out;
+  const World& w = World::Instance();
+  const Room& room = w.GetRoom();
+  const Pose& cam = w.PhonePose();
+  std::normal_distribution<float> unit(0.0f, 1.0f);
+  for (const MarkerTargetInfo& t : targets_) {
+    const MarkerPlacement* m = room.FindMarker(t.name);
+    if (!m) continue;
+    const MarkerView v = ViewMarker(room, *m, t.width, t.height, cam, frame.lens);
+    if (!v.inFront || v.occluded) continue;
+    const float minSide = window_.minSideFraction * static_cast<float>(frame.lens.width);
+    const bool whole = v.cornersInImage == 4;
+    const bool full = whole && v.shorterSidePixels >= minSide && v.angle <= window_.maxAngle;
+    const bool partial = !full && (whole || v.centreInImage) && v.angle <= window_.partialAngle &&
+                         (!whole || v.shorterSidePixels >= minSide * window_.partialSizeFactor);
+    if (!full && !partial) continue;
+    MarkerSighting s;
+    s.target = t.name;
+    s.quality = full ? SightingQuality::Full : SightingQuality::Partial;
+    Pose truth = cam.Inverse() * Pose{m->position, m->Rotation()};
+    const float dist = glm::length(truth.position);
+    const float sigma = window_.positionNoise + window_.positionNoisePerMetre * dist;
+    truth.position += Vec3(unit(rng_), unit(rng_), unit(rng_)) * sigma;
+    truth.rotation = truth.rotation * engine::Euler(Vec3(unit(rng_), unit(rng_), unit(rng_)) * window_.angleNoise);
+    s.inCamera = truth;
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+}  // namespace platform::world
