@@ -98,6 +98,7 @@ void Transform::SetSiblingIndex(std::size_t idx) {
   list->erase(it);
   idx = std::min(idx, list->size());
   list->insert(list->begin() + static_cast<std::ptrdiff_t>(idx), std::move(self));
+  TouchParentLayout();
 }
 
 void Transform::SetAsLastSibling() {
@@ -189,6 +190,8 @@ Vec2 Transform::ParentRectSize() const {
 
 Vec2 Transform::RectSize() const {
   if (hasCanvasSize_) return canvasSize_;
+  // Without an anchor span the parent's size does not count: no walk up.
+  if (anchorMin_ == anchorMax_) return sizeDelta_;
   Vec2 ps = ParentRectSize();
   return sizeDelta_ + (anchorMax_ - anchorMin_) * ps;
 }
@@ -242,6 +245,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   parent_ = parent;
   if (parent) {
     parent->owner_->children_.push_back(self);
+    TouchParentLayout();
   } else if (scene) {
     scene->roots_.push_back(self);
   }
@@ -341,6 +345,7 @@ GameObject& GameObject::Create(std::string name, Transform* parent) {
     go->transform_.parent_ = parent;
     go->scene_ = parent->owner_->scene_;
     parent->owner_->children_.push_back(go);
+    ++parent->childLayoutVersion_;
   } else {
     Scene* s = Engine::HasCurrent() ? Engine::Current().Scenes().CreationScene() : nullptr;
     go->scene_ = s;
@@ -395,6 +400,7 @@ void GameObject::SetActive(bool active) {
   if (activeSelf_ == active || destroyed_) return;
   bool parentActive = !transform_.parent_ || transform_.parent_->owner_->ActiveInHierarchy();
   activeSelf_ = active;
+  transform_.TouchParentLayout();
   if (!parentActive || !Live(*this)) return;
   if (active) {
     detail::ActivateTree(*this);
@@ -484,6 +490,7 @@ void GameObject::DestroyImmediate(GameObject* go) {
     for (auto& k : go->children_) Engine::Current().KeepUntilFrameEnd(k);
   }
   go->children_.clear();
+  ++go->transform_.childLayoutVersion_;
   go->LeaveOwnerList(true);
   if (Engine::HasCurrent()) Engine::Current().KeepUntilFrameEnd(self);
 }
@@ -496,6 +503,7 @@ void GameObject::LeaveOwnerList(bool ownerMayBeTearingDown) {
   };
   if (Transform* parent = transform_.parent_) {
     leave(parent->owner_->children_, parent->owner_->tearingDown_);
+    ++parent->childLayoutVersion_;
   } else if (scene_) {
     leave(scene_->roots_, scene_->tearingDown_);
   }

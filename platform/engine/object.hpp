@@ -102,11 +102,13 @@ class Transform {
   void SetAnchoredPosition(Vec2 p) {
     isRect_ = true;
     anchoredPosition_ = p;
+    TouchParentLayout();
   }
   Vec2 SizeDelta() const { return sizeDelta_; }
   void SetSizeDelta(Vec2 s) {
     isRect_ = true;
     sizeDelta_ = s;
+    TouchParentLayout();
   }
   Vec2 AnchorMin() const { return anchorMin_; }
   Vec2 AnchorMax() const { return anchorMax_; }
@@ -114,12 +116,19 @@ class Transform {
     isRect_ = true;
     anchorMin_ = min;
     anchorMax_ = max;
+    TouchParentLayout();
   }
   Vec2 Pivot() const { return pivot_; }
   void SetPivot(Vec2 p) {
     isRect_ = true;
     pivot_ = p;
+    TouchParentLayout();
   }
+  // Grows whenever what a layout of this rectangle's children reads may
+  // have changed: a child added, removed, reordered, activated or
+  // deactivated, or a child's rectangle fields set. Layout groups compare
+  // it with the value they last laid out to skip idle frames.
+  std::uint64_t ChildLayoutVersion() const { return childLayoutVersion_; }
   // The rectangle's size in its own units (sizeDelta plus the anchor span of
   // the parent's rectangle).
   Vec2 RectSize() const;
@@ -154,6 +163,11 @@ class Transform {
   Vec2 canvasSize_{1080, 1920};
   float canvasScale_ = 1.0f;
 
+  std::uint64_t childLayoutVersion_ = 0;
+
+  void TouchParentLayout() {
+    if (parent_) ++parent_->childLayoutVersion_;
+  }
   Vec2 ParentRectSize() const;
   Vec2 LocalRectMin() const;  // lower-left corner relative to the parent's lower-left
 };

@@ -23,6 +23,15 @@ float HorizontalLayoutGroup::PreferredWidth() const {
   return w;
 }
 
+HorizontalLayoutGroup::Inputs HorizontalLayoutGroup::CurrentInputs() const {
+  return Inputs{transform().ChildLayoutVersion(), transform().RectSize(), spacing, padding, childAlignment, fitWidth};
+}
+
+void HorizontalLayoutGroup::LateUpdate() {
+  if (laidOut_ && CurrentInputs() == last_) return;
+  SetLayout();
+}
+
 void HorizontalLayoutGroup::SetLayout() {
   Transform& self = transform();
   if (fitWidth) {
@@ -55,6 +64,9 @@ void HorizontalLayoutGroup::SetLayout() {
     c->SetAnchoredPosition(Vec2(x + size.x * pivot.x, -(y + size.y * (1.0f - pivot.y))));
     x += size.x + spacing;
   }
+  // Taken after the writes above, which count as changes of the children.
+  last_ = CurrentInputs();
+  laidOut_ = true;
 }
 
 }  // namespace engine

@@ -154,7 +154,7 @@ TEST_F(WidgetTest, LayoutPlacesActiveChildrenLeftToRight) {
   EXPECT_FLOAT_EQ(layout.PreferredWidth(), 30 + 100 + 20 + 200 + 20 + 50);
 }
 
-TEST_F(WidgetTest, LayoutRunsEveryFrameAndCanFitItsWidth) {
+TEST_F(WidgetTest, LayoutFollowsAddedChildrenAndCanFitItsWidth) {
   GameObject& strip = MakePanel("strip", canvas.transform(), {0, 0, 10, 100}, false);
   HorizontalLayoutGroup& layout = strip.AddComponent<HorizontalLayoutGroup>();
   layout.fitWidth = true;
@@ -165,6 +165,80 @@ TEST_F(WidgetTest, LayoutRunsEveryFrameAndCanFitItsWidth) {
   MakePanel("b", strip.transform(), {0, 0, 100, 100});
   engine.Step();
   EXPECT_FLOAT_EQ(strip.transform().RectSize().x, 205);
+}
+
+// Layout runs only when something it reads changed; each kind of change is
+// picked up by the next frame, and idle frames write nothing.
+struct RelayoutCase {
+  const char* name;
+  void (*change)(GameObject& strip, HorizontalLayoutGroup& layout, GameObject& a, GameObject& b);
+  float bX;       // b's left edge after the next frame
+  float stripW;   // the strip's fitted width
+};
+
+class Relayout : public WidgetTest, public ::testing::WithParamInterface<RelayoutCase> {};
+
+TEST_P(Relayout, NextFrameFollowsTheChangeAndIdleFramesTouchNothing) {
+  GameObject& strip = MakePanel("strip", canvas.transform(), {0, 0, 10, 100}, false);
+  HorizontalLayoutGroup& layout = strip.AddComponent<HorizontalLayoutGroup>();
+  layout.fitWidth = true;
+  layout.childAlignment = VerticalAlignment::Bottom;
+  GameObject& a = MakePanel("a", strip.transform(), {0, 0, 100, 40});
+  GameObject& b = MakePanel("b", strip.transform(), {0, 0, 50, 40});
+  engine.Step();
+  ASSERT_EQ(b.transform().ScreenRect().x, 100);
+  const std::uint64_t settled = strip.transform().ChildLayoutVersion();
+  engine.Step();
+  engine.Step();
+  EXPECT_EQ(strip.transform().ChildLayoutVersion(), settled) << "an idle frame laid out again";
+
+  GetParam().change(strip, layout, a, b);
+  engine.Step();
+  EXPECT_FLOAT_EQ(b.transform().ScreenRect().x, GetParam().bX);
+  EXPECT_FLOAT_EQ(strip.transform().RectSize().x, GetParam().stripW);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, Relayout,
+    ::testing::Values(
+        RelayoutCase{"ChildResized", [](GameObject&, HorizontalLayoutGroup&, GameObject& a,
+                                        GameObject&) { a.transform().SetSizeDelta({300, 40}); },
+                     300, 350},
+        RelayoutCase{"ChildHidden", [](GameObject&, HorizontalLayoutGroup&, GameObject& a,
+                                       GameObject&) { a.SetActive(false); },
+                     0, 50},
+        RelayoutCase{"ChildAddedInFront",
+                     [](GameObject& strip, HorizontalLayoutGroup&, GameObject&, GameObject&) {
+                       GameObject& c = MakePanel("c", strip.transform(), {0, 0, 20, 40});
+                       c.transform().SetSiblingIndex(0);
+                     },
+                     120, 170},
+        RelayoutCase{"ChildDestroyed", [](GameObject&, HorizontalLayoutGroup&, GameObject& a,
+                                          GameObject&) { GameObject::DestroyImmediate(&a); },
+                     0, 50},
+        RelayoutCase{"ChildMovedByHand", [](GameObject&, HorizontalLayoutGroup&, GameObject&,
+                                            GameObject& b) { b.transform().SetAnchoredPosition({999, 999}); },
+                     100, 150},
+        RelayoutCase{"SpacingChanged", [](GameObject&, HorizontalLayoutGroup& l, GameObject&,
+                                          GameObject&) { l.spacing = 7; },
+                     107, 157},
+        RelayoutCase{"PaddingChanged", [](GameObject&, HorizontalLayoutGroup& l, GameObject&,
+                                          GameObject&) { l.padding.left = 11; },
+                     111, 161}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WidgetTest, LayoutFollowsItsOwnHeightForBottomAlignment) {
+  GameObject& strip = MakePanel("strip", canvas.transform(), {0, 0, 500, 100}, false);
+  HorizontalLayoutGroup& layout = strip.AddComponent<HorizontalLayoutGroup>();
+  layout.childAlignment = VerticalAlignment::Bottom;
+  GameObject& a = MakePanel("a", strip.transform(), {0, 0, 100, 40});
+  engine.Step();
+  ASSERT_FLOAT_EQ(a.transform().ScreenRect().y, 0);
+  // The strip grows upwards; children hang from its top edge, so only a new
+  // layout keeps the child on the lower edge.
+  strip.transform().SetSizeDelta({500, 300});
+  engine.Step();
+  EXPECT_FLOAT_EQ(a.transform().ScreenRect().y, 0);
 }
 
 // ---- CanvasScaler -----------------------------------------------------------

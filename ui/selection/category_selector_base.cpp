@@ -1,6 +1,7 @@
 #include "ui/selection/category_selector_base.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "ui/selection/unicode_text.hpp"
 
@@ -29,6 +30,9 @@ void CategorySelectorBase::FetchViews() {
   // rather than filter tiles that no longer exist.
   if (ViewsAlive()) return;
   views_.clear();
+  lowerNameOf_.clear();
+  lowerNames_.clear();
+  appliedSearch_.reset();
   engine::Transform* container = TVContainer.Get();
   if (!container) return;
   for (engine::Transform* child : container->Children())
@@ -36,6 +40,7 @@ void CategorySelectorBase::FetchViews() {
 }
 
 void CategorySelectorBase::ResetFilters() {
+  appliedSearch_.reset();
   SetNotFound(false);
   if (engine::Transform* container = TVContainer.Get())
     for (engine::Transform* child : container->Children()) child->gameObject().SetActive(true);
@@ -43,6 +48,7 @@ void CategorySelectorBase::ResetFilters() {
 
 void CategorySelectorBase::UpdateView() {
   FetchViews();
+  appliedSearch_.reset();
   const std::vector<CategoryToggle> toggles = CategoryToggles();
   auto isOn = [](const CategoryToggle& c) {
     engine::Toggle* t = c.toggle->Get();
@@ -68,21 +74,65 @@ void CategorySelectorBase::UpdateView() {
   }
 }
 
-void CategorySelectorBase::OnSearch(const std::string& value) {
-  FetchViews();
-  ResetFilters();
-  std::size_t remaining = views_.size();
-  SetNotFound(false);
-  const std::string query = ToLowerUtf8(TrimSpaces(value));
-  for (const auto& ref : views_) {
-    TVView* view = ref.Get();
-    const TVDescription* d = view ? view->DataContext() : nullptr;
-    if (!d || ToLowerUtf8(d->Name).find(query) == std::string::npos) {
-      if (view) view->gameObject().SetActive(false);
-      --remaining;
-    }
-    if (remaining == 0) SetNotFound(true);
+const std::string& CategorySelectorBase::LowerName(std::size_t i, const TVDescription& d) {
+  if (lowerNames_.size() != views_.size()) {
+    lowerNames_.assign(views_.size(), {});
+    lowerNameOf_.assign(views_.size(), nullptr);
   }
+  if (lowerNameOf_[i] != &d) {
+    lowerNames_[i] = ToLowerUtf8(d.Name);
+    lowerNameOf_[i] = &d;
+  }
+  return lowerNames_[i];
+}
+
+void CategorySelectorBase::ShowChildrenOtherThanViews(engine::Transform& container) {
+  std::unordered_set<const engine::GameObject*> tiles;
+  for (const auto& ref : views_)
+    if (const TVView* v = ref.Get()) tiles.insert(&v->gameObject());
+  for (engine::Transform* child : container.Children())
+    if (!tiles.contains(&child->gameObject())) child->gameObject().SetActive(true);
+}
+
+// The result is that of showing every child of TVContainer and then hiding
+// the tiles whose name does not contain the query, but only tiles whose
+// state changes are touched: a keystroke that hides two tiles activates and
+// deactivates nothing else.
+void CategorySelectorBase::OnSearch(const std::string& value) {
+  if (views_.empty()) FetchViews();
+  engine::Transform* container = TVContainer.Get();
+  const std::string query = ToLowerUtf8(TrimSpaces(value));
+  std::size_t matched = 0;
+  std::size_t tilesInContainer = 0;
+  for (std::size_t i = 0; i < views_.size(); ++i) {
+    TVView* view = views_[i].Get();
+    if (!view) {
+      // A tile is gone (the grid was rebuilt): collect the tiles anew and
+      // search those. The fresh list holds live tiles only.
+      FetchViews();
+      i = static_cast<std::size_t>(-1);
+      matched = tilesInContainer = 0;
+      continue;
+    }
+    const TVDescription* d = view->DataContext();
+    const bool shown = d && LowerName(i, *d).find(query) != std::string::npos;
+    view->gameObject().SetActive(shown);
+    if (container && view->transform().Parent() == container) ++tilesInContainer;
+    matched += shown;
+  }
+  if (container && tilesInContainer != container->ChildCount()) ShowChildrenOtherThanViews(*container);
+  // Shown once every tile has missed; never without tiles.
+  SetNotFound(!views_.empty() && matched == 0);
+  appliedSearch_ = value;
+  appliedVersion_ = container ? container->ChildLayoutVersion() : 0;
+}
+
+void CategorySelectorBase::ConfirmSearch(const std::string& value) {
+  // An unchanged child version means no tile was added, removed, shown or
+  // hidden since that search: the tiles still show it.
+  engine::Transform* container = TVContainer.Get();
+  if (appliedSearch_ == value && container && container->ChildLayoutVersion() == appliedVersion_) return;
+  OnSearch(value);
 }
 
 }  // namespace norvane

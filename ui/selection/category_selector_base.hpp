@@ -3,6 +3,8 @@
 // TVContainer by category toggles (a union of the toggles that are on; none
 // on means no filter) or by a search text, and the not-found indicator. The
 // two filters do not combine: the last one applied decides what is visible.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +31,10 @@ class CategorySelectorBase : public engine::Component {
   void FetchViews();
   // Applies a search text; the search field calls it with its text.
   void OnSearch(const std::string& value);
+  // The end of an edit with `value`: applies it unless the tiles already
+  // show the search for that very text (the keystroke before applied it and
+  // no category filter or reset came since).
+  void ConfirmSearch(const std::string& value);
 
   const std::vector<engine::Ref<TVView>>& Views() const { return views_; }
 
@@ -46,7 +52,18 @@ class CategorySelectorBase : public engine::Component {
  private:
   void SetNotFound(bool shown);
   bool ViewsAlive() const;
+  // The lower-cased name of tile i, worked out once per line it shows.
+  const std::string& LowerName(std::size_t i, const TVDescription& d);
+  // Shows the children of TVContainer that are not collected tiles (a
+  // scene should have none), as a reset before a search would.
+  void ShowChildrenOtherThanViews(engine::Transform& container);
+
   std::vector<engine::Ref<TVView>> views_;
+  std::vector<const TVDescription*> lowerNameOf_;  // the line lowerNames_[i] was made from
+  std::vector<std::string> lowerNames_;
+  // The text of the search the tiles show, none after a filter or reset.
+  std::optional<std::string> appliedSearch_;
+  std::uint64_t appliedVersion_ = 0;  // TVContainer's child version right after it
 };
 
 }  // namespace norvane

@@ -204,10 +204,10 @@ void BuildInto(GameObject& root, const SelectionScreenOptions& o) {
   engine::InputField& search = searchGo.AddComponent<engine::InputField>();
   search.targetGraphic = &Background(searchGo, kTile);
   Label("Placeholder", searchGo.transform(), "Поиск", 32);
-  // Filter as the user types; confirming the same text applies it again
-  // (after a category change replaced it).
+  // Filter as the user types; confirming the text applies it again only when
+  // a category change replaced it since (the keystroke already searched).
   selector.Subscribe(search.onValueChanged, [&selector](const std::string& s) { selector.OnSearch(s); });
-  selector.Subscribe(search.onEndEdit, [&selector](const std::string& s) { selector.OnSearch(s); });
+  selector.Subscribe(search.onEndEdit, [&selector](const std::string& s) { selector.ConfirmSearch(s); });
 
   GameObject& scroll = Rect("TVScroll", panel.transform(), {0, 0}, {1, 0}, {0.5f, 0}, {0, 24}, {0, 500});
   Background(scroll, {0, 0, 0, 0});

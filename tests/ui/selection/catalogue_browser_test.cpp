@@ -216,6 +216,44 @@ TEST_F(BrowserTest, SearchIgnoresCategoriesAndALaterToggleChangeAppliesOnlyTheTo
   EXPECT_TRUE(NotFoundShown());
 }
 
+// Records the activity changes of the tile it sits on.
+class ActivityProbe : public Component {
+ public:
+  explicit ActivityProbe(std::vector<std::string>& log) : log_(log) {}
+  void OnEnable() override { log_.push_back(Name() + " on"); }
+  void OnDisable() override { log_.push_back(Name() + " off"); }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+TEST_F(BrowserTest, AKeystrokeTouchesOnlyTilesWhoseVisibilityChanges) {
+  Build();
+  std::vector<std::string> changes;
+  std::vector<ActivityProbe*> probes;
+  for (Transform* t : grid->Container->Children())
+    probes.push_back(&t->gameObject().AddComponent<ActivityProbe>(changes));
+  changes.clear();
+  struct Step {
+    std::string text;
+    std::vector<std::string> changes;
+  };
+  const std::vector<Step> steps = {
+      {"v", {"Lumina 8K QX900 off", "Lumina QL800 off", "Corsa Ясень off", "Lectra LX off"}},
+      {"vi", {"Ornata KV02M White off"}},  // "kv" no longer matches
+      {"vis", {}},                          // the same two tiles: nothing touched
+      {"vista p", {"Vista V60 off"}},
+      {"", {"Lumina 8K QX900 on", "Lumina QL800 on", "Vista V60 on", "Ornata KV02M White on", "Corsa Ясень on",
+            "Lectra LX on"}},
+  };
+  for (const Step& s : steps) {
+    Search(s.text);  // the text changes, then the edit is confirmed
+    EXPECT_EQ(changes, s.changes) << "typing \"" << s.text << "\"";
+    changes.clear();
+  }
+  for (ActivityProbe* p : probes) GameObject::DestroyImmediate(p);  // before `changes` goes
+}
+
 TEST_F(BrowserTest, ReEnablingTheSelectorReappliesTheCategoryFilter) {
   Build();
   ToggleOf("Vista").SetIsOn(true);
