@@ -21,6 +21,11 @@ std::string FreshDatabase(const char* tag) {
   return db.string();
 }
 
+// Reports handed over between two untimed waits for the writer: far below
+// the client's bound on pending reports, so every timed call takes the
+// accepting path, never the drop path.
+constexpr std::size_t kRound = 10000;
+
 // Main-thread cost of one event report as the application makes it: with
 // the trace line formatted and a trace sink installed (the runner's case).
 void BM_EventReportMainThread(benchmark::State& state) {
@@ -31,10 +36,22 @@ void BM_EventReportMainThread(benchmark::State& state) {
   platform::SqliteAnalyticsClient::Options o;
   o.trace = traced;
   platform::SqliteAnalyticsClient client(FreshDatabase("cost"), o);
+  static_assert(kRound * 10 < platform::SqliteAnalyticsClient::Options{}.maxPending);
   client.StartSession();
-  for (auto _ : state) client.LogEvent("BuyButton", "NorvaneAR_Markerless_Android", "Vista V60 55\"", 0);
+  std::size_t n = 0;
+  for (auto _ : state) {
+    client.LogEvent("BuyButton", "NorvaneAR_Markerless_Android", "Vista V60 55\"", 0);
+    if (++n % kRound == 0) {
+      state.PauseTiming();
+      client.Flush();
+      state.ResumeTiming();
+    }
+  }
   client.Flush();
+  // Stored and dropped reports of this run, the session start included.
+  state.counters["stored"] = static_cast<double>(client.Stored());
   state.counters["dropped"] = static_cast<double>(client.Dropped());
+  if (client.Dropped() != 0) state.SkipWithError("reports were dropped: the figure would include the drop path");
   if (traced) platform::Trace::RemoveSink(sink);
 }
 BENCHMARK(BM_EventReportMainThread)->Arg(0)->Arg(1)->Repetitions(9)->ReportAggregatesOnly(true);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/engine/tickers.hpp"
 #include "platform/engine/engine.hpp"
 
 namespace {
@@ -20,19 +21,10 @@ constexpr int kHandlers = 100;
 
 // ---- updates -----------------------------------------------------------------
 
-class Ticker : public engine::Component {
- public:
-  explicit Ticker(long* sink) : sink_(sink) {}
-  void Update() override { ++*sink_; }
-
- private:
-  long* sink_;
-};
-
 void BM_EngineStep_10kUpdates(benchmark::State& state) {
   engine::Engine e;
   long sink = 0;
-  for (int i = 0; i < kComponents; ++i) engine::GameObject::Create("t").AddComponent<Ticker>(&sink);
+  for (int i = 0; i < kComponents; ++i) bench_engine::AddTicker(engine::GameObject::Create("t"), &sink);
   e.Step();  // first activations
   for (auto _ : state) e.Step();
   benchmark::DoNotOptimize(sink);
@@ -41,12 +33,15 @@ void BM_EngineStep_10kUpdates(benchmark::State& state) {
 BENCHMARK(BM_EngineStep_10kUpdates);
 
 // The baseline the goal is set against: a plain loop of virtual Update calls
-// over the very same component objects, without the engine's frame.
+// over the very same component objects, without the engine's frame. The
+// ticker type is defined in another translation unit, so each call stays an
+// indirect call (objdump shows `call *0x..(%rax)` in this loop).
 void BM_Baseline_10kVirtualCallsSameObjects(benchmark::State& state) {
   engine::Engine e;
   long sink = 0;
   std::vector<engine::Component*> list;
-  for (int i = 0; i < kComponents; ++i) list.push_back(&engine::GameObject::Create("t").AddComponent<Ticker>(&sink));
+  for (int i = 0; i < kComponents; ++i)
+    list.push_back(&bench_engine::AddTicker(engine::GameObject::Create("t"), &sink));
   e.Step();
   for (auto _ : state)
     for (engine::Component* c : list) c->Update();
@@ -55,20 +50,13 @@ void BM_Baseline_10kVirtualCallsSameObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_10kVirtualCallsSameObjects);
 
-struct PlainBase {
-  virtual ~PlainBase() = default;
-  virtual void Update() = 0;
-};
-struct PlainTicker : PlainBase {
-  explicit PlainTicker(long* s) : sink(s) {}
-  void Update() override { ++*sink; }
-  long* sink;
-};
+using bench_engine::PlainBase;
 
+// The same calls on small plain objects allocated one after another.
 void BM_Baseline_10kVirtualCalls(benchmark::State& state) {
   long sink = 0;
   std::vector<std::unique_ptr<PlainBase>> objs;
-  for (int i = 0; i < kComponents; ++i) objs.push_back(std::make_unique<PlainTicker>(&sink));
+  for (int i = 0; i < kComponents; ++i) objs.push_back(bench_engine::MakePlainTicker(&sink));
   std::vector<PlainBase*> list;
   for (auto& o : objs) list.push_back(o.get());
   for (auto _ : state)
@@ -82,18 +70,7 @@ BENCHMARK(BM_Baseline_10kVirtualCalls);
 // (objects the size of a component, each allocated next to one the size of a
 // scene object and its shared-pointer blocks; flag checks; an update and a
 // late-update pass), to tell layout costs from engine overhead.
-struct LaidOutBase {
-  virtual ~LaidOutBase() = default;
-  virtual void Update() {}
-  virtual void LateUpdate() {}
-  bool started = true, enabled = true;
-};
-struct LaidOutTicker : LaidOutBase {
-  explicit LaidOutTicker(long* s) : sink(s) {}
-  void Update() override { ++*sink; }
-  long* sink;
-  char pad[112 - sizeof(LaidOutBase) - sizeof(long*) > 0 ? 112 - sizeof(LaidOutBase) - sizeof(long*) : 1] = {};
-};
+using bench_engine::LaidOutBase;
 
 void BM_Reference_10kVirtualCallsEngineLayout(benchmark::State& state) {
   long sink = 0;
@@ -101,7 +78,7 @@ void BM_Reference_10kVirtualCallsEngineLayout(benchmark::State& state) {
   std::vector<std::shared_ptr<std::array<char, 256>>> owners;
   for (int i = 0; i < kComponents; ++i) {
     owners.push_back(std::make_shared<std::array<char, 256>>());
-    objs.push_back(std::make_shared<LaidOutTicker>(&sink));
+    objs.push_back(bench_engine::MakeLaidOutTicker(&sink));
   }
   std::vector<LaidOutBase*> list;
   for (auto& o : objs) list.push_back(o.get());

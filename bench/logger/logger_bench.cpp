@@ -1,14 +1,20 @@
-// Remote log writer: the main thread's cost per log call, datagrams per
-// second delivered to a loopback collector against a plain send() loop, and
-// the same messages through spdlog's UDP sink on the calling thread.
+// Remote log writer: the main thread's cost per log call (in a stream of
+// calls, and one call after the workers went idle), datagrams per second
+// delivered to a loopback collector and the whole process's CPU time per
+// delivered datagram, against a plain send() loop and against spdlog's UDP
+// sink, both on the calling thread and behind spdlog's asynchronous logger
+// (its own thread pool and queue: the fair peer of our hand-off).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spdlog/spdlog.h>
 // The sink header relies on declarations from spdlog.h.
+#include <spdlog/async.h>
 #include <spdlog/sinks/udp_sink.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +66,25 @@ class Collector {
   }
   int Port() const { return port_; }
   std::uint64_t Count() const { return count_.load(); }
+  // CPU time the collector's own thread has used, to be taken out of the
+  // process's figure: receiving is not the sender's cost.
+  double CpuSeconds() const {
+    clockid_t id;
+    timespec ts{};
+    if (::pthread_getcpuclockid(const_cast<std::thread&>(thread_).native_handle(), &id) != 0) return 0;
+    ::clock_gettime(id, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
+  // Waits until `n` datagrams in all have arrived, or `timeout` passed.
+  bool WaitFor(std::uint64_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+    const auto deadline = Clock::now() + timeout;
+    while (Count() < n)
+      if (Clock::now() > deadline)
+        return false;
+      else
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return true;
+  }
   Clock::time_point Last() const { return Clock::time_point(Clock::duration(last_.load())); }
   // Waits until no datagram has arrived for `quiet`.
   void Settle(std::chrono::milliseconds quiet = std::chrono::milliseconds(100)) const {
@@ -111,6 +136,48 @@ fs::path WriteConfig(int port) {
   std::ofstream(dir / "loggerConfig.json") << c.dump();
   return dir;
 }
+
+double ProcessCpuSeconds() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// CPU time of the whole process less the collector's thread, over a span.
+class SenderCpu {
+ public:
+  explicit SenderCpu(const Collector& rx) : rx_(rx), process_(ProcessCpuSeconds()), collector_(rx.CpuSeconds()) {}
+  double Seconds() const { return (ProcessCpuSeconds() - process_) - (rx_.CpuSeconds() - collector_); }
+
+ private:
+  const Collector& rx_;
+  double process_, collector_;
+};
+
+// spdlog's loggers send the datagram shaped like ours: the same members
+// around the message, the local time and the level (spdlog does not escape
+// the message; ours has no character that needs it but the inch sign).
+constexpr const char* kSpdlogPattern =
+    "{\"project\":\"NorvaneAR\",\"platform\":\"Linux\",\"buildName\":\"bench\",\"version\":\"1.0.0\","
+    "\"message\":\"%v\",\"stack\":\"\",\"localDate\":\"%Y-%m-%dT%H:%M:%S.%F%z\",\"level\":\"%l\"}";
+
+std::shared_ptr<spdlog::sinks::udp_sink_mt> SpdlogUdpSink(const Collector& rx) {
+  return std::make_shared<spdlog::sinks::udp_sink_mt>(
+      spdlog::sinks::udp_sink_config("127.0.0.1", static_cast<std::uint16_t>(rx.Port())));
+}
+
+// spdlog's asynchronous logger over the same sink: one worker thread, a
+// queue that blocks the caller when full (so nothing is dropped).
+struct SpdlogAsync {
+  explicit SpdlogAsync(const Collector& rx, std::size_t threads = 1)
+      : pool(std::make_shared<spdlog::details::thread_pool>(8192, threads)),
+        logger(std::make_shared<spdlog::async_logger>("bench_async", SpdlogUdpSink(rx), pool,
+                                                      spdlog::async_overflow_policy::block)) {
+    logger->set_pattern(kSpdlogPattern);
+  }
+  std::shared_ptr<spdlog::details::thread_pool> pool;
+  std::shared_ptr<spdlog::async_logger> logger;
+};
 
 struct Percentiles {
   double median = 0, p99 = 0, mean = 0;
@@ -192,10 +259,8 @@ void BM_MainThread_EngineLogOnly(benchmark::State& state) {
 // (c) The same message through spdlog's UDP sink, sent on the calling thread.
 void BM_MainThread_SpdlogUdpSink(benchmark::State& state) {
   Collector rx;
-  auto sink = std::make_shared<spdlog::sinks::udp_sink_mt>(
-      spdlog::sinks::udp_sink_config("127.0.0.1", static_cast<std::uint16_t>(rx.Port())));
-  spdlog::logger logger("bench_udp", sink);
-  logger.set_pattern("%v");
+  spdlog::logger logger("bench_udp", SpdlogUdpSink(rx));
+  logger.set_pattern(kSpdlogPattern);
   std::vector<double> ns;
   ns.reserve(kSamples);
   for (auto _ : state) {
@@ -209,7 +274,110 @@ void BM_MainThread_SpdlogUdpSink(benchmark::State& state) {
   Report(state, "(c) spdlog udp sink", ns);
 }
 
+// (c) The same through spdlog's asynchronous logger, drained between rounds
+// as in (a).
+void BM_MainThread_SpdlogAsync(benchmark::State& state) {
+  Collector rx;
+  SpdlogAsync s(rx);
+  std::vector<double> ns;
+  ns.reserve(kSamples);
+  std::uint64_t expected = 0;
+  for (auto _ : state) {
+    for (int r = 0; r < kSamples / kRound; ++r) {
+      for (int i = 0; i < kRound; ++i) {
+        auto t0 = Clock::now();
+        s.logger->info(kMessage);
+        auto t1 = Clock::now();
+        ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+      }
+      expected += kRound;
+      rx.WaitFor(expected);
+    }
+  }
+  Report(state, "(c) spdlog async", ns);
+}
+
+// (d) Sparse calls: one log call after the workers have gone idle, as most
+// calls of an application are. What the caller pays includes waking a
+// sleeping worker.
+constexpr int kSparseCalls = 2000;
+constexpr auto kIdle = std::chrono::milliseconds(1);
+
+template <class Call, class Drained>
+void SparseCalls(benchmark::State& state, const std::string& name, Call call, Drained drained) {
+  std::vector<double> ns;
+  ns.reserve(kSparseCalls);
+  for (auto _ : state) {
+    for (int i = 0; i < kSparseCalls; ++i) {
+      drained(i);
+      std::this_thread::sleep_for(kIdle);
+      auto t0 = Clock::now();
+      call();
+      auto t1 = Clock::now();
+      ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+    }
+  }
+  Report(state, "(d) sparse, " + name, ns);
+}
+
+void BM_Sparse_Writer(benchmark::State& state) {
+  engine::Log::SetMainThread();
+  Collector rx;
+  auto dir = WriteConfig(rx.Port());
+  LogstashUdpLoggerWriter::Options o;
+  o.report = nullptr;
+  LogstashUdpLoggerWriter w(dir, o);
+  SparseCalls(
+      state, "writer", [] { engine::Log::Info(kMessage); }, [&](int) { w.WaitIdle(std::chrono::seconds(10)); });
+  w.Destroy();
+}
+
+void BM_Sparse_SpdlogAsync(benchmark::State& state) {
+  Collector rx;
+  SpdlogAsync s(rx);
+  SparseCalls(
+      state, "spdlog async", [&] { s.logger->info(kMessage); },
+      [&](int i) { rx.WaitFor(static_cast<std::uint64_t>(i)); });
+}
+
+void BM_Sparse_SpdlogUdpSink(benchmark::State& state) {
+  Collector rx;
+  spdlog::logger logger("bench_udp", SpdlogUdpSink(rx));
+  logger.set_pattern(kSpdlogPattern);
+  SparseCalls(
+      state, "spdlog udp sink", [&] { logger.info(kMessage); }, [](int) {});
+}
+
 constexpr int kThroughputMessages = 200000;
+
+// Runs `send` (which hands kThroughputMessages messages over), waits until
+// the collector has had them, and reports datagrams per second from the
+// first call to the last datagram received, and the CPU time of the whole
+// process (less the collector's thread) per delivered datagram.
+template <class Send>
+void Delivered(benchmark::State& state, const Collector& rx, const std::string& name, Send send) {
+  double rate = 0, cpuNs = 0;
+  std::uint64_t got = 0;
+  for (auto _ : state) {
+    const auto before = rx.Count();
+    SenderCpu cpu(rx);
+    const auto t0 = Clock::now();
+    send();
+    rx.WaitFor(before + kThroughputMessages, std::chrono::seconds(60));
+    const double cpuSecs = cpu.Seconds();
+    rx.Settle();
+    const double secs = std::chrono::duration<double>(rx.Last() - t0).count();
+    got = rx.Count() - before;
+    rate = static_cast<double>(got) / secs;
+    cpuNs = got ? cpuSecs * 1e9 / static_cast<double>(got) : 0;
+    state.SetIterationTime(secs);
+  }
+  state.counters["delivered"] = static_cast<double>(got);
+  state.counters["datagrams_per_s"] = rate;
+  state.counters["cpu_ns_per_datagram"] = cpuNs;
+  Summary()["(b) " + name + ", datagrams/s"] = rate;
+  Summary()["(e) " + name + ", process CPU ns/datagram"] = cpuNs;
+}
 
 // (b) Datagrams per second delivered to the collector: the main thread logs
 // as fast as the queue bound allows (waiting rather than dropping), timed
@@ -222,26 +390,34 @@ void BM_Delivered_Writer(benchmark::State& state) {
   o.report = nullptr;
   o.threads = static_cast<std::size_t>(state.range(0));
   LogstashUdpLoggerWriter w(dir, o);
-  double rate = 0;
-  for (auto _ : state) {
-    const auto before = rx.Count();
-    const auto t0 = Clock::now();
+  Delivered(state, rx, "writer, " + std::to_string(state.range(0)) + " workers", [&] {
     for (int i = 0; i < kThroughputMessages; ++i) {
       while (w.Pending() >= o.maxQueued - 1) std::this_thread::yield();
       engine::Log::Info(kMessage);
     }
     w.WaitIdle(std::chrono::seconds(60));
-    rx.Settle();
-    const double secs = std::chrono::duration<double>(rx.Last() - t0).count();
-    const auto got = rx.Count() - before;
-    rate = static_cast<double>(got) / secs;
-    state.SetIterationTime(secs);
-    state.counters["delivered"] = static_cast<double>(got);
-  }
+  });
   w.Destroy();
-  state.counters["datagrams_per_s"] = rate;
   state.counters["lost"] = static_cast<double>(w.GetStats().Lost());
-  Summary()["(b) writer, " + std::to_string(state.range(0)) + " workers, datagrams/s"] = rate;
+}
+
+// (b) spdlog's asynchronous logger over the same sink, one and two workers.
+void BM_Delivered_SpdlogAsync(benchmark::State& state) {
+  Collector rx;
+  SpdlogAsync s(rx, static_cast<std::size_t>(state.range(0)));
+  Delivered(state, rx, "spdlog async, " + std::to_string(state.range(0)) + " workers", [&] {
+    for (int i = 0; i < kThroughputMessages; ++i) s.logger->info(kMessage);
+  });
+}
+
+// (b) spdlog's UDP sink on the calling thread.
+void BM_Delivered_SpdlogUdpSink(benchmark::State& state) {
+  Collector rx;
+  spdlog::logger logger("bench_udp", SpdlogUdpSink(rx));
+  logger.set_pattern(kSpdlogPattern);
+  Delivered(state, rx, "spdlog udp sink", [&] {
+    for (int i = 0; i < kThroughputMessages; ++i) logger.info(kMessage);
+  });
 }
 
 // (b) The reference: one connected UDP socket, send() in a loop, the same
@@ -257,23 +433,12 @@ void BM_Delivered_PlainSend(benchmark::State& state) {
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(static_cast<std::uint16_t>(rx.Port()));
   ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  double rate = 0;
-  for (auto _ : state) {
-    const auto before = rx.Count();
-    const auto t0 = Clock::now();
+  Delivered(state, rx, "plain send() loop", [&] {
     for (int i = 0; i < kThroughputMessages; ++i)
       benchmark::DoNotOptimize(::send(fd, payload.data(), payload.size(), 0));
-    rx.Settle();
-    const double secs = std::chrono::duration<double>(rx.Last() - t0).count();
-    const auto got = rx.Count() - before;
-    rate = static_cast<double>(got) / secs;
-    state.SetIterationTime(secs);
-    state.counters["delivered"] = static_cast<double>(got);
-  }
+  });
   ::close(fd);
-  state.counters["datagrams_per_s"] = rate;
   state.counters["bytes"] = static_cast<double>(payload.size());
-  Summary()["(b) plain send() loop, datagrams/s"] = rate;
 }
 
 // The worker's JSON step alone: our writer, with the static part written
@@ -309,7 +474,13 @@ void BM_Json_Library(benchmark::State& state) {
 BENCHMARK(BM_MainThread_EngineLogOnly)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainThread_Writer)->Arg(2)->Arg(3)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainThread_SpdlogUdpSink)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainThread_SpdlogAsync)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sparse_Writer)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sparse_SpdlogAsync)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sparse_SpdlogUdpSink)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Delivered_PlainSend)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Delivered_SpdlogUdpSink)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Delivered_SpdlogAsync)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Delivered_Writer)
     ->Arg(1)
     ->Arg(2)
@@ -343,10 +514,18 @@ int main(int argc, char** argv) {
   std::printf("\nside by side:\n");
   for (const auto& [k, v] : Summary()) std::printf("  %-48s %14.0f\n", k.c_str(), v);
   auto& s = Summary();
-  auto ours = s.find("(a) writer, 2 workers median ns");
-  auto theirs = s.find("(c) spdlog udp sink median ns");
-  if (ours != s.end() && theirs != s.end())
-    std::printf("  %-48s %14.1f\n", "spdlog / writer, median main-thread cost", theirs->second / ours->second);
+  auto ratio = [&](const char* label, const std::string& num, const std::string& den) {
+    auto n = s.find(num), d = s.find(den);
+    if (n != s.end() && d != s.end() && d->second != 0) std::printf("  %-48s %14.2f\n", label, n->second / d->second);
+  };
+  ratio("spdlog sink / writer, median main-thread cost", "(c) spdlog udp sink median ns",
+        "(a) writer, 2 workers median ns");
+  ratio("spdlog async / writer, median main-thread cost", "(c) spdlog async median ns",
+        "(a) writer, 2 workers median ns");
+  ratio("writer / spdlog async, sparse call median", "(d) sparse, writer median ns",
+        "(d) sparse, spdlog async median ns");
+  ratio("writer (2 workers) / spdlog async (1), CPU/datagram", "(e) writer, 2 workers, process CPU ns/datagram",
+        "(e) spdlog async, 1 workers, process CPU ns/datagram");
   auto plain = s.find("(b) plain send() loop, datagrams/s");
   auto two = s.find("(b) writer, 2 workers, datagrams/s");
   if (plain != s.end() && two != s.end())

@@ -84,8 +84,9 @@ BENCHMARK(BM_Floor_EmptyFrame)->Unit(benchmark::kMicrosecond);
 // The text a user types, one keystroke at a time, then erased again; each
 // step changes which tiles match.
 const std::vector<std::string>& Keystrokes() {
-  static const std::vector<std::string> k = {"v", "vi", "vis", "vist", "vista", "vista ", "vista p", "vista pr",
-                                             "vista p", "vista ", "vista", "vist", "vis", "vi", "v", ""};
+  static const std::vector<std::string> k = {"v",       "vi",       "vis",     "vist",   "vista", "vista ",
+                                             "vista p", "vista pr", "vista p", "vista ", "vista", "vist",
+                                             "vis",     "vi",       "v",       ""};
   return k;
 }
 

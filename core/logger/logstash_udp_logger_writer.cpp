@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "core/logger/datagram.hpp"
 #include "platform/services/app_paths.hpp"
@@ -95,6 +96,85 @@ struct LogstashUdpLoggerWriter::State {
     Finish(Deliver(message, stack, type), bytes);
   }
 
+  // One connected socket per worker thread, kept from message to message.
+  // It is opened anew when the collector's address changes and after any
+  // error, so a stale error or a dead socket costs at most the one message
+  // that found it.
+  struct WorkerSocket {
+    std::optional<asio::ip::udp::socket> socket;
+    asio::ip::udp::endpoint peer;
+  };
+  std::vector<WorkerSocket> workerSockets;  // sized in Init, one per pool thread
+  std::atomic<std::size_t> nextWorkerSocket{0};
+  const std::uint64_t id = NextWriterId();
+
+  static std::uint64_t NextWriterId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+  }
+
+  // The calling pool thread's socket, or none when more threads run work
+  // than were counted (then the message goes on a socket of its own).
+  WorkerSocket* ThisWorkersSocket() {
+    thread_local std::uint64_t owner = 0;
+    thread_local std::size_t index = 0;
+    if (owner != id) {
+      owner = id;
+      index = nextWorkerSocket.fetch_add(1, std::memory_order_relaxed);
+    }
+    return index < workerSockets.size() ? &workerSockets[index] : nullptr;
+  }
+
+  static bool Connect(WorkerSocket& w, asio::io_context& io, const asio::ip::udp::endpoint& to) {
+    asio::error_code ec;
+    w.socket.emplace(io);
+    w.socket->open(to.protocol(), ec);
+    if (!ec) w.socket->connect(to, ec);
+    if (ec) {
+      w.socket.reset();
+      return false;
+    }
+    w.peer = to;
+    return true;
+  }
+
+  enum class SendResult { Sent, NotSent, ErrorAfterSend };
+
+  // Sends one datagram on a connected socket. A refusal from a local
+  // collector (ICMP port unreachable) is set on the socket by the time send
+  // returns, and is read (and cleared) here.
+  static SendResult SendOn(asio::ip::udp::socket& socket, const std::string& payload) {
+    asio::error_code ec;
+    socket.send(asio::buffer(payload), 0, ec);
+    if (ec) return SendResult::NotSent;
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (::getsockopt(socket.native_handle(), SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0)
+      return SendResult::ErrorAfterSend;
+    return SendResult::Sent;
+  }
+
+  bool SendOnWorkerSocket(const asio::ip::udp::endpoint& to, const std::string& payload) {
+    WorkerSocket* w = ThisWorkersSocket();
+    WorkerSocket own;
+    if (!w) w = &own;
+    if (w->socket && w->peer != to) w->socket.reset();  // the collector's address changed
+    const bool fresh = !w->socket;
+    if (fresh && !Connect(*w, io, to)) return false;
+    SendResult r = SendOn(*w->socket, payload);
+    if (r == SendResult::NotSent && !fresh) {
+      // A kept socket can hold the error of an earlier datagram (a refusal
+      // that came back after that datagram's check), which then fails this
+      // send before anything leaves. Send once more on a fresh socket, as
+      // the message would have gone on a socket of its own.
+      w->socket.reset();
+      if (!Connect(*w, io, to)) return false;
+      r = SendOn(*w->socket, payload);
+    }
+    if (r != SendResult::Sent) w->socket.reset();
+    return r == SendResult::Sent;
+  }
+
   std::atomic<std::uint64_t>* Deliver(const std::string& message, const std::string& stack, engine::LogType type) {
     if (stopping.load(std::memory_order_relaxed)) return &lostAtShutdown;
     try {
@@ -111,21 +191,7 @@ struct LogstashUdpLoggerWriter::State {
           DatagramSnapshot()->Build(message, stack, dates.Format(now), engine::LogTypeName(type));
       if (payload.size() > kMaxDatagramBytes) return &lostTooLarge;
 
-      asio::error_code ec;
-      asio::ip::udp::socket socket(io);
-      socket.open(endpoint.protocol(), ec);
-      if (!ec) socket.connect(endpoint, ec);
-      if (!ec) socket.send(asio::buffer(payload), 0, ec);
-      if (!ec) {
-        // A refusal from a local collector (ICMP port unreachable) is set on
-        // the socket by the time send returns; a fresh socket holds no
-        // other message's error.
-        int err = 0;
-        socklen_t len = sizeof err;
-        if (::getsockopt(socket.native_handle(), SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err != 0)
-          return &lostSendFailed;
-      }
-      return ec ? &lostSendFailed : &sent;
+      return SendOnWorkerSocket(endpoint, payload) ? &sent : &lostSendFailed;
     } catch (...) {
       // Out of memory or a library failure: this message is lost, the
       // worker goes on.
@@ -160,6 +226,7 @@ void LogstashUdpLoggerWriter::Init(const std::string& jsonString, const std::str
   s.portText = std::to_string(c.logstashPort);
   s.identity = DatagramIdentity{c.project, c.platform, c.buildName, c.version};
   s.datagram = std::make_shared<const DatagramWriter>(*s.staticFields, s.identity);
+  s.workerSockets.resize(s.opt.threads);
   s.pool.emplace(s.opt.threads);
   subscription_ = engine::Log::MessageReceived().Connect(
       [this](const std::string& m, const std::string& st, engine::LogType t) { HandleLog(m, st, t); });

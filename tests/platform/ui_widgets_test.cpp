@@ -172,8 +172,8 @@ TEST_F(WidgetTest, LayoutFollowsAddedChildrenAndCanFitItsWidth) {
 struct RelayoutCase {
   const char* name;
   void (*change)(GameObject& strip, HorizontalLayoutGroup& layout, GameObject& a, GameObject& b);
-  float bX;       // b's left edge after the next frame
-  float stripW;   // the strip's fitted width
+  float bX;      // b's left edge after the next frame
+  float stripW;  // the strip's fitted width
 };
 
 class Relayout : public WidgetTest, public ::testing::WithParamInterface<RelayoutCase> {};
@@ -201,30 +201,34 @@ TEST_P(Relayout, NextFrameFollowsTheChangeAndIdleFramesTouchNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, Relayout,
     ::testing::Values(
-        RelayoutCase{"ChildResized", [](GameObject&, HorizontalLayoutGroup&, GameObject& a,
-                                        GameObject&) { a.transform().SetSizeDelta({300, 40}); },
+        RelayoutCase{"ChildResized",
+                     [](GameObject&, HorizontalLayoutGroup&, GameObject& a, GameObject&) {
+                       a.transform().SetSizeDelta({300, 40});
+                     },
                      300, 350},
-        RelayoutCase{"ChildHidden", [](GameObject&, HorizontalLayoutGroup&, GameObject& a,
-                                       GameObject&) { a.SetActive(false); },
-                     0, 50},
+        RelayoutCase{"ChildHidden",
+                     [](GameObject&, HorizontalLayoutGroup&, GameObject& a, GameObject&) { a.SetActive(false); }, 0,
+                     50},
         RelayoutCase{"ChildAddedInFront",
                      [](GameObject& strip, HorizontalLayoutGroup&, GameObject&, GameObject&) {
                        GameObject& c = MakePanel("c", strip.transform(), {0, 0, 20, 40});
                        c.transform().SetSiblingIndex(0);
                      },
                      120, 170},
-        RelayoutCase{"ChildDestroyed", [](GameObject&, HorizontalLayoutGroup&, GameObject& a,
-                                          GameObject&) { GameObject::DestroyImmediate(&a); },
-                     0, 50},
-        RelayoutCase{"ChildMovedByHand", [](GameObject&, HorizontalLayoutGroup&, GameObject&,
-                                            GameObject& b) { b.transform().SetAnchoredPosition({999, 999}); },
+        RelayoutCase{
+            "ChildDestroyed",
+            [](GameObject&, HorizontalLayoutGroup&, GameObject& a, GameObject&) { GameObject::DestroyImmediate(&a); },
+            0, 50},
+        RelayoutCase{"ChildMovedByHand",
+                     [](GameObject&, HorizontalLayoutGroup&, GameObject&, GameObject& b) {
+                       b.transform().SetAnchoredPosition({999, 999});
+                     },
                      100, 150},
-        RelayoutCase{"SpacingChanged", [](GameObject&, HorizontalLayoutGroup& l, GameObject&,
-                                          GameObject&) { l.spacing = 7; },
-                     107, 157},
-        RelayoutCase{"PaddingChanged", [](GameObject&, HorizontalLayoutGroup& l, GameObject&,
-                                          GameObject&) { l.padding.left = 11; },
-                     111, 161}),
+        RelayoutCase{"SpacingChanged",
+                     [](GameObject&, HorizontalLayoutGroup& l, GameObject&, GameObject&) { l.spacing = 7; }, 107, 157},
+        RelayoutCase{"PaddingChanged",
+                     [](GameObject&, HorizontalLayoutGroup& l, GameObject&, GameObject&) { l.padding.left = 11; }, 111,
+                     161}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WidgetTest, LayoutFollowsItsOwnHeightForBottomAlignment) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -377,6 +378,39 @@ TEST_F(RemoteLogTest, RefusedPortIsCountedLost) {
   ASSERT_TRUE(w.WaitIdle(5s));
   EXPECT_EQ(w.GetStats().lostSendFailed, 1u);
   EXPECT_EQ(w.GetStats().sent, 0u);
+}
+
+// A worker keeps one socket from message to message (one source port), and
+// a collector that went away and came back on its port gets the messages
+// after the refused one, on a fresh socket.
+TEST_F(RemoteLogTest, WorkerKeepsItsSocketAndRenewsItAfterARefusal) {
+  auto rx = std::make_optional<nvtest::UdpReceiver>();
+  const int port = rx->Port();
+  Json c = BaseConfig();
+  c["logstashPort"] = port;
+  WriteConfig(c);
+  auto& w = MakeOrdered();
+  auto next = [&](const std::string& text) {
+    auto d = rx->Receive();
+    EXPECT_TRUE(d && Json::parse(*d)["message"] == text) << text;
+    return rx->SenderPort();
+  };
+  Log::Info("one");
+  const int first = next("one");
+  Log::Info("two");
+  EXPECT_EQ(next("two"), first);
+
+  rx.reset();  // the collector goes away
+  Log::Info("refused");
+  ASSERT_TRUE(w.WaitIdle(5s));
+  EXPECT_EQ(w.GetStats().lostSendFailed, 1u);
+
+  rx.emplace(port);  // and comes back
+  Log::Info("three");
+  EXPECT_NE(next("three"), first);
+  ASSERT_TRUE(w.WaitIdle(5s));
+  EXPECT_EQ(w.GetStats().sent, 3u);
+  EXPECT_EQ(w.GetStats().Lost(), 1u);
 }
 
 TEST_F(RemoteLogTest, TextLargerThanOneDatagramIsLostAndLoggingGoesOn) {

@@ -19,7 +19,8 @@ namespace nvtest {
 
 class UdpReceiver {
  public:
-  UdpReceiver() {
+  // Binds `port`, or a free one when it is zero.
+  explicit UdpReceiver(int port = 0) {
     fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (fd_ < 0) throw std::runtime_error("socket");
     int buf = 4 << 20;
@@ -29,7 +30,7 @@ class UdpReceiver {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("bind");
     socklen_t len = sizeof a;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
@@ -47,13 +48,17 @@ class UdpReceiver {
     if (::poll(&p, 1, timeoutMs) <= 0) return std::nullopt;
     char control[CMSG_SPACE(sizeof(std::uint32_t))];
     iovec iov{buf_.data(), buf_.size()};
+    sockaddr_in from{};
     msghdr m{};
+    m.msg_name = &from;
+    m.msg_namelen = sizeof from;
     m.msg_iov = &iov;
     m.msg_iovlen = 1;
     m.msg_control = control;
     m.msg_controllen = sizeof control;
     ssize_t n = ::recvmsg(fd_, &m, 0);
     if (n < 0) return std::nullopt;
+    senderPort_ = ntohs(from.sin_port);
     for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
       if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL) {
         std::uint32_t d;
@@ -86,11 +91,14 @@ class UdpReceiver {
   // Datagrams the kernel dropped on this socket before the last datagram
   // received was queued.
   std::uint32_t KernelDrops() const { return drops_; }
+  // The source port of the last datagram received.
+  int SenderPort() const { return senderPort_; }
 
  private:
   int fd_ = -1;
   int port_ = 0;
   std::uint32_t drops_ = 0;
+  int senderPort_ = 0;
   std::vector<char> buf_ = std::vector<char>(65536);
 };
 

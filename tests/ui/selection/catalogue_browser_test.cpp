@@ -241,10 +241,11 @@ TEST_F(BrowserTest, AKeystrokeTouchesOnlyTilesWhoseVisibilityChanges) {
   const std::vector<Step> steps = {
       {"v", {"Lumina 8K QX900 off", "Lumina QL800 off", "Corsa Ясень off", "Lectra LX off"}},
       {"vi", {"Ornata KV02M White off"}},  // "kv" no longer matches
-      {"vis", {}},                          // the same two tiles: nothing touched
+      {"vis", {}},                         // the same two tiles: nothing touched
       {"vista p", {"Vista V60 off"}},
-      {"", {"Lumina 8K QX900 on", "Lumina QL800 on", "Vista V60 on", "Ornata KV02M White on", "Corsa Ясень on",
-            "Lectra LX on"}},
+      {"",
+       {"Lumina 8K QX900 on", "Lumina QL800 on", "Vista V60 on", "Ornata KV02M White on", "Corsa Ясень on",
+        "Lectra LX on"}},
   };
   for (const Step& s : steps) {
     Search(s.text);  // the text changes, then the edit is confirmed
