@@ -20,6 +20,12 @@ int main(int argc, char** argv) {
   cli.add_option("--fps", o.fps, "fixed frame rate (default 60)")->check(CLI::Range(1, 1000));
   cli.add_flag("--dump", o.dump, "print the loaded scenes, their active objects and the UI state at the end");
   cli.add_flag("--remote-log", o.remoteLog, "forward the log as JSON datagrams (see loggerConfig.json)");
+  cli.add_option("--frames-out", o.drawing.framesOut, "folder for the pictures of {\"snapshot\": name} steps");
+  cli.add_option("--record", o.drawing.recordDir, "folder to write every Nth frame to (see --every)");
+  cli.add_option("--every", o.drawing.every, "with --record: write every Nth frame (default 1)")
+      ->check(CLI::PositiveNumber);
+  cli.add_flag("--window", o.drawing.window, "show the phone's screen in a window");
+  cli.add_flag("--draw", o.drawing.draw, "draw every frame with GL even when no picture is asked for");
   bool desktopUrls = false;
   cli.add_flag("--open-urls", desktopUrls,
                "desktop run: hand opened http(s) addresses to xdg-open as well as tracing them");

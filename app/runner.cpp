@@ -88,6 +88,7 @@ Runner::Runner(RunOptions opts, std::ostream& out, std::ostream& err) : opts_(st
   RegisterUiSteps();
   RegisterWorldSteps();
   RegisterStateReaders();
+  Drawing::RegisterSteps();
 }
 
 Runner::~Runner() {
@@ -98,6 +99,7 @@ Runner::~Runner() {
   if (traceSink_) platform::Trace::RemoveSink(traceSink_);
   preUpdate_.Disconnect();
   events_.reset();
+  drawing_.reset();
   engine_.reset();
   out_.flush();
 }
@@ -208,6 +210,7 @@ void Runner::Boot() {
   platform::AppPaths::SetAssetsDir(opts_.assetsDir);
   platform::AppPaths::SetDataDir(opts_.dataDir);
   scenes::Boot(*engine_, scenes::BootOptions{opts_.assetsDir, opts_.dataDir, opts_.device, opts_.room});
+  drawing_ = std::make_unique<Drawing>(*engine_, opts_.drawing);
   if (opts_.remoteLog) remoteLog_ = std::make_unique<Brintel::Logger::LogstashUdpLoggerWriter>(opts_.assetsDir);
 }
 

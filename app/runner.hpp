@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/drawing.hpp"
 #include "app/scenario.hpp"
 #include "platform/engine/engine.hpp"
 
@@ -32,6 +33,7 @@ struct RunOptions {
   int fps = 0;      // 0: the scenario's or 60
   bool dump = false;
   bool remoteLog = false;
+  DrawingOptions drawing;  // pictures: --frames-out, --record, --window
 };
 
 class Runner;
@@ -66,6 +68,8 @@ class Runner {
   void ResetWindows();
   static constexpr std::size_t kWindowLines = 200;
   void Dump(std::ostream& out) const;
+  // What the run draws; none before the application has booted.
+  Drawing* Pictures() { return drawing_.get(); }
 
   static void AddStepRunner(const std::string& kind, StepRunner r);
   // Readers of named game-state values, as text, for "state" expectations.
@@ -97,6 +101,7 @@ class Runner {
   std::ostream& err_;
   std::unique_ptr<engine::Engine> engine_;
   std::unique_ptr<engine::EventSystem> events_;
+  std::unique_ptr<Drawing> drawing_;
   std::unique_ptr<Brintel::Logger::LogstashUdpLoggerWriter> remoteLog_;
   std::vector<std::function<void()>> pendingInput_;
   engine::Connection preUpdate_;

@@ -34,6 +34,7 @@ Engine::~Engine() {
     }
   routines_.clear();
   graveyard_.clear();
+  renderState_.reset();
   gCurrent = previous_;
   detail::gClock = previousClock_;
 }

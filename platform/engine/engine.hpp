@@ -61,6 +61,10 @@ class Engine {
   Event<> Render;      // draws the frame
   Event<> FrameEnded;  // after deferred destruction
 
+  // Drawing state of this engine (backend, screen target, renderers), made
+  // by the render module on first use and dropped after the scenes.
+  std::shared_ptr<void>& RenderState() { return renderState_; }
+
   // Engine-internal.
   void RegisterComponent(Component& c);
   void UnregisterComponent(Component& c);
@@ -114,6 +118,7 @@ class Engine {
   bool quit_ = false;
   int hold_ = 0;
   Engine* previous_ = nullptr;
+  std::shared_ptr<void> renderState_;
 };
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
-// The drawing backend behind cameras. Graphics walks the cameras and
-// renderers; a backend only turns one camera's primitives into pixels of a
-// render target. The null backend clears targets and counts what it is given.
+// The drawing backend behind cameras and canvases. Graphics walks the cameras
+// and renderers and the UI walks its canvases; a backend only turns what it is
+// handed into pixels of a render target. The null backend clears targets and
+// counts what it is given; the GL backend (gl_backend.hpp) draws.
 #include <cstddef>
 #include <span>
 
@@ -31,35 +32,89 @@ struct LineStrip {
   Color startColor, endColor;
 };
 
+// A corner of a screen-space quad: target pixels (y up from the bottom),
+// texture coordinates and a straight-alpha colour.
+struct UIVertex {
+  Vec2 position;
+  Vec2 uv;
+  Color32 color;
+};
+
+// What a backend has done since its counters were last reset.
+struct RenderStats {
+  std::size_t cameras = 0;
+  std::size_t meshDraws = 0;  // DrawMesh calls received
+  std::size_t lineDraws = 0;  // DrawLine calls received
+  std::size_t quads = 0;      // UI quads received
+  std::size_t drawCalls = 0;  // draw calls issued to the device (after batching)
+};
+
 class RenderBackend {
  public:
   virtual ~RenderBackend() = default;
   virtual const char* Name() const = 0;
+
   // Starts drawing one camera into `target`, clearing it by the view's flags.
   virtual void BeginCamera(const CameraView& view, RenderTexture& target) = 0;
   // material: none draws with the backend's default look.
   virtual void DrawMesh(const Mesh& mesh, const Mat4& localToWorld, const Material* material) = 0;
   virtual void DrawLine(const LineStrip& line, const Material* material) = 0;
   virtual void EndCamera() = 0;
+
+  // Fills `target` with `color` (colour, depth and stencil).
+  virtual void Clear(RenderTexture& target, Color color) = 0;
+
+  // Screen-space drawing over `target` (the UI), after the cameras. Quads
+  // are four corners each (lower-left, upper-left, upper-right,
+  // lower-right), blended over what is there in order. texture: none is
+  // plain colour. clip: pixels outside it are left alone.
+  virtual void BeginOverlay(RenderTexture& target) = 0;
+  virtual void DrawQuads(std::span<const UIVertex> corners, const Texture* texture, const Rect* clip) = 0;
+  virtual void EndOverlay() = 0;
+
+  // Draws `source` over the whole of `target` as it is (no blending), with
+  // `noise` (0..1) of seeded grain and a blur of `blurPixels` along `blurDir`
+  // (a camera image as the phone's sensor delivers it).
+  struct Grain {
+    float noise = 0;
+    unsigned seed = 0;
+    Vec2 blur{0};  // pixels the image moved during the exposure
+  };
+  virtual void DrawImage(const RenderTexture& source, RenderTexture& target, const Grain& grain) = 0;
+
+  // Copies what was drawn into `target` to its CPU pixels (textures call
+  // this on the first read after a draw).
+  virtual void ReadBack(RenderTexture& target) = 0;
+  // Shows `screen` (a window swaps); nothing when headless.
+  virtual void Present(RenderTexture& screen) = 0;
+  // A resource's GPU copy is no longer needed (its link is going).
+  virtual void Forget(const GpuLink& link) = 0;
+
+  const RenderStats& Stats() const { return stats_; }
+  void ResetStats() { stats_ = {}; }
+
+ protected:
+  RenderStats stats_;
 };
 
 class NullRenderBackend final : public RenderBackend {
  public:
-  struct Counters {
-    std::size_t cameras = 0;
-    std::size_t meshDraws = 0;
-    std::size_t lineDraws = 0;
-  };
+  using Counters = RenderStats;
   const char* Name() const override { return "null"; }
   void BeginCamera(const CameraView& view, RenderTexture& target) override;
-  void DrawMesh(const Mesh&, const Mat4&, const Material*) override { ++counters_.meshDraws; }
-  void DrawLine(const LineStrip&, const Material*) override { ++counters_.lineDraws; }
+  void DrawMesh(const Mesh&, const Mat4&, const Material*) override { ++stats_.meshDraws; }
+  void DrawLine(const LineStrip&, const Material*) override { ++stats_.lineDraws; }
   void EndCamera() override {}
-  const Counters& Stats() const { return counters_; }
-  void ResetStats() { counters_ = {}; }
-
- private:
-  Counters counters_;
+  void Clear(RenderTexture& target, Color color) override;
+  void BeginOverlay(RenderTexture&) override {}
+  void DrawQuads(std::span<const UIVertex> corners, const Texture*, const Rect*) override {
+    stats_.quads += corners.size() / 4;
+  }
+  void EndOverlay() override {}
+  void DrawImage(const RenderTexture&, RenderTexture&, const Grain&) override {}
+  void ReadBack(RenderTexture&) override {}
+  void Present(RenderTexture&) override {}
+  void Forget(const GpuLink&) override {}
 };
 
 }  // namespace engine

@@ -10,39 +10,63 @@
 
 namespace engine {
 
-namespace {
-struct State {
+namespace detail {
+struct GraphicsState {
+  // Declared first, so it outlives the screen target and its GPU copy.
   std::unique_ptr<RenderBackend> backend = std::make_unique<NullRenderBackend>();
   std::unique_ptr<RenderTexture> screen;
   // Renderers in enable order; leaving ones become holes, squeezed out
   // before the list is next read, so enabling and disabling stay cheap.
   std::vector<Renderer*> renderers;
   std::size_t holes = 0;
+  Event<RenderBackend&, RenderTexture&> overlays;
   Connection hook;
+  long long frames = 0;
+
+  ~GraphicsState() {
+    // Renderers that outlive this state (made without an engine) forget it.
+    for (Renderer* r : renderers)
+      if (r) {
+        r->registryIndex_ = -1;
+        r->registry_ = nullptr;
+      }
+    hook.Disconnect();
+  }
+
+  void Compact() {
+    if (holes == 0) return;
+    std::size_t w = 0;
+    for (Renderer* r : renderers) {
+      if (!r) continue;
+      r->registryIndex_ = static_cast<std::ptrdiff_t>(w);
+      renderers[w++] = r;
+    }
+    renderers.resize(w);
+    holes = 0;
+  }
 };
+}  // namespace detail
+
+namespace {
+using State = detail::GraphicsState;
 
 State& S() {
-  static State s;
-  return s;
+  if (Engine::HasCurrent()) {
+    std::shared_ptr<void>& slot = Engine::Current().RenderState();
+    if (!slot) slot = std::make_shared<State>();
+    return *static_cast<State*>(slot.get());
+  }
+  static State standalone;
+  return standalone;
 }
-
 }  // namespace
 
-void Graphics::Compact() {
-  State& s = S();
-  if (s.holes == 0) return;
-  std::size_t w = 0;
-  for (Renderer* r : s.renderers) {
-    if (!r) continue;
-    r->registryIndex_ = static_cast<std::ptrdiff_t>(w);
-    s.renderers[w++] = r;
-  }
-  s.renderers.resize(w);
-  s.holes = 0;
+GpuLink::~GpuLink() {
+  if (owner_) owner_->Forget(*this);
 }
 
 void NullRenderBackend::BeginCamera(const CameraView& view, RenderTexture& target) {
-  ++counters_.cameras;
+  ++stats_.cameras;
   switch (view.clearFlags) {
     case CameraClearFlags::SolidColor:
       target.Clear(ToColor32(view.background));
@@ -55,18 +79,26 @@ void NullRenderBackend::BeginCamera(const CameraView& view, RenderTexture& targe
   }
 }
 
+void NullRenderBackend::Clear(RenderTexture& target, Color color) {
+  target.Clear(ToColor32(color));
+}
+
 RenderBackend& Graphics::Backend() {
   return *S().backend;
 }
 
 void Graphics::SetBackend(std::unique_ptr<RenderBackend> backend) {
-  S().backend = backend ? std::move(backend) : std::make_unique<NullRenderBackend>();
+  State& s = S();
+  // The screen's GPU copy belongs to the old backend; start it afresh.
+  s.screen.reset();
+  s.backend = backend ? std::move(backend) : std::make_unique<NullRenderBackend>();
 }
 
 RenderTexture& Graphics::ScreenTarget() {
   State& s = S();
   if (!s.screen) {
     s.screen = std::make_unique<RenderTexture>(Screen::Width(), Screen::Height(), 24);
+    s.screen->SetName("Screen");
   } else if (s.screen->Width() != Screen::Width() || s.screen->Height() != Screen::Height()) {
     s.screen->Resize(Screen::Width(), Screen::Height());
   }
@@ -74,52 +106,71 @@ RenderTexture& Graphics::ScreenTarget() {
 }
 
 void Graphics::RenderCamera(const Camera& camera) {
+  State& s = S();
   RenderTexture& target = camera.targetTexture ? *camera.targetTexture : ScreenTarget();
-  RenderBackend& b = Backend();
+  RenderBackend& b = *s.backend;
   b.BeginCamera(camera.View(), target);
-  Compact();
-  for (Renderer* r : S().renderers)
+  s.Compact();
+  for (Renderer* r : s.renderers)
     if (!r->IsDestroyed() && r->Enabled() && (camera.cullingMask & (1 << r->Layer()))) r->Draw(b);
   b.EndCamera();
 }
 
 void Graphics::RenderFrame() {
+  State& s = S();
+  RenderTexture& screen = ScreenTarget();
+  s.backend->Clear(screen, Color{0, 0, 0, 1});
   std::vector<Camera*> cams = Camera::AllCameras();
   std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
   for (Camera* c : cams)
     if (c->IsActiveAndEnabled()) RenderCamera(*c);
+  s.overlays.Raise(*s.backend, screen);
+  s.backend->Present(screen);
+  ++s.frames;
 }
 
 void Graphics::Attach(Engine& engine) {
-  S().hook.Disconnect();
-  S().hook = engine.Render.Connect([] { RenderFrame(); });
+  State& s = S();
+  s.hook.Disconnect();
+  s.hook = engine.Render.Connect([] { RenderFrame(); });
 }
 
 void Graphics::Detach() {
   S().hook.Disconnect();
 }
 
+Connection Graphics::AddOverlay(OverlayPass pass) {
+  return S().overlays.Connect(std::move(pass));
+}
+
+long long Graphics::FramesDrawn() {
+  return S().frames;
+}
+
 const std::vector<Renderer*>& Graphics::Renderers() {
-  Compact();
-  return S().renderers;
+  State& s = S();
+  s.Compact();
+  return s.renderers;
 }
 
 void Graphics::Register(Renderer& r) {
-  State& s = S();
   if (r.registryIndex_ >= 0) return;
+  State& s = S();
+  r.registry_ = &s;
   r.registryIndex_ = static_cast<std::ptrdiff_t>(s.renderers.size());
   s.renderers.push_back(&r);
 }
 
 void Graphics::Unregister(Renderer& r) {
-  State& s = S();
-  if (r.registryIndex_ < 0) return;
+  if (r.registryIndex_ < 0 || !r.registry_) return;
+  State& s = *r.registry_;
   auto i = static_cast<std::size_t>(r.registryIndex_);
   if (i < s.renderers.size() && s.renderers[i] == &r) {
     s.renderers[i] = nullptr;
     ++s.holes;
   }
   r.registryIndex_ = -1;
+  r.registry_ = nullptr;
 }
 
 }  // namespace engine

@@ -1,6 +1,10 @@
 #pragma once
-// Drawing: the selected backend, the screen's colour buffer, and the per-frame
-// pass that renders every active camera.
+// Drawing: the backend in use, the screen's colour buffer, and the per-frame
+// pass that renders every active camera and then the screen overlays (the UI).
+//
+// The state is one per engine (the current one when a call is made); calls
+// made with no engine use a state of their own, for tools and tests.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,12 +30,19 @@ class Graphics {
 
   // Renders one camera into its target texture, or the screen.
   static void RenderCamera(const Camera& camera);
-  // Renders every active, enabled camera, lowest depth first (enable order
-  // among equals).
+  // Draws a frame: the screen starts black, then every active, enabled
+  // camera, lowest depth first (enable order among equals), then the
+  // overlays, then the backend presents the screen.
   static void RenderFrame();
   // Runs RenderFrame in the engine's drawing step from now on.
   static void Attach(Engine& engine);
   static void Detach();
+
+  // A pass drawn over the screen after the cameras, in connection order.
+  using OverlayPass = std::function<void(RenderBackend&, RenderTexture& screen)>;
+  static Connection AddOverlay(OverlayPass pass);
+  // Frames drawn by RenderFrame so far.
+  static long long FramesDrawn();
 
   // Renderers currently drawn (active and enabled), in enable order.
   static const std::vector<Renderer*>& Renderers();
@@ -40,7 +51,6 @@ class Graphics {
   friend class Renderer;
   static void Register(Renderer& r);
   static void Unregister(Renderer& r);
-  static void Compact();
 };
 
 }  // namespace engine

@@ -1,6 +1,55 @@
 #include "platform/render/material.hpp"
 
+#include <array>
+#include <utility>
+
 namespace engine {
+
+namespace {
+constexpr std::array<std::pair<std::string_view, ShaderLook>, 16> kShaders = {{
+    {"Unlit/Color", ShaderLook::UnlitColor},
+    {"Unlit/Texture", ShaderLook::UnlitTexture},
+    {"Unlit/Transparent", ShaderLook::UnlitBlended},
+    {"Sprites/Default", ShaderLook::UnlitBlended},
+    {"UI/Default", ShaderLook::UnlitBlended},
+    {"Standard", ShaderLook::Lit},
+    {"Diffuse", ShaderLook::Lit},
+    {"Legacy Shaders/Diffuse", ShaderLook::Lit},
+    {"Mobile/Diffuse", ShaderLook::Lit},
+    {"Standard (Transparent)", ShaderLook::LitBlended},
+    {"Transparent/Diffuse", ShaderLook::LitBlended},
+    {"Legacy Shaders/Transparent/Diffuse", ShaderLook::LitBlended},
+    {"Legacy Shaders/Particles/Alpha Blended Premultiply", ShaderLook::Premultiplied},
+    {"Particles/Alpha Blended Premultiply", ShaderLook::Premultiplied},
+    {"Legacy Shaders/Particles/Additive", ShaderLook::Additive},
+    {"Particles/Additive", ShaderLook::Additive},
+}};
+}  // namespace
+
+ShaderLook LookOfShader(std::string_view name) {
+  for (const auto& [n, look] : kShaders)
+    if (n == name) return look;
+  return ShaderLook::Lit;
+}
+
+bool IsKnownShader(std::string_view name) {
+  for (const auto& s : kShaders)
+    if (s.first == name) return true;
+  return false;
+}
+
+int Material::RenderQueue() const {
+  if (renderQueue >= 0) return renderQueue;
+  switch (Look()) {
+    case ShaderLook::UnlitBlended:
+    case ShaderLook::LitBlended:
+    case ShaderLook::Premultiplied:
+    case ShaderLook::Additive:
+      return kQueueTransparent;
+    default:
+      return kQueueGeometry;
+  }
+}
 
 Color Material::GetColor(std::string_view name) const {
   auto it = colors_.find(name);

@@ -9,6 +9,7 @@
 
 #include "platform/engine/math.hpp"
 #include "platform/render/bounds.hpp"
+#include "platform/render/gpu_link.hpp"
 
 namespace engine {
 
@@ -52,6 +53,9 @@ class Mesh {
   // Face normal of triangle i (unit length; zero for a degenerate one).
   Vec3 FaceNormal(std::size_t i) const;
 
+  // The backend's copy of this mesh.
+  GpuLink& Gpu() const { return gpu_; }
+
   // Simple shapes, centred on the origin.
   static std::shared_ptr<Mesh> Cube(float size = 1.0f);
   static std::shared_ptr<Mesh> Quad(float size = 1.0f);  // in the x-y plane, facing -z
@@ -65,6 +69,7 @@ class Mesh {
   std::vector<Vec2> uv_;
   Bounds bounds_;
   std::uint64_t version_ = 0;
+  mutable GpuLink gpu_;
 };
 
 }  // namespace engine

@@ -13,6 +13,9 @@
 namespace engine {
 
 class RenderBackend;
+namespace detail {
+struct GraphicsState;
+}
 
 class Renderer : public Component {
  public:
@@ -39,9 +42,11 @@ class Renderer : public Component {
 
  private:
   friend class Graphics;
+  friend struct detail::GraphicsState;
   std::vector<std::shared_ptr<Material>> materials_;
   bool ownsFirst_ = false;  // materials_[0] is this renderer's own copy
   std::ptrdiff_t registryIndex_ = -1;
+  detail::GraphicsState* registry_ = nullptr;  // the engine's drawing state it is listed in
 };
 
 class MeshFilter : public Component {

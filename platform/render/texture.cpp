@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/engine/log.hpp"
+#include "platform/render/backend.hpp"
 #include "platform/render/graphics.hpp"
 
 namespace engine {
@@ -36,6 +37,7 @@ Texture::Texture(int width, int height, const char* kind) {
 }
 
 Color32 Texture::GetPixel32(int x, int y) const {
+  Sync();
   if (pixels_.empty()) return Color32{0, 0, 0, 0};
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
@@ -117,6 +119,7 @@ RenderTexture::~RenderTexture() {
 }
 
 void RenderTexture::Clear(Color32 c, float depth) {
+  gpuNewer_ = false;
   std::fill(pixels_.begin(), pixels_.end(), c);
   std::fill(depthBuffer_.begin(), depthBuffer_.end(), depth);
 }
@@ -128,8 +131,16 @@ void RenderTexture::Resize(int width, int height) {
   }
   width_ = width;
   height_ = height;
+  gpuNewer_ = false;
   pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Color32{0, 0, 0, 255});
   if (depth_ > 0) depthBuffer_.assign(pixels_.size(), 1.0f);
+}
+
+void RenderTexture::Sync() const {
+  if (!gpuNewer_) return;
+  gpuNewer_ = false;
+  // The texture itself is never a constant object; only this view of it is.
+  if (RenderBackend* b = gpu_.Owner()) b->ReadBack(const_cast<RenderTexture&>(*this));
 }
 
 RenderTexture* RenderTexture::Active() {

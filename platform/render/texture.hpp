@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/math.hpp"
+#include "platform/render/gpu_link.hpp"
 
 namespace engine {
 
@@ -26,17 +27,26 @@ class Texture {
   int Height() const { return height_; }
   const std::string& Name() const { return name_; }
   void SetName(std::string n) { name_ = std::move(n); }
-  const std::vector<Color32>& Pixels32() const { return pixels_; }
+  // The pixels; a render texture a backend drew into is read back first.
+  const std::vector<Color32>& Pixels32() const {
+    Sync();
+    return pixels_;
+  }
   // Pixel (x, y); coordinates outside the texture are clamped to its edge.
   // An empty texture reads as transparent black.
   Color32 GetPixel32(int x, int y) const;
   Color GetPixel(int x, int y) const { return ToColor(GetPixel32(x, y)); }
 
+  // The backend's copy of this texture.
+  GpuLink& Gpu() const { return gpu_; }
+
  protected:
   Texture(int width, int height, const char* kind);
+  virtual void Sync() const {}
   int width_ = 0, height_ = 0;
   std::string name_;
   std::vector<Color32> pixels_;
+  mutable GpuLink gpu_;
 };
 
 class Texture2D : public Texture {
@@ -80,7 +90,13 @@ class RenderTexture : public Texture {
   ~RenderTexture() override;
   int Depth() const { return depth_; }
 
-  std::vector<Color32>& ColorBuffer() { return pixels_; }
+  // The CPU copy. Drawing happens in the backend; what it drew is read back
+  // on the first access after the draw. CPU writes do not reach the backend:
+  // its next draw into this texture starts from its own copy.
+  std::vector<Color32>& ColorBuffer() {
+    Sync();
+    return pixels_;
+  }
   std::vector<float>& DepthBuffer() { return depthBuffer_; }
   const std::vector<float>& DepthBuffer() const { return depthBuffer_; }
   void Clear(Color32 c, float depth = 1.0f);
@@ -91,8 +107,17 @@ class RenderTexture : public Texture {
   static RenderTexture* Active();
   static void SetActive(RenderTexture* rt);
 
+  // Called by backends: the GPU copy is newer than the CPU one.
+  void MarkDrawn() { gpuNewer_ = true; }
+  // Called by backends while reading back.
+  std::vector<Color32>& CpuPixels() { return pixels_; }
+
+ protected:
+  void Sync() const override;
+
  private:
   int depth_;
+  mutable bool gpuNewer_ = false;
   std::vector<float> depthBuffer_;
 };
 

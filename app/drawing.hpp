@@ -1,0 +1,49 @@
+#pragma once
+// What the runner draws and where the pictures go: the backend for the run
+// (none, headless GL or a window), the "snapshot" step, and recording every
+// Nth frame.
+#include <memory>
+#include <string>
+
+namespace engine {
+class Engine;
+}
+
+namespace norvane::app {
+
+struct DrawingOptions {
+  std::string framesOut;  // folder for {"snapshot": name} pictures
+  std::string recordDir;  // folder for every Nth frame
+  int every = 1;
+  bool window = false;  // draw into a window (SDL) instead of headless
+  bool draw = false;    // draw headless even with no pictures asked for
+  // A run draws (GL) when any of these asks for pictures.
+  bool Wanted() const { return draw || window || !framesOut.empty() || !recordDir.empty(); }
+};
+
+class Drawing {
+ public:
+  // Picks and installs the engine's backend and the UI pass. Throws
+  // std::runtime_error (naming the folder or what failed) when a folder
+  // cannot be made or no GL context can be made.
+  Drawing(engine::Engine& engine, DrawingOptions opts);
+  ~Drawing();
+  Drawing(const Drawing&) = delete;
+  Drawing& operator=(const Drawing&) = delete;
+
+  // Writes the screen as it was last drawn to <framesOut>/<name>.png.
+  // Returns the path, or an error text starting with "error: ".
+  std::string Snapshot(const std::string& name);
+  const DrawingOptions& Options() const { return opts_; }
+  bool Draws() const { return opts_.Wanted(); }
+
+  // Registers the "snapshot" step kind with the scenario reader and runner.
+  static void RegisterSteps();
+
+ private:
+  struct Impl;
+  DrawingOptions opts_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace norvane::app

@@ -1,0 +1,24 @@
+#pragma once
+// PNG files for textures: pictures the UI shows, snapshots of the screen.
+#include <memory>
+#include <string>
+
+#include "platform/render/texture.hpp"
+
+namespace engine {
+
+// Writes the texture as an 8-bit PNG, top row first. `opaque` drops the
+// alpha channel (what the screen shows has none). Returns the reason on
+// failure, empty on success.
+std::string WritePng(const std::string& path, const Texture& texture, bool opaque = true);
+
+struct PngLoadResult {
+  std::shared_ptr<Texture2D> texture;  // none on failure
+  std::string error;                   // names the file and the reason
+  explicit operator bool() const { return texture != nullptr; }
+};
+// Reads a PNG of any colour type into an RGBA texture (applied), bottom row
+// first as textures keep it.
+PngLoadResult LoadPng(const std::string& path);
+
+}  // namespace engine

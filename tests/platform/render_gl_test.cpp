@@ -1,0 +1,236 @@
+// The GL backend on small reference scenes: where things land on screen,
+// what colour they have, stencil masking, batching, render textures and
+// read-back. These need a GL context and fail (never skip) without one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/screen.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/render/gl_backend.hpp"
+#include "platform/render/graphics.hpp"
+#include "platform/render/renderer.hpp"
+#include "tests/platform/gl_test_util.hpp"
+
+using namespace engine;
+
+namespace {
+
+class GlSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldW_ = Screen::Width();
+    oldH_ = Screen::Height();
+    Screen::SetSize(96, 64);
+    UseHeadlessGl();
+    GameObject& g = GameObject::Create("cam");
+    cam = &g.AddComponent<Camera>();
+    cam->backgroundColor = {0, 0, 0, 1};
+    cam->fieldOfView = 60;
+  }
+  void TearDown() override { Screen::SetSize(oldW_, oldH_); }
+
+  GameObject& Box(const char* name, Vec3 at, float size, std::shared_ptr<Material> m) {
+    GameObject& g = GameObject::Create(name);
+    g.transform().SetPosition(at);
+    g.transform().SetLocalScale(Vec3(size));
+    g.AddComponent<MeshFilter>().sharedMesh = Mesh::Cube();
+    g.AddComponent<MeshRenderer>().SetSharedMaterial(std::move(m));
+    return g;
+  }
+  static std::shared_ptr<Material> Unlit(Color c) {
+    auto m = std::make_shared<Material>("Unlit/Color");
+    m->SetColor(c);
+    return m;
+  }
+  const RenderTexture& Frame() {
+    Graphics::RenderFrame();
+    return Graphics::ScreenTarget();
+  }
+
+  Engine engine;
+  Camera* cam = nullptr;
+  int oldW_ = 0, oldH_ = 0;
+};
+
+TEST_F(GlSceneTest, WorldPointsLandWhereTheCameraProjectsThem) {
+  // Several camera poses and points: the centroid of a tiny box is drawn at
+  // the projected world point, within a pixel.
+  struct Case {
+    Vec3 camPos, camEuler, point;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {0, 0, 0}, {0, 0, 5}},
+      {{0, 0, 0}, {0, 0, 0}, {1.2f, -0.7f, 4}},
+      {{1, 1.5f, -2}, {20, -30, 0}, {-1.1f, 0.2f, 3}},
+      {{0, 1.6f, 0}, {-10, 45, 5}, {2.5f, 2.6f, 2.2f}},
+  };
+  GameObject& box = Box("dot", {0, 0, 0}, 0.25f, Unlit({1, 1, 1, 1}));
+  for (const Case& c : cases) {
+    cam->transform().SetPosition(c.camPos);
+    cam->transform().SetRotation(Euler(c.camEuler));
+    box.transform().SetPosition(c.point);
+    Vec3 expected = cam->WorldToScreenPoint(c.point);
+    ASSERT_GT(expected.z, 0) << "the case must be in front of the camera";
+    Vec2 centre = InkCentroid(Frame(), [](Color32 p) { return p.r > 128; });
+    EXPECT_NEAR(centre.x, expected.x, 1.0f) << "point " << c.point.x << "," << c.point.y << "," << c.point.z;
+    EXPECT_NEAR(centre.y, expected.y, 1.0f) << "point " << c.point.x << "," << c.point.y << "," << c.point.z;
+  }
+}
+
+TEST_F(GlSceneTest, LooksHiddenRenderersAndDepth) {
+  GameObject& red = Box("red", {-0.8f, 0, 4}, 1, Unlit({1, 0, 0, 1}));
+  GameObject& hidden = Box("hidden", {0.8f, 0, 4}, 1, Unlit({0, 1, 0, 1}));
+  hidden.GetComponent<MeshRenderer>()->SetEnabled(false);
+  // A blue box behind the red one must not show through it.
+  Box("behind", {-0.8f, 0, 6}, 3, Unlit({0, 0, 1, 1}));
+  auto px = [&](Vec3 world) {
+    Vec3 s = cam->WorldToScreenPoint(world);
+    return Graphics::ScreenTarget().GetPixel32(static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  Frame();
+  EXPECT_EQ(px({-0.8f, 0, 3.5f}), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(px({0.8f, 0, 3.5f}), (Color32{0, 0, 0, 255})) << "a disabled renderer draws nothing";
+  hidden.GetComponent<MeshRenderer>()->SetEnabled(true);
+  red.SetActive(false);
+  Frame();
+  EXPECT_EQ(px({0.8f, 0, 3.5f}), (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(px({-0.8f, 0, 3.5f}), (Color32{0, 0, 255, 255})) << "an inactive object draws nothing";
+
+  // Lit faces are darker than unlit ones but not black; emission brightens.
+  hidden.SetActive(false);
+  auto lit = std::make_shared<Material>("Standard");
+  lit->SetColor({0.5f, 0.5f, 0.5f, 1});
+  Box("lit", {0, 0, 4}, 1, lit);
+  Frame();
+  Color32 plain = px({0, 0, 3.5f});
+  EXPECT_GT(plain.r, 40);
+  EXPECT_LE(plain.r, 128);
+  lit->SetColor(Material::kEmissionColor, {0.4f, 0.4f, 0.4f, 1});
+  Frame();
+  EXPECT_GT(px({0, 0, 3.5f}).r, plain.r + 80);
+
+  // The wireframe look: premultiplied colour over what is behind.
+  auto pm = std::make_shared<Material>("Legacy Shaders/Particles/Alpha Blended Premultiply");
+  pm->SetColor({1, 1, 1, 1});
+  GameObject& lineObj = GameObject::Create("line");
+  auto& line = lineObj.AddComponent<LineRenderer>();
+  line.SetSharedMaterial(pm);
+  line.SetPositions({{-3, 1.2f, 4}, {3, 1.2f, 4}});
+  line.SetWidth(0.3f);
+  line.SetColor({1, 0, 0, 0.5f});
+  cam->backgroundColor = {0, 0, 1, 1};
+  Frame();
+  Color32 blend = px({0, 1.2f, 4});
+  EXPECT_NEAR(blend.r, 128, 3);
+  EXPECT_NEAR(blend.b, 128, 3);
+}
+
+TEST_F(GlSceneTest, StencilShowsTheInsideOnlyThroughTheOpening) {
+  // The opening writes 1 into the stencil and no colour; what is inside is
+  // drawn only where the stencil holds 1.
+  auto opening = std::make_shared<Material>("Unlit/Color");
+  opening->colorWrite = false;
+  opening->depthWrite = false;
+  opening->renderQueue = Material::kQueueGeometry - 10;
+  opening->stencil = {true, 1, CompareFunction::Always, StencilOp::Replace};
+  GameObject& hole = GameObject::Create("opening");
+  hole.transform().SetPosition({0, 0, 3});
+  hole.transform().SetLocalScale(Vec3(0.8f));
+  hole.AddComponent<MeshFilter>().sharedMesh = Mesh::Quad();
+  hole.AddComponent<MeshRenderer>().SetSharedMaterial(opening);
+
+  auto inside = Unlit({0, 1, 0, 1});
+  inside->stencil = {true, 1, CompareFunction::Equal, StencilOp::Keep};
+  Box("inside", {0, 0, 6}, 4, inside);
+
+  const RenderTexture& f = Frame();
+  auto at = [&](Vec3 w) {
+    Vec3 s = cam->WorldToScreenPoint(w);
+    return f.GetPixel32(static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  EXPECT_EQ(at({0, 0, 3}), (Color32{0, 255, 0, 255})) << "through the opening";
+  EXPECT_EQ(at({0.3f, 0.3f, 3}), (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(at({0.6f, 0, 3}), (Color32{0, 0, 0, 255})) << "beside the opening";
+  EXPECT_EQ(at({0, -0.6f, 3}), (Color32{0, 0, 0, 255}));
+}
+
+TEST_F(GlSceneTest, AThousandLinesAndSpheresAreAFewDrawCalls) {
+  // A surface wireframe: a line renderer per edge with its own material and
+  // a sphere per vertex, as the pools make them.
+  for (int i = 0; i < 1000; ++i) {
+    GameObject& g = GameObject::Create("Line");
+    auto& l = g.AddComponent<LineRenderer>();
+    l.SetSharedMaterial(std::make_shared<Material>("Legacy Shaders/Particles/Alpha Blended Premultiply"));
+    float x = static_cast<float>(i % 40) * 0.1f - 2, y = static_cast<float>(i / 40) * 0.1f - 1.2f;
+    l.SetPositions({{x, y, 5}, {x + 0.08f, y + 0.05f, 5}});
+    l.SetWidth(0.01f);
+    l.SetColor({0.541f, 0, 0.796f, 0.5f});
+    if (i % 2 == 0) {
+      GameObject& p = GameObject::Create("Point");
+      p.transform().SetPosition({x, y, 5});
+      p.transform().SetLocalScale(Vec3(0.015f));
+      p.AddComponent<MeshFilter>().sharedMesh = Mesh::Sphere();
+      p.AddComponent<MeshRenderer>().SetSharedMaterial(std::make_shared<Material>());
+    }
+  }
+  Graphics::Backend().ResetStats();
+  Frame();
+  const RenderStats& s = Graphics::Backend().Stats();
+  EXPECT_EQ(s.lineDraws, 1000u);
+  EXPECT_EQ(s.meshDraws, 500u);
+  EXPECT_LE(s.drawCalls, 3u) << "lines in one call, spheres in another";
+  // And something purple was drawn.
+  Vec2 c = InkCentroid(Graphics::ScreenTarget(), [](Color32 p) { return p.b > 40 && p.g < 20; });
+  EXPECT_GT(c.x, 0);
+}
+
+TEST_F(GlSceneTest, RenderTexturesAndReadPixels) {
+  GameObject& red = Box("red", {0, 0, 4}, 1.5f, Unlit({1, 0, 0, 1}));
+  auto rt = std::make_shared<RenderTexture>(32, 16, 24);
+  cam->targetTexture = rt;
+  cam->backgroundColor = {0, 0, 1, 1};
+  cam->Render();
+  cam->targetTexture = nullptr;
+  // Read back through the active render texture into an RGB texture.
+  Texture2D pic(32, 16, TextureFormat::RGB24);
+  RenderTexture::SetActive(rt.get());
+  pic.ReadPixels(Rect{0, 0, 32, 16}, 0, 0, false);
+  RenderTexture::SetActive(nullptr);
+  EXPECT_EQ(pic.GetPixel32(16, 8), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(pic.GetPixel32(1, 1), (Color32{0, 0, 255, 255}));
+
+  // The drawn texture can be shown on a quad in another camera's view.
+  auto shown = std::make_shared<Material>("Unlit/Texture");
+  shown->SetTexture(Material::kMainTex, rt);
+  GameObject& q = GameObject::Create("screen");
+  q.transform().SetPosition({0, 0, 1});
+  q.AddComponent<MeshFilter>().sharedMesh = Mesh::Quad(1);
+  q.AddComponent<MeshRenderer>().SetSharedMaterial(shown);
+  red.SetActive(false);
+  cam->backgroundColor = {0, 0, 0, 1};
+  const RenderTexture& f = Frame();
+  EXPECT_EQ(f.GetPixel32(48, 32), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(f.GetPixel32(48, 10), (Color32{0, 0, 255, 255}));
+  EXPECT_EQ(f.GetPixel32(2, 32), (Color32{0, 0, 0, 255})) << "beside the quad";
+}
+
+TEST(GlBackend, OneBackendPerEngine) {
+  // Two engines draw into their own screens with their own backends.
+  Screen::SetSize(8, 8);
+  auto e1 = std::make_unique<Engine>();
+  UseHeadlessGl();
+  RenderBackend* b1 = &Graphics::Backend();
+  {
+    Engine e2;
+    EXPECT_STREQ(Graphics::Backend().Name(), "null") << "a new engine starts with its own (null) backend";
+    Graphics::RenderFrame();
+  }
+  EXPECT_EQ(&Graphics::Backend(), b1);
+  Graphics::RenderFrame();
+  EXPECT_EQ(Graphics::ScreenTarget().GetPixel32(3, 3), (Color32{0, 0, 0, 255}));
+}
+
+}  // namespace
