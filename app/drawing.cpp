@@ -14,6 +14,7 @@
 #include "platform/render/gl_backend.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/png_file.hpp"
+#include "platform/ui/ui_drawer.hpp"
 
 namespace norvane::app {
 
@@ -33,6 +34,7 @@ void MakeFolder(const std::string& dir, const char* option) {
 
 struct Drawing::Impl {
   engine::Connection recorder;
+  engine::Connection ui;
   long long recorded = 0;
 };
 
@@ -54,6 +56,7 @@ Drawing::Drawing(engine::Engine& engine, DrawingOptions opts) : opts_(std::move(
   } catch (const engine::GlUnavailable& e) {
     throw std::runtime_error(std::string("drawing: ") + e.what());
   }
+  impl_->ui = engine::UIDrawer::Attach();
   if (!opts_.recordDir.empty()) {
     int every = std::max(1, opts_.every);
     impl_->recorder = engine.FrameEnded.Connect([this, every, &engine] {
@@ -69,6 +72,7 @@ Drawing::Drawing(engine::Engine& engine, DrawingOptions opts) : opts_(std::move(
 
 Drawing::~Drawing() {
   impl_->recorder.Disconnect();
+  impl_->ui.Disconnect();
 }
 
 std::string Drawing::Snapshot(const std::string& name) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/graphic.hpp"
+#include "platform/ui/scroll_rect.hpp"
 #include "platform/ui/selectable.hpp"
 
 namespace engine {
@@ -12,15 +13,19 @@ namespace {
 EventSystem* gCurrent = nullptr;
 std::vector<EventSystem*> gLive;
 
-void CollectHits(GameObject& go, Vec2 p, std::vector<GameObject*>& out) {
+// A point outside a scroll view's viewport hits nothing of its content,
+// as nothing of it is drawn there.
+void CollectHits(GameObject& go, Vec2 p, std::vector<GameObject*>& out, const Rect& clip) {
   if (!go.ActiveSelf() || go.IsDestroyed()) return;
-  for (Graphic* g : go.GetComponents<Graphic>()) {
-    if (g->IsRaycastable() && go.transform().ScreenRect().Contains(p)) {
-      out.push_back(&go);
-      break;
+  if (clip.Contains(p))
+    for (Graphic* g : go.GetComponents<Graphic>()) {
+      if (g->IsRaycastable() && go.transform().ScreenRect().Contains(p)) {
+        out.push_back(&go);
+        break;
+      }
     }
-  }
-  for (Transform* c : go.transform().Children()) CollectHits(c->gameObject(), p, out);
+  Rect below = ScrollRect::ClipBelow(go, clip);
+  for (Transform* c : go.transform().Children()) CollectHits(c->gameObject(), p, out, below);
 }
 
 int SortingOrder(GameObject* root) {
@@ -54,7 +59,7 @@ std::vector<GameObject*> EventSystem::RaycastAll(Vec2 p) {
     for (GameObject* r : s->Roots()) roots.push_back(r);
   std::stable_sort(roots.begin(), roots.end(),
                    [](GameObject* a, GameObject* b) { return SortingOrder(a) < SortingOrder(b); });
-  for (GameObject* r : roots) CollectHits(*r, p, hits);
+  for (GameObject* r : roots) CollectHits(*r, p, hits, ScrollRect::kNoClip);
   std::reverse(hits.begin(), hits.end());
   return hits;
 }

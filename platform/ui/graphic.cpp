@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cctype>
+#include <cmath>
 
 namespace engine {
 
@@ -100,6 +101,25 @@ std::string Text::StripTags(std::string_view text) {
     out.push_back(text[i++]);
   }
   return out;
+}
+
+float Text::PreferredWidth() const {
+  TextLayout::Options o;
+  o.pixelSize = static_cast<float>(fontSize);
+  o.wrap = false;
+  o.richText = richText;
+  o.lineSpacing = lineSpacing;
+  return std::ceil(TextLayout::Make(Font::Default(), text, Rect{0, 0, 0, 0}, o).Size().x);
+}
+
+float Text::PreferredHeight() const {
+  TextLayout::Options o;
+  o.pixelSize = static_cast<float>(fontSize);
+  o.wrap = wrap;
+  o.richText = richText;
+  o.lineSpacing = lineSpacing;
+  Vec2 size = transform().RectSize();
+  return std::ceil(TextLayout::Make(Font::Default(), text, Rect{0, 0, size.x, 0}, o).Size().y);
 }
 
 float CanvasGroup::EffectiveAlpha(const GameObject& go) {

@@ -8,6 +8,7 @@
 
 #include "platform/engine/math.hpp"
 #include "platform/engine/object.hpp"
+#include "platform/ui/text_layout.hpp"
 
 namespace engine {
 
@@ -47,6 +48,15 @@ class Text : public Graphic {
   std::string text;
   int fontSize = 36;
   bool richText = true;
+  TextAnchor alignment = TextAnchor::MiddleCenter;
+  bool wrap = true;  // lines break at spaces to fit the rectangle's width
+  float lineSpacing = 1.0f;
+
+  // The size the text asks for, in its rectangle's units: the width of its
+  // longest line unwrapped, and the height of its lines wrapped at the
+  // rectangle's current width (unwrapped when wrapping is off).
+  float PreferredWidth() const;
+  float PreferredHeight() const;
 
   const std::string& GetText() const { return text; }
   void SetText(std::string t) { text = std::move(t); }

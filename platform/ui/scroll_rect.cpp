@@ -137,4 +137,20 @@ void ScrollRect::ReportIfChanged() {
   onValueChanged.Raise(now);
 }
 
+Rect ScrollRect::ClipRect() const {
+  return View().ScreenRect();
+}
+
+Rect ScrollRect::ClipBelow(const GameObject& go, const Rect& outer) {
+  Rect r = outer;
+  for (ScrollRect* s : go.GetComponents<ScrollRect>()) {
+    if (!s->Enabled()) continue;
+    Rect c = s->ClipRect();
+    float x0 = std::max(r.x, c.x), y0 = std::max(r.y, c.y);
+    float x1 = std::min(r.x + r.width, c.x + c.width), y1 = std::min(r.y + r.height, c.y + c.height);
+    r = Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+  }
+  return r;
+}
+
 }  // namespace engine

@@ -39,6 +39,15 @@ class ScrollRect : public Component, public IBeginDragHandler, public IDragHandl
 
   std::string TypeName() const override { return "ScrollRect"; }
 
+  // The viewport's screen rectangle: what lies below this object shows (and
+  // takes the pointer) only inside it.
+  Rect ClipRect() const;
+  // The clip `go` puts on its descendants (an active scroll view's viewport)
+  // intersected with `outer`; `outer` when it puts none.
+  static Rect ClipBelow(const GameObject& go, const Rect& outer);
+  // A rectangle that clips nothing.
+  static constexpr Rect kNoClip{-1e9f, -1e9f, 2e9f, 2e9f};
+
  private:
   Transform& View() const;
   float Normalized(int axis) const;
