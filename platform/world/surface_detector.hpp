@@ -19,8 +19,8 @@ struct DetectorOptions {
   bool horizontal = true;
   bool vertical = true;
   float cellSize = 0.2f;            // metres
-  float seenEvidence = 0.3f;        // evidence a cell needs
-  int minCells = 6;                 // seen cells for a detection
+  float seenEvidence = 0.6f;        // evidence a cell needs
+  int minCells = 8;                 // seen cells for a detection
   float minTrackability = 0.04f;    // below it a material yields nothing
   float maxDistance = 5.0f;         // metres
   float maxAngle = 78.0f;           // degrees between the normal and the view

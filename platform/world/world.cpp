@@ -78,6 +78,7 @@ void World::Reset(Room room) {
   sessionFrame_ = -1;
   origin_ = {};
   phone_ = {position_, Aim(position_, lookAt_)};
+  lastFrame_ = phone_;
   FrameTick.Clear();
   hook_.Disconnect();
   attached_ = nullptr;
@@ -124,7 +125,6 @@ void World::SetTremor(float amplitudeMetres, std::uint64_t seed) {
 }
 
 void World::UpdatePhonePose(float dt) {
-  const Pose before = phone_;
   Pose p{position_, Aim(position_, lookAt_)};
   if (tremor_ > 0) {
     // Physiological tremor: a few incommensurate frequencies around 2-9 Hz.
@@ -140,9 +140,11 @@ void World::UpdatePhonePose(float dt) {
     p.rotation = p.rotation * engine::Euler(Vec3(wave(3, 1) * deg, wave(4, 2) * deg, wave(5, 0) * deg * 0.3f));
   }
   phone_ = p;
+  // Motion is measured from frame to frame, whatever moved the phone between.
   if (dt > 0) {
-    speed_ = glm::length(phone_.position - before.position) / dt;
-    angularSpeed_ = glm::radians(engine::Angle(phone_.rotation, before.rotation)) / dt;
+    speed_ = glm::length(phone_.position - lastFrame_.position) / dt;
+    angularSpeed_ = glm::radians(engine::Angle(phone_.rotation, lastFrame_.rotation)) / dt;
+    lastFrame_ = phone_;
   }
 }
 

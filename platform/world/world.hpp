@@ -116,6 +116,7 @@ class World {
   Room room_;
   Lens lens_;
   Pose phone_;
+  Pose lastFrame_;                      // the pose at the previous frame
   Vec3 position_{0}, lookAt_{0, 0, 1};  // the held pose without tremor
   Vec3 fromPosition_{0}, fromLookAt_{0}, toPosition_{0}, toLookAt_{0};
   double moveTotal_ = 0, moveLeft_ = 0;

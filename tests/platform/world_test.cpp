@@ -1,0 +1,364 @@
+// The simulated world and the trackers that see it: surfaces found the way a
+// phone finds them, image targets going through their statuses, the session
+// origin, and strict room and marker files.
+#include "platform/world/world.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/render/renderer.hpp"
+#include "platform/services/ar_kit.hpp"
+#include "platform/services/device.hpp"
+#include "platform/services/marker_engine.hpp"
+#include "platform/world/room_loader.hpp"
+
+using namespace engine;
+using platform::TrackingStatus;
+using platform::world::World;
+
+namespace {
+
+const std::string kAssets = std::string(NV_SOURCE_DIR) + "/assets";
+
+platform::MarkerDatabase Database() {
+  auto r = platform::LoadMarkerDatabase(kAssets + "/markers/markers.json");
+  EXPECT_TRUE(r) << r.Error;
+  return r.Database;
+}
+
+platform::world::Room LoadNamedRoom(const std::string& name) {
+  std::set<std::string> names;
+  for (const auto& t : Database().targets) names.insert(t.name);
+  auto r = platform::world::LoadRoom(platform::world::ResolveRoomFile(kAssets, name), &names);
+  EXPECT_TRUE(r) << r.Error;
+  return r.room;
+}
+
+// An engine with the world in a room and a device of the given surface
+// estimation level.
+struct WorldFixture {
+  explicit WorldFixture(const std::string& room = "living-room", int surfaceEstimation = 3) {
+    platform::DeviceProfile d;
+    d.surface_estimation = surfaceEstimation;
+    platform::Device::SetCurrent(d);
+    auto& me = platform::MarkerEngine::Instance();
+    me.Reset(0);
+    me.SetDatabase(Database());
+    World::Instance().Reset(LoadNamedRoom(room));
+    World::Instance().Attach(engine);
+    me.Initialize();
+  }
+  ~WorldFixture() {
+    platform::Device::ResetToDefault();
+    World::Instance().Reset();
+  }
+  void Look(Vec3 from, Vec3 at, double seconds = 0) {
+    World::Instance().MovePhone(from, at, seconds);
+    engine.Step();
+  }
+  // Sways the phone sideways around `from` for `seconds`, looking at `at`,
+  // as a user scanning a surface does.
+  void Scan(Vec3 from, Vec3 at, double seconds, float sway = 0.4f) {
+    const Vec3 side = glm::normalize(glm::cross(Vec3(0, 1, 0), at - from));
+    int leg = 0;
+    for (double t = 0; t < seconds; t += 1.0, ++leg) {
+      const float s = (leg % 2 == 0 ? 1.0f : -1.0f) * sway * 0.5f;
+      World::Instance().MovePhone(from + side * s, at + side * s, 1.0);
+      engine.StepSeconds(1.0);
+    }
+  }
+  Engine engine;
+};
+
+struct SurfaceScene {
+  SurfaceScene() {
+    Scene& s = *Engine::Current().Scenes().GetActiveScene();
+    camera = &platform::CreateArCamera(s);
+    GameObject& kit = GameObject::CreateIn(s, "ARKit");
+    controller = &kit.AddComponent<platform::ArKitController>();
+    GameObject& surf = GameObject::CreateIn(s, "Surface");
+    surf.AddComponent<MeshFilter>();
+    collider = &surf.AddComponent<MeshCollider>();
+    surface = &surf.AddComponent<platform::ArKitSurface>();
+    surface->SurfaceReady.Connect([this] { readyAt.push_back(Engine::Current().FrameCount()); });
+    surface->SurfaceAttached.Connect([this] { attachedAt.push_back(Engine::Current().FrameCount()); });
+  }
+  int Count(platform::SurfaceType t) const {
+    int n = 0;
+    for (const auto& s : controller->GetSurfaces()) n += s.type == t;
+    return n;
+  }
+  GameObject* camera;
+  platform::ArKitController* controller;
+  platform::ArKitSurface* surface;
+  MeshCollider* collider;
+  std::vector<long long> readyAt, attachedAt;
+};
+
+constexpr auto kH = platform::SurfaceType::HORIZONTAL_PLANE;
+constexpr auto kV = platform::SurfaceType::VERTICAL_PLANE;
+
+}  // namespace
+
+TEST(WorldSurfaces, FloorFirstThenTheWallLookedAtAndRaysHitBoth) {
+  WorldFixture w;
+  SurfaceScene s;
+  // Looking down at the open floor between the table and the sideboard.
+  w.Scan({0.8f, 1.3f, -0.5f}, {0.8f, 0.0f, 0.3f}, 4);
+  ASSERT_FALSE(s.controller->GetSurfaces().empty());
+  const auto& first = s.controller->GetSurfaces().front();
+  EXPECT_EQ(first.type, kH);
+  EXPECT_EQ(first.mesh->Name(), "Floor");
+  EXPECT_EQ(s.Count(kV), 0);
+  ASSERT_EQ(s.readyAt.size(), 1u);
+  ASSERT_EQ(s.attachedAt.size(), 1u);
+  EXPECT_EQ(s.attachedAt[0], s.readyAt[0] + 1);
+  const float firstArea = first.area;
+
+  // Then the front wall, beside the sideboard.
+  w.Scan({0.0f, 1.4f, 0.0f}, {1.6f, 1.4f, 2.0f}, 5);
+  EXPECT_GE(s.Count(kV), 1);
+  EXPECT_EQ(s.readyAt.size(), 1u);
+  EXPECT_EQ(s.attachedAt.size(), 1u);
+  EXPECT_GE(s.controller->GetSurfaces().front().area, firstArea);
+
+  // The surface object sits at the floor's centre; the collider holds the
+  // floor and the wall: the view centre hits the wall, a downward ray the floor.
+  const World& world = World::Instance();
+  Camera* cam = Camera::Main();
+  ASSERT_EQ(cam, s.camera->GetComponent<Camera>());
+  RaycastHit hit;
+  w.Look({1.6f, 1.4f, 0.5f}, {1.6f, 1.4f, 2.0f});
+  ASSERT_TRUE(s.collider->Intersect(cam->ViewportPointToRay({0.5f, 0.5f}), 100, hit));
+  EXPECT_NEAR(world.SessionToRoom(hit.point).z, 2.0f, 0.01f);
+  w.Look({0.8f, 1.4f, 0.2f}, {0.8f, 0.0f, 0.6f});
+  ASSERT_TRUE(s.collider->Intersect(cam->ViewportPointToRay({0.5f, 0.5f}), 100, hit));
+  EXPECT_NEAR(world.SessionToRoom(hit.point).y, 0.0f, 0.01f);
+  EXPECT_NEAR(world.SessionToRoom(s.surface->transform().Position()).y, 0.0f, 0.01f);
+}
+
+TEST(WorldSurfaces, WhatADeviceAndARoomLetAPhoneFind) {
+  struct Case {
+    const char* room;
+    int estimation;
+    float tremor;  // the only motion when `scan` is false
+    bool scan;
+    int minHorizontal, maxHorizontal, minVertical, maxVertical;
+  };
+  const Case cases[] = {
+      // A horizontal-only device never finds walls, however long it looks.
+      {"living-room", 2, 0, true, 1, 9, 0, 0},
+      // A phone held perfectly still sees no parallax: nothing.
+      {"living-room", 3, 0, false, 0, 0, 0, 0},
+      // A steady hand's tremor is enough, slowly.
+      {"living-room", 3, 0.002f, false, 1, 9, 0, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.room) + " estimation " + std::to_string(c.estimation));
+    WorldFixture w(c.room, c.estimation);
+    SurfaceScene s;
+    World::Instance().SetTremor(c.tremor);
+    if (c.scan) {
+      w.Scan({0.8f, 1.3f, -0.5f}, {0.8f, 0.0f, 0.3f}, 4);
+      w.Scan({0.0f, 1.4f, 0.0f}, {1.6f, 1.4f, 2.0f}, 8);
+    } else {
+      w.Look({0.8f, 1.3f, -0.5f}, {0.8f, 0.0f, 0.9f});
+      w.engine.StepSeconds(8);
+    }
+    EXPECT_GE(s.Count(kH), c.minHorizontal);
+    EXPECT_LE(s.Count(kH), c.maxHorizontal);
+    EXPECT_GE(s.Count(kV), c.minVertical);
+    EXPECT_LE(s.Count(kV), c.maxVertical);
+  }
+}
+
+TEST(WorldSurfaces, TheWhiteWallIsFoundLateIfAtAll) {
+  // The same scan of a wall: the papered wall of the living room within a few
+  // seconds, the white wall not within that time.
+  auto secondsToWall = [](const char* room, double limit) {
+    WorldFixture w(room, 3);
+    SurfaceScene s;
+    const Vec3 from{0.0f, 1.4f, 0.2f}, at{0.3f, 1.4f, 1.5f};
+    double t = 0;
+    for (int leg = 0; t < limit && s.Count(kV) == 0; t += 1.0, ++leg) {
+      const Vec3 side{leg % 2 == 0 ? 0.2f : -0.2f, 0, 0};
+      World::Instance().MovePhone(from + side, at + side, 1.0);
+      w.engine.StepSeconds(1.0);
+    }
+    return t;
+  };
+  const double papered = secondsToWall("living-room", 30);
+  const double white = secondsToWall("white-room", 30);
+  EXPECT_LE(papered, 6) << "white " << white;
+  EXPECT_GT(white, 3 * papered);
+}
+
+TEST(WorldSession, OriginIsWhereThePhoneWasGravityAligned) {
+  WorldFixture w;
+  // Looking down and to the right when the session starts.
+  w.Look({1.0f, 1.5f, 0.0f}, {2.0f, 0.5f, 1.0f});
+  SurfaceScene s;
+  const World& world = World::Instance();
+  EXPECT_NEAR(glm::length(world.SessionOrigin().position - Vec3(1.0f, 1.5f, 0.0f)), 0.0f, 1e-4f);
+  // Gravity-aligned: the session's up is the room's up; its heading the phone's.
+  EXPECT_NEAR(glm::length(world.SessionOrigin().Up() - Vec3(0, 1, 0)), 0.0f, 1e-4f);
+  EXPECT_NEAR(EulerAngles(world.SessionOrigin().rotation).y, 45.0f, 0.1f);
+  // The AR camera starts at the session origin, pitched down.
+  w.engine.Step();
+  EXPECT_NEAR(glm::length(s.camera->transform().Position()), 0.0f, 1e-4f);
+  // Walking one metre along the room's x shows up along the session's axes.
+  w.Look({2.0f, 1.5f, 0.0f}, {3.0f, 0.5f, 1.0f});
+  const Vec3 p = s.camera->transform().Position();
+  EXPECT_NEAR(p.x, std::sqrt(0.5f), 1e-3f);
+  EXPECT_NEAR(p.z, std::sqrt(0.5f), 1e-3f);
+  EXPECT_NEAR(glm::length(world.SessionToRoom(p) - Vec3(2.0f, 1.5f, 0.0f)), 0.0f, 1e-3f);
+}
+
+namespace {
+
+struct Recorder : Component, platform::TrackableEventHandler {
+  void OnTrackableStateChanged(TrackingStatus previous, TrackingStatus next) override {
+    changes.emplace_back(static_cast<int>(previous), static_cast<int>(next));
+  }
+  std::vector<std::pair<int, int>> changes;
+};
+
+}  // namespace
+
+TEST(WorldMarkers, EachPartnersMarkerGoesFromNoPoseToTrackedToExtendedToNoPose) {
+  WorldFixture w;
+  for (const auto& m : World::Instance().GetRoom().markers) {
+    SCOPED_TRACE(m.image);
+    auto& me = platform::MarkerEngine::Instance();
+    me.StartImageTracker();
+    GameObject& g = GameObject::Create(m.image);
+    auto& target = g.AddComponent<platform::ImageTarget>(m.image);
+    auto& rec = g.AddComponent<Recorder>();
+    target.RegisterTrackableEventHandler(rec);
+    // Looking away first, then at the print from half a metre along its normal.
+    w.Look(m.position + m.normal * 0.5f + Vec3(0, 0.3f, 0),
+           m.position + m.normal * 0.5f - m.up * 3.0f + Vec3(0, 0.3f, 0));
+    EXPECT_EQ(target.CurrentStatus(), TrackingStatus::NoPose);
+    w.Look(m.position + m.normal * 0.5f + m.up * 0.01f, m.position);
+    EXPECT_EQ(target.CurrentStatus(), TrackingStatus::Tracked);
+    // The object is where the print is, within a tracker's error.
+    const World& world = World::Instance();
+    const Vec3 seen = world.SessionToRoom(g.transform().Position());
+    EXPECT_LT(glm::length(seen - m.position), 0.005f);
+    EXPECT_LT(Angle(world.SessionToRoom({g.transform().Position(), g.transform().Rotation()}).rotation, m.Rotation()),
+              1.0f);
+    // Turned away: extended tracking holds the pose.
+    w.Look(m.position + m.normal * 0.5f, m.position + m.normal * 0.5f + m.normal * 2.0f + m.up * 0.3f);
+    EXPECT_EQ(target.CurrentStatus(), TrackingStatus::ExtendedTracked);
+    EXPECT_LT(glm::length(world.SessionToRoom(g.transform().Position()) - seen), 1e-4f);
+    // Stopped: no pose at the next frame.
+    me.StopImageTracker();
+    EXPECT_EQ(target.CurrentStatus(), TrackingStatus::ExtendedTracked);
+    w.engine.Step();
+    EXPECT_EQ(target.CurrentStatus(), TrackingStatus::NoPose);
+    const std::vector<std::pair<int, int>> want{{0, 3}, {3, 4}, {4, 0}};
+    EXPECT_EQ(rec.changes, want);
+    GameObject::DestroyImmediate(&g);
+  }
+}
+
+TEST(WorldMarkers, EdgesOfTheWindowGiveLimitedBeforeTracking) {
+  WorldFixture w;
+  const auto* m = World::Instance().GetRoom().FindMarker("Belmira");
+  ASSERT_NE(m, nullptr);
+  GameObject& g = GameObject::Create("Belmira");
+  auto& target = g.AddComponent<platform::ImageTarget>("Belmira");
+  struct Case {
+    const char* what;
+    Vec3 from;
+    Vec3 at;
+    TrackingStatus want;
+  };
+  const Vec3 p = m->position;
+  const Case cases[] = {
+      {"too oblique for tracking", p + Vec3(0, 0.35f, -0.8f), p, TrackingStatus::Limited},
+      {"too far for tracking", p + Vec3(0, 2.9f, 0.05f), p, TrackingStatus::Limited},
+      {"too far to see", p + Vec3(0, 4.5f, 0.05f), p, TrackingStatus::NoPose},
+      {"behind a piece of furniture", Vec3(0.55f, 0.3f, 1.45f), p, TrackingStatus::NoPose},
+      {"in full view", p + Vec3(0, 0.6f, 0.05f), p, TrackingStatus::Tracked},
+  };
+  for (const Case& c : cases) {
+    w.Look(c.from, c.at);
+    EXPECT_EQ(target.CurrentStatus(), c.want) << c.what;
+  }
+}
+
+TEST(WorldFiles, BadRoomsAndMarkerDatabasesNameTheFileAndTheField) {
+  const std::string good = [] {
+    std::ifstream in(kAssets + "/rooms/white-room.json");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  auto edit = [&](const std::string& from, const std::string& to) {
+    std::string s = good;
+    const auto at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return s.replace(at, from.size(), to);
+  };
+  const std::set<std::string> names{"NorvaneAR"};
+  struct Case {
+    std::string text;
+    std::string field;
+  };
+  const Case cases[] = {
+      {edit("\"height\": 2.6", "\"height\": -1"), "\"height\""},
+      {edit("\"floor\": \"glossy-tiles\"", "\"floor\": \"marble\""), "\"floor\": no material \"marble\""},
+      {edit("\"trackability\": 0.22", "\"trackability\": 1.5"), "\"materials[0].trackability\""},
+      {edit("\"width\": 0.85", "\"width\": 9"), "\"walls.back.openings[0].center\""},
+      {edit("[0.0, 0.0, 1.3]", "[0.0, 0.0, 1.4]"), "\"furniture[0].position\""},
+      {edit("\"image\": \"NorvaneAR\"", "\"image\": \"Other\""), "\"markers[0].image\""},
+      {edit("\"normal\": [0, 1, 0], \"up\": [0, 0, 1]", "\"normal\": [0, 1, 0], \"up\": [0, 2, 0]"),
+       "\"markers[0].up\""},
+      {edit("\"name\": \"white-room\"", "\"name\": \"../x\""), "\"name\""},
+      {edit("\"size\": [3.5, 3.0]", "\"size\": [3.5, 3.0], \"colour\": 1"), "\"colour\": unknown key"},
+  };
+  for (const Case& c : cases) {
+    const auto r = platform::world::ParseRoom(c.text, "bad-room.json", &names);
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.Error.find("bad-room.json: "), std::string::npos) << r.Error;
+    EXPECT_NE(r.Error.find(c.field), std::string::npos) << r.Error;
+  }
+  EXPECT_TRUE(platform::world::ParseRoom(good, "white-room.json", &names)) << "the unedited room loads";
+
+  // A database lives next to its images: write edited copies beside them.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nv-marker-db-test";
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(kAssets + "/markers/NorvaneAR.png", dir / "NorvaneAR.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string entry =
+      R"({"name": "NorvaneAR", "image": "NorvaneAR.png", "width": 0.2, "height": 0.26, "tag": 0})";
+  const Case dbCases[] = {
+      {R"({"family": "tag36h11", "targets": [)" + entry + "]}", ""},
+      {R"({"family": "tag25h9", "targets": [)" + entry + "]}", "\"family\""},
+      {R"({"family": "tag36h11", "targets": [)" + entry + "," + entry + "]}", "\"targets[1].name\""},
+      {R"({"family": "tag36h11", "targets": [{"name": "NorvaneAR", "image": "Missing.png", "width": 0.2, "height": 0.26, "tag": 0}]})",
+       "\"targets[0].image\""},
+      {R"({"family": "tag36h11", "targets": [{"name": "NorvaneAR", "image": "NorvaneAR.png", "width": 0.2, "height": 0.2, "tag": 0}]})",
+       "\"targets[0].height\""},
+      {R"({"family": "tag36h11", "targets": [{"name": "NorvaneAR", "image": "../NorvaneAR.png", "width": 0.2, "height": 0.26, "tag": 0}]})",
+       "\"targets[0].image\""},
+  };
+  for (const Case& c : dbCases) {
+    const std::string path = (dir / "markers.json").string();
+    const auto r = platform::ParseMarkerDatabase(c.text, path);
+    if (c.field.empty()) {
+      EXPECT_TRUE(r) << r.Error;
+      continue;
+    }
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.Error.find(path + ": " + c.field), std::string::npos) << r.Error;
+  }
+}
