@@ -1,12 +1,165 @@
 // "MarkerlessScene": the TV on the floors and walls the AR kit finds.
+//
+// The AR camera and the AR kit's controller; the surface object with its
+// mesh, the collider the placement aims at (layer "Surface", off until the
+// short legend has been shown) and the wireframe; the TV holder
+// "TVController", parked far away; the full-screen "TouchArea" under the
+// AR canvas; the guidance panels, the far-away tip and the reset button.
+#include "ar/marker/tv_scene_controller.hpp"
+#include "ar/markerless/ar_tracker_notify.hpp"
+#include "ar/markerless/far_away.hpp"
+#include "ar/markerless/markerless_reset_btn.hpp"
+#include "ar/markerless/markerless_tips_controller.hpp"
+#include "ar/markerless/markerless_top_tip_faraway.hpp"
+#include "ar/markerless/markerless_tv_controller_tip.hpp"
+#include "ar/markerless/mesh_visualizer.hpp"
+#include "ar/markerless/place_object.hpp"
+#include "ar/markerless/plane_visualizer.hpp"
+#include "ar/markerless/short_legend_request.hpp"
+#include "ar/markerless/tutorial_selector.hpp"
+#include "ar/markerless/tv_swiper.hpp"
+#include "ar/markerless/tv_tap_colliders.hpp"
+#include "flow/application_scene_manager.hpp"
+#include "platform/engine/layers.hpp"
+#include "platform/physics/collider.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/services/ar_kit.hpp"
 #include "scenes/ar_common.hpp"
 #include "scenes/scenes.hpp"
+#include "scenes/ui_kit.hpp"
 
 namespace norvane::scenes {
 
+namespace {
+
+// The wireframe's colour while the finger is down: the placement colour.
+constexpr engine::Color kPlacingColor{0.25f, 0.85f, 1.0f, 0.9f};
+
+// A panel that fades in and out over a short time, starting hidden.
+ScreenHider& MakeFadingPanel(engine::Transform& parent, const std::string& name, const std::string& text,
+                             engine::Vec2 size, engine::Vec2 position) {
+  engine::GameObject& p = MakePanel(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, size, position);
+  auto& back = p.AddComponent<engine::Image>();
+  back.color = engine::Color{0.05f, 0.07f, 0.12f, 0.8f};
+  back.raycastTarget = false;  // the touch area below stays usable
+  MakeText(p.transform(), "Text", text, size, {0, 0}, 40).color = engine::Color{1, 1, 1, 1};
+  auto& group = p.AddComponent<engine::CanvasGroup>();
+  group.SetAlpha(0);
+  auto& h = p.AddComponent<ScreenHider>();
+  h.Method = HideMethod::Fade;
+  h.Group = &group;
+  h.AnimTime = 0.3f;
+  p.SetActive(false);
+  return h;
+}
+
+bool ImprovedTracking() {
+  ApplicationSceneManager* m = ApplicationSceneManager::Inst();
+  return m && m->IsImprovedTrackingAvaliable();
+}
+
+}  // namespace
+
 void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
-  BuildARCanvas(s, ARMode::Markerless, "Медленно поводите телефоном, чтобы найти пол или стену");
+  engine::GameObject& canvas =
+      BuildARCanvas(s, ARMode::Markerless, "Медленно поводите телефоном, чтобы найти пол или стену");
   AddCommon(s, ARRuntime::ARKit);
+
+  // ---- the AR kit ----
+  engine::GameObject& cameraGo = platform::CreateArCamera(s);
+  auto* camera = cameraGo.GetComponent<engine::Camera>();
+  engine::GameObject& kit = engine::GameObject::CreateIn(s, "ARKit");
+  auto& controller = kit.AddComponent<platform::ArKitController>();
+
+  engine::GameObject& surface = engine::GameObject::CreateIn(s, "Surface");
+  surface.SetLayer(engine::Layers::NameToLayer("Surface"));
+  auto& arSurface = surface.AddComponent<platform::ArKitSurface>();
+  auto& filter = surface.AddComponent<engine::MeshFilter>();
+  filter.sharedMesh = std::make_shared<engine::Mesh>("ARSurface");
+  auto& collider = surface.AddComponent<engine::MeshCollider>();
+  collider.sharedMesh = filter.sharedMesh;
+  collider.SetEnabled(false);  // until the short legend has been shown
+  auto& wireframe = surface.AddComponent<MeshVisualizer>();
+  surface.AddComponent<ARTrackerNotify>().SurfController = arSurface;
+  auto& planes = surface.AddComponent<PlaneVisualizer>();
+  planes.SurfController = arSurface;
+  planes.Controller = controller;
+
+  // ---- the TV holder, parked until it is placed ----
+  engine::GameObject& holder = engine::GameObject::CreateIn(s, "TVController");
+  holder.transform().SetPosition(kFarFarAway);
+  holder.AddComponent<TVSceneController>();
+  holder.AddComponent<TVTapColliders>();
+  auto& park = holder.AddComponent<MarkerlessTVControllerTip>();
+
+  // ---- the touch area, under everything else on screen ----
+  engine::GameObject& touchCanvas = MakeCanvas(s, "TouchCanvas", -10);
+  engine::GameObject& area = MakePanel(SafeAreaOf(touchCanvas), "TouchArea", {0, 0}, {1, 1}, {0, 0});
+  area.AddComponent<engine::Image>().color = engine::Color{0, 0, 0, 0};
+  // Placement first: its pointer up reads whether the swiper was dragging.
+  auto& place = area.AddComponent<PlaceObject>();
+  auto& swiper = area.AddComponent<TVSwiper>();
+  auto& request = area.AddComponent<ShortLegendRequest>();
+  place.TVController = holder.transform();
+  place.RaycastCam = camera;
+  place.MeshVis = wireframe;
+  place.MeshVisColor = kPlacingColor;
+  swiper.rotateObjects = {holder.transform()};
+
+  // ---- guidance ----
+  engine::Transform& ui = SafeAreaOf(canvas);
+  engine::GameObject& tips = MakePanel(ui, "MarkerlessTips", {0, 0}, {1, 1}, {0, 0});
+  engine::GameObject& topTip = MakePanel(tips.transform(), "TopTip", {0.5f, 1}, {0.5f, 1}, {900, 140}, {0, -260});
+  MakeText(topTip.transform(), "Text", "Зажмите палец на экране, чтобы поставить телевизор", {900, 140}, {0, 0}, 36);
+  topTip.SetActive(false);
+
+  ScreenHider& tutorial = MakeFadingPanel(tips.transform(), "PhoneMovingTutorial", "", {900, 420}, {0, -100});
+  // Two variants of the tutorial: floors and walls on phones with improved
+  // tracking, floors only elsewhere.
+  engine::GameObject& full =
+      MakePanel(tutorial.transform(), "TutorialFloorsAndWalls", {0.5f, 0.5f}, {0.5f, 0.5f}, {900, 200}, {0, -120});
+  MakeText(full.transform(), "Text", "Медленно поводите телефоном, чтобы найти пол или стену", {900, 200}, {0, 0}, 34);
+  full.AddComponent<PartTutorSelector>().improvedTracking = ImprovedTracking;
+  engine::GameObject& part =
+      MakePanel(tutorial.transform(), "TutorialFloor", {0.5f, 0.5f}, {0.5f, 0.5f}, {900, 200}, {0, -120});
+  MakeText(part.transform(), "Text", "Медленно поводите телефоном, чтобы найти пол", {900, 200}, {0, 0}, 34);
+  part.AddComponent<TutorialSelector>().improvedTracking = ImprovedTracking;
+
+  ScreenHider& legend = MakeFadingPanel(tips.transform(), "ShortLegend",
+                                        "Удерживайте палец — телевизор следует за центром экрана. Проведите пальцем, "
+                                        "чтобы повернуть его",
+                                        {900, 360}, {0, -100});
+
+  auto& tipsController = tips.AddComponent<MarkerlessTipsController>();
+  tipsController.topTip = topTip;
+  tipsController.shortLegend = legend;
+  tipsController.phoneMovingTutorial = tutorial;
+  tipsController.meshVisualizer = wireframe;
+  tipsController.meshCollider = collider;
+  park.tipsController = tipsController;
+  request.tipsController = tipsController;
+  request.surface = arSurface;
+
+  // The far-away tip: shown while the TV is parked.
+  engine::GameObject& farTip = MakePanel(tips.transform(), "FarAwayTip", {0.5f, 0}, {0.5f, 0}, {900, 140}, {0, 420});
+  auto& farImage = farTip.AddComponent<engine::Image>();
+  farImage.color = engine::Color{0.05f, 0.07f, 0.12f, 0.8f};
+  farImage.raycastTarget = false;
+  MakeText(farTip.transform(), "Text", "Телевизор далеко. Наведите центр экрана на пол", {900, 140}, {0, 0}, 34);
+  auto& faraway = tips.AddComponent<MarkerlessTopTipFaraway>();
+  faraway.currentTv = holder;
+  faraway.btn = farImage;
+  faraway.btnParent = farTip;
+
+  // The reset button: shown while the TV is placed; parks it again.
+  engine::Button& reset = MakeButton(ui, "ResetButton", "↺", {140, 140}, {440, -860});
+  reset.gameObject().AddComponent<MarkerlessResetBtn>().currentTv = holder;
+  engine::Ref<engine::GameObject> tv = holder;
+  reset.onClick.Connect(
+      [tv] {
+        if (engine::GameObject* g = tv.Get()) g->transform().SetLocalPosition(kFarFarAway);
+      },
+      reset.LifeToken());
 }
 
 }  // namespace norvane::scenes

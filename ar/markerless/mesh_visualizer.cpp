@@ -6,6 +6,7 @@
 #include <bit>
 
 #include "core/game_state_manager.hpp"
+#include "platform/services/ar_kit.hpp"
 
 namespace norvane {
 
@@ -47,6 +48,8 @@ void MeshVisualizer::Start() {
   engine::MeshFilter* f = GetComponent<engine::MeshFilter>();
   if (!f) f = &gameObject().AddComponent<engine::MeshFilter>();
   meshFilter = f;
+  if (auto* surface = GetComponent<platform::ArKitSurface>())
+    Subscribe(surface->SurfaceReady, [this] { OnSurfaceReady(); });
 }
 
 void MeshVisualizer::Update() {

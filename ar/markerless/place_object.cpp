@@ -99,7 +99,14 @@ void PlaceObject::UpdateMarkerlessStatus() {
   float d = glm::dot(engine::kUp, aim.normal);
   if (!(d < kFloorDot)) {  // a floor; a normal that is not a number lands here too
     gsm.SetPlacementMode(TVPlacement::Standing);
-    SetFirstTapRotation(aim);
+    if (isFirstTap) {
+      SetFirstTapRotation(aim);
+    } else if (wallPosed_) {
+      // Back from a wall within the press: stand upright again with the
+      // heading it had on the floor, instead of lying on its back.
+      holder->SetRotation(floorRotation_);
+    }
+    wallPosed_ = false;
     return;
   }
   const TVModel* model = gsm.SelectedModel();
@@ -107,6 +114,8 @@ void PlaceObject::UpdateMarkerlessStatus() {
     go.SetActive(false);
     return;
   }
+  if (!wallPosed_) floorRotation_ = holder->Rotation();
+  wallPosed_ = true;
   holder->SetRotation(engine::LookRotation(engine::kUp, aim.normal));
   gsm.SetPlacementMode(TVPlacement::Hanging);
 }

@@ -74,6 +74,12 @@ class PlaceObject : public engine::Component, public engine::IPointerDownHandler
   // dot(world up, surface normal) from which a surface counts as a floor.
   static constexpr float kFloorDot = 0.4f;
   static constexpr float kAimDistance = 1000.0f;
+
+ private:
+  // The holder carries a wall pose, and the rotation it had on the floor
+  // before it went onto the wall.
+  bool wallPosed_ = false;
+  engine::Quat floorRotation_{1, 0, 0, 0};
 };
 
 }  // namespace norvane

@@ -85,6 +85,26 @@ TEST_F(PlaceObjectTest, WallHangsTheTvUprightAndTheFirstFloorFrameStillTurnsIt) 
   EXPECT_FALSE(placer->isFirstTap);
 }
 
+TEST_F(PlaceObjectTest, FromFloorToWallAndBackItStandsUprightWithItsFloorHeading) {
+  wall->SetActive(true);
+  Aim({1, 0, 1});  // heading 45 degrees
+  Press();
+  engine.Step();
+  swiper->rotateObjects = {holder};
+  Input::PointerMove({110, 10});  // a drag of 100 px: the axis reads 10
+  swiper->OnDrag(data);
+  const Quat onFloor = holder->Rotation();
+  Aim({0, kEye, 3});
+  engine.Step();
+  EXPECT_EQ(manager->PlacementMode(), TVPlacement::Hanging);
+  Aim({-1, 0, 2});
+  engine.Step();
+  EXPECT_EQ(manager->PlacementMode(), TVPlacement::Standing);
+  EXPECT_TRUE(Approximately(holder->Up(), kUp, 1e-4f));
+  EXPECT_LT(Angle(holder->Rotation(), onFloor), 1e-2f);
+  EXPECT_NEAR(Yaw(*holder), 45.0f + 10 * 10 * TVSwiper::kGain, 1e-2f);
+}
+
 struct SurfaceCase {
   const char* name;
   float tiltDegrees;  // surface normal tilted from straight up about x
