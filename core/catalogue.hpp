@@ -76,6 +76,9 @@ struct TVTemplateData {
   std::array<int, 2> Vesa{200, 200};  // wall-mount hole pattern, millimetres
   Leg Stand;
   float WallShadowMargin = 0.05f;  // how far the wall shadow reaches past the panel
+  // The panel turns between landscape (standing) and portrait (hanging, or
+  // when tapped).
+  bool TurningScreen = false;
 };
 
 struct TVModel {

@@ -92,7 +92,7 @@ using KeySet = std::span<const std::string_view>;
 constexpr std::string_view kRootKeys[] = {"TVs"};
 constexpr std::string_view kLineKeys[] = {"Name", "AvailableModels", "PreviewSprite", "Category", "SalePoints"};
 constexpr std::string_view kModelKeys[] = {"Diagonal", "Links", "Template"};
-constexpr std::string_view kTemplateKeys[] = {"Name", "Bezel", "Depth", "Vesa", "Leg", "WallShadow"};
+constexpr std::string_view kTemplateKeys[] = {"Name", "Bezel", "Depth", "Vesa", "Leg", "WallShadow", "TurningScreen"};
 constexpr std::string_view kLegKeys[] = {"Type", "Height", "Width", "Depth", "Spread"};
 constexpr std::string_view kShadowKeys[] = {"Margin"};
 
@@ -248,6 +248,10 @@ TVTemplateData ParseTemplate(const json& j, const Where& at) {
     if (!it->is_object()) w.Fail("expected an object");
     CheckKeys(*it, kShadowKeys, w);
     t.WallShadowMargin = Length(*it, "Margin", w, t.WallShadowMargin, true);
+  }
+  if (auto it = j.find("TurningScreen"); it != j.end()) {
+    if (!it->is_boolean()) at.Field("TurningScreen").Fail("expected true or false, found " + Excerpt(*it));
+    t.TurningScreen = it->get<bool>();
   }
   return t;
 }

@@ -4,6 +4,7 @@
 
 #include "core/tv_template.hpp"
 #include "platform/engine/layers.hpp"
+#include "platform/render/renderer.hpp"
 
 namespace norvane {
 
@@ -38,10 +39,10 @@ void TVTapColliders::Fit() {
   bool any = false;
   engine::Bounds b;
   const engine::Mat4 toInstance = inst->transform().WorldToLocal();
-  for (TVShape* s : inst->GetComponentsInChildren<TVShape>()) {
-    if (s->ShapeKind != TVShape::Kind::Box) continue;
-    engine::Bounds local{engine::Vec3(0), s->Size};
-    engine::Bounds inInstance = local.Transformed(toInstance * s->transform().LocalToWorld());
+  for (engine::MeshFilter* f : inst->GetComponentsInChildren<engine::MeshFilter>()) {
+    const std::string& name = f->gameObject().Name();
+    if (!f->sharedMesh || name == TVParts::kScreen || name == TVParts::kWallShadow) continue;
+    engine::Bounds inInstance = f->sharedMesh->GetBounds().Transformed(toInstance * f->transform().LocalToWorld());
     if (!any) {
       b = inInstance;
       any = true;
@@ -59,11 +60,12 @@ void TVTapColliders::Fit() {
 float TVTapColliders::ScreenDiagonal() const {
   engine::GameObject* inst = Instance();
   if (!inst) return 0;
-  for (TVShape* s : inst->GetComponentsInChildren<TVShape>(true)) {
-    if (s->gameObject().Name() != "Screen") continue;
-    const engine::Transform& t = s->transform();
-    engine::Vec3 a = t.TransformPoint({-s->Size.x / 2, -s->Size.y / 2, 0});
-    engine::Vec3 c = t.TransformPoint({s->Size.x / 2, s->Size.y / 2, 0});
+  for (engine::MeshFilter* f : inst->GetComponentsInChildren<engine::MeshFilter>(true)) {
+    if (f->gameObject().Name() != TVParts::kScreen || !f->sharedMesh) continue;
+    const engine::Transform& t = f->transform();
+    const engine::Bounds& local = f->sharedMesh->GetBounds();
+    engine::Vec3 a = t.TransformPoint(local.Min());
+    engine::Vec3 c = t.TransformPoint(local.Max());
     return glm::length(c - a);
   }
   return 0;

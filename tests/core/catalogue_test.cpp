@@ -13,6 +13,7 @@
 #include "core/catalogue_loader.hpp"
 #include "core_test_support.hpp"
 #include "platform/engine/object_template.hpp"
+#include "platform/render/renderer.hpp"
 
 namespace norvane::testing {
 namespace {
@@ -83,17 +84,19 @@ TEST_F(ShippedCatalogue, TemplatesAreBuiltAtTrueSize) {
   engine::Transform* pivot = tv->transform().Find("Pivot");
   engine::Transform* leg = tv->transform().Find("Leg");
   engine::Transform* shadow = tv->transform().Find("WallShadow");
-  engine::Transform* screen = tv->transform().Find("Screen");
+  engine::Transform* screen = tv->transform().Find("Panel/Screen");
   ASSERT_TRUE(vesa && pivot && leg && shadow && screen);
   // Wall mount at the centre of the back face, level with the screen centre.
   EXPECT_FLOAT_EQ(vesa->LocalPosition().z, 0);
-  EXPECT_FLOAT_EQ(vesa->LocalPosition().y, screen->LocalPosition().y);
+  EXPECT_FLOAT_EQ(vesa->LocalPosition().y, tv->transform().InverseTransformPoint(screen->Position()).y);
   EXPECT_FLOAT_EQ(vesa->LocalPosition().y, m55->Template.Stand.Height + g.PanelHeight / 2);
   EXPECT_EQ(pivot->LocalPosition(), engine::Vec3(0));
-  EXPECT_LT(screen->LocalPosition().z, -m55->Template.Depth);  // in front of the body
-  auto* shape = screen->gameObject().GetComponent<TVShape>();
-  ASSERT_NE(shape, nullptr);
-  EXPECT_FLOAT_EQ(shape->Size.x, g.ScreenWidth);
+  EXPECT_LT(tv->transform().InverseTransformPoint(screen->Position()).z, -m55->Template.Depth);  // before the body
+  auto* filter = screen->gameObject().GetComponent<engine::MeshFilter>();
+  ASSERT_TRUE(filter && filter->sharedMesh);
+  EXPECT_NE(screen->gameObject().GetComponent<engine::MeshRenderer>(), nullptr);
+  EXPECT_NEAR(filter->sharedMesh->GetBounds().size.x, g.ScreenWidth, 1e-6);
+  EXPECT_NEAR(filter->sharedMesh->GetBounds().size.y, g.ScreenHeight, 1e-6);
   // Standing by default: stand shown, wall shadow hidden.
   EXPECT_TRUE(leg->gameObject().ActiveSelf());
   EXPECT_FALSE(shadow->gameObject().ActiveSelf());
@@ -176,6 +179,8 @@ TEST(CatalogueValidation, RefusesEachBrokenInvariantNamingFileEntryAndField) {
          model(j)["Template"]["Leg"] = {{"Type", "Feet"}};
        },
        "Template: Leg: Spread"},
+      {"turning screen not a flag", [&](json& j) { model(j)["Template"]["TurningScreen"] = "yes"; },
+       "Template: TurningScreen: expected true or false"},
       {"unknown line field", [](json& j) { j["TVs"][0]["Prize"] = 1; }, "TVs[0]: \"Vista V60\": Prize"},
       {"thumbnail outside assets", [](json& j) { j["TVs"][0]["PreviewSprite"] = "../secret.png"; }, "PreviewSprite"},
       {"duplicate line name", [](json& j) { j["TVs"].push_back(j["TVs"][0]); }, "TVs[1]: Name"},
