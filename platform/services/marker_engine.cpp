@@ -202,7 +202,7 @@ void MarkerEngine::FeedTracker() {
     if (const MarkerTarget* m = database_.Find(t->TargetName())) {
       bool seen = false;
       for (const auto& i : infos) seen |= i.name == m->name;
-      if (!seen) infos.push_back({m->name, m->width, m->height});
+      if (!seen) infos.push_back({m->name, m->width, m->height, m->tag, m->imagePath});
     }
   Tracker().SetTargets(std::move(infos));
   trackerFed_ = true;

@@ -33,6 +33,8 @@ struct MarkerTargetInfo {
   std::string name;
   float width = 0;  // printed size in metres
   float height = 0;
+  int tag = -1;           // the fiducial printed on it
+  std::string imagePath;  // its printable image
 };
 
 class MarkerTracker {

@@ -1,0 +1,74 @@
+#include "platform/vision/vision_marker_tracker.hpp"
+
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+
+namespace platform {
+
+namespace {
+
+vision::Intrinsics LensAt(const world::Lens& lens, int width, int height) {
+  return vision::Intrinsics::FromHorizontalFov(lens.hfov, width, height);
+}
+
+bool SameLens(const world::Lens& a, const world::Lens& b) {
+  return a.hfov == b.hfov && a.width == b.width && a.height == b.height;
+}
+
+}  // namespace
+
+VisionMarkerTracker::VisionMarkerTracker(ImageSource source, PrintLoader loader, VisionTrackerOptions options)
+    : source_(std::move(source)), loader_(std::move(loader)), options_(options) {}
+
+VisionMarkerTracker::~VisionMarkerTracker() = default;
+
+void VisionMarkerTracker::SetTargets(std::vector<MarkerTargetInfo> targets) {
+  byTag_.clear();
+  uncalibrated_.clear();
+  for (const MarkerTargetInfo& t : targets) {
+    vision::GrayImage print;
+    std::optional<vision::PrintedTag> tag;
+    if (t.tag >= 0 && loader_ && loader_(t.imagePath, print))
+      tag = vision::FindPrintedTag(print.View(), t.width, t.height, t.tag);
+    if (!tag || byTag_.count(t.tag)) {
+      uncalibrated_.push_back(t.name);
+      continue;
+    }
+    byTag_[t.tag] = {t.name, *tag};
+  }
+  tracker_.reset();  // the set of tags changed
+}
+
+const vision::TrackerFrameStats& VisionMarkerTracker::LastFrame() const {
+  static const vision::TrackerFrameStats none{};
+  return tracker_ ? tracker_->LastFrame() : none;
+}
+
+std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame) {
+  std::vector<MarkerSighting> out;
+  if (byTag_.empty() || !source_ || frame.lens.width <= 0 || frame.lens.height <= 0) return out;
+  const int width = options_.workingWidth;
+  const int height = std::max(16, int(std::lround(double(width) * frame.lens.height / frame.lens.width)));
+  if (!tracker_ || !SameLens(trackerLens_, frame.lens)) {
+    std::map<int, double> sides;
+    for (const auto& [id, t] : byTag_) sides[id] = t.tag.side;
+    tracker_ =
+        std::make_unique<vision::MarkerTracker>(std::move(sides), LensAt(frame.lens, width, height), options_.tracker);
+    trackerLens_ = frame.lens;
+  }
+  if (!source_(frame, width, height, image_) || image_.width != width || image_.height != height) return out;
+  for (const vision::TagObservation& o : tracker_->Track(image_.View())) {
+    const Target& t = byTag_.at(o.id);
+    // The tag's pose, then back to the print's centre.
+    const glm::dvec3 toPrintCentre = o.pose.rotation * glm::dvec3{-t.tag.offsetX, 0, -t.tag.offsetZ};
+    MarkerSighting s;
+    s.target = t.name;
+    s.quality = o.limited ? SightingQuality::Partial : SightingQuality::Full;
+    s.inCamera.position = engine::Vec3(o.pose.position + toPrintCentre);
+    s.inCamera.rotation = glm::normalize(glm::quat_cast(glm::mat3(o.pose.rotation)));
+    out.push_back(s);
+  }
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+// The marker tracker that sees: each frame it takes the camera's image at a
+// working resolution, finds the printed fiducials in it and computes each
+// print's pose from the tag's corners, its printed size and the lens. The
+// geometric tracker, which is told by the room's geometry, is its reference.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/services/marker_tracker.hpp"
+#include "platform/vision/marker_tracker.hpp"
+#include "platform/vision/print_calibration.hpp"
+
+namespace platform {
+
+struct VisionTrackerOptions {
+  int workingWidth = 480;  // the camera image is searched at this width
+  vision::TrackerOptions tracker{};
+};
+
+class VisionMarkerTracker : public MarkerTracker {
+ public:
+  // Delivers the camera image of a frame as grey pixels at width x height
+  // (the lens's shape); false when there is none this frame.
+  using ImageSource = std::function<bool(const CameraFrame&, int width, int height, vision::GrayImage&)>;
+  // Reads a marker's print (its image file) as grey pixels.
+  using PrintLoader = std::function<bool(const std::string& path, vision::GrayImage&)>;
+
+  VisionMarkerTracker(ImageSource source, PrintLoader loader, VisionTrackerOptions options = {});
+  ~VisionMarkerTracker() override;
+
+  std::string Name() const override { return "vision"; }
+  void SetTargets(std::vector<MarkerTargetInfo> targets) override;
+  std::vector<MarkerSighting> Track(const CameraFrame& frame) override;
+
+  // Targets whose print showed no tag (they are never seen), by name.
+  const std::vector<std::string>& Uncalibrated() const { return uncalibrated_; }
+  // The search of the last frame: whole or in windows, pixels looked at.
+  const vision::TrackerFrameStats& LastFrame() const;
+
+ private:
+  struct Target {
+    std::string name;
+    vision::PrintedTag tag;
+  };
+  ImageSource source_;
+  PrintLoader loader_;
+  VisionTrackerOptions options_;
+  std::map<int, Target> byTag_;
+  std::vector<std::string> uncalibrated_;
+  std::unique_ptr<vision::MarkerTracker> tracker_;
+  world::Lens trackerLens_{};
+  vision::GrayImage image_;
+};
+
+}  // namespace platform

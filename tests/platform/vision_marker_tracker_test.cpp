@@ -1,0 +1,86 @@
+// The pixel tracker behind the marker engine's tracker interface: it finds
+// where the tag sits on each print from the print's own image, then reports
+// the print's pose from what the camera image shows.
+#include "platform/vision/vision_marker_tracker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+
+#include "tests/platform/vision_synthetic.hpp"
+
+namespace platform {
+namespace {
+
+constexpr double kPrintW = 0.2, kPrintH = 0.26, kTagSide = 0.14, kTagOffsetZ = -0.02;
+
+// A print 400 x 520 px: white, the tag 14 cm across, 2 cm below the centre.
+vision::GrayImage Print(int tagId) {
+  vision::GrayImage img(400, 520, 235);
+  const double mPerPx = kPrintW / 400, cell = kTagSide / 8;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const double lx = (x + 0.5) * mPerPx - kPrintW / 2, lz = kPrintH / 2 - (y + 0.5) * mPerPx - kTagOffsetZ;
+      const double gx = (lx + 5 * cell) / cell, gy = (5 * cell - lz) / cell;
+      if (gx >= 0 && gy >= 0 && gx < 10 && gy < 10)
+        img.At(x, y) = vision::testing::TagCell(tagId, int(gx), int(gy)) ? 235 : 20;
+    }
+  return img;
+}
+
+TEST(VisionMarkerTracker, FindsTheTagOnThePrintAndReportsThePrintsPose) {
+  // The print 1.2 m ahead, tilted back 25 degrees, a little to the left.
+  const glm::dmat3 facing(glm::dvec3{1, 0, 0}, glm::dvec3{0, 0, -1}, glm::dvec3{0, 1, 0});
+  const double tilt = 25 * 3.14159265358979 / 180;
+  const glm::dmat3 tilted = glm::dmat3(glm::dvec3{1, 0, 0}, glm::dvec3{0, std::cos(tilt), std::sin(tilt)},
+                                       glm::dvec3{0, -std::sin(tilt), std::cos(tilt)}) *
+                            facing;
+  const glm::dvec3 printCentre{-0.1, 0.05, 1.2};
+  const vision::SquarePose tagPose{tilted, printCentre + tilted * glm::dvec3{0, 0, kTagOffsetZ}, 0};
+
+  int sourceCalls = 0;
+  VisionMarkerTracker tracker(
+      [&](const CameraFrame& f, int w, int h, vision::GrayImage& out) {
+        ++sourceCalls;
+        out = vision::testing::RenderTag(4, kTagSide, tagPose, vision::Intrinsics::FromHorizontalFov(f.lens.hfov, w, h),
+                                         w, h, 4, 9, 1.5);
+        return true;
+      },
+      [](const std::string& path, vision::GrayImage& out) {
+        if (path != "delvara.png") return false;
+        out = Print(4);
+        return true;
+      });
+  tracker.SetTargets({{"Delvara", float(kPrintW), float(kPrintH), 4, "delvara.png"},
+                      {"Missing", float(kPrintW), float(kPrintH), 5, "missing.png"}});
+  ASSERT_EQ(tracker.Uncalibrated(), std::vector<std::string>{"Missing"});
+
+  CameraFrame frame;
+  frame.lens = {53.1f, 1440, 1920};
+  const auto seen = tracker.Track(frame);
+  EXPECT_EQ(sourceCalls, 1);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target, "Delvara");
+  EXPECT_EQ(seen[0].quality, SightingQuality::Full);
+  EXPECT_LT(glm::length(glm::dvec3(seen[0].inCamera.position) - printCentre), 0.01 * 1.2);
+  const glm::dquat want = glm::quat_cast(tilted);
+  EXPECT_LT(glm::degrees(glm::angle(glm::dquat(seen[0].inCamera.rotation) * glm::inverse(want))), 1.0);
+}
+
+TEST(VisionMarkerTracker, SeesNothingWithoutAnImageOrTargets) {
+  VisionMarkerTracker none([](const CameraFrame&, int, int, vision::GrayImage&) { return false; },
+                           [](const std::string&, vision::GrayImage& out) {
+                             out = Print(0);
+                             return true;
+                           });
+  CameraFrame frame;
+  frame.lens = {53.1f, 1440, 1920};
+  EXPECT_TRUE(none.Track(frame).empty());
+  none.SetTargets({{"NorvaneAR", float(kPrintW), float(kPrintH), 0, "n.png"}});
+  EXPECT_TRUE(none.Uncalibrated().empty());
+  EXPECT_TRUE(none.Track(frame).empty());
+}
+
+}  // namespace
+}  // namespace platform
