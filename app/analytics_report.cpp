@@ -89,13 +89,30 @@ int RunAnalyticsReport(const std::string& dataDir, std::ostream& out) {
   ok = ok && Query(
                  db, "SELECT name, interval_ms FROM reports WHERE kind = 'timing' AND category = 'TV Time'",
                  [&](sqlite3_stmt* st) { viewing[Column(st, 0)].push_back(sqlite3_column_int64(st, 1)); }, error);
+  const int code = sqlite3_errcode(db);
   sqlite3_close(db);
   if (!ok) {
-    out << "Cannot read " << path << ": " << error << "\n";
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+      out << path << ": corrupt (" << error
+          << "); left as it is: the application moves it aside and makes a new one on its next run\n";
+    else
+      out << "Cannot read " << path << ": " << error << "\n";
     return 1;
   }
 
   out << "Analytics report: " << path << "\n";
+  // Databases the application found corrupt and moved aside are not counted.
+  std::vector<std::string> aside;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path(), ec)) {
+    const std::string name = e.path().filename().string();
+    const std::string prefix = std::string(platform::kAnalyticsDatabaseName) + ".corrupt-";
+    if (name.rfind(prefix, 0) == 0 && name.find("-wal") == std::string::npos &&
+        name.find("-shm") == std::string::npos && name.find("-journal") == std::string::npos)
+      aside.push_back(e.path().string());
+  }
+  std::sort(aside.begin(), aside.end());
+  for (const auto& a : aside)
+    out << "Not counted: " << a << " (found corrupt and moved aside by the application; kept as it was)\n";
   out << "Sessions: " << sessions << "\n\n";
   out << "Partner launches:\n";
   if (launches.empty()) out << "  (none)\n";

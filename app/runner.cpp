@@ -271,7 +271,14 @@ int Runner::Run() {
     remoteLog_->Destroy();  // reports its lost-message count on standard error
     remoteLog_.reset();
   }
-  if (auto* db = dynamic_cast<platform::SqliteAnalyticsClient*>(platform::DefaultAnalyticsClient().get())) db->Flush();
+  if (auto* db = dynamic_cast<platform::SqliteAnalyticsClient*>(platform::DefaultAnalyticsClient().get())) {
+    db->Flush();
+    // Said once, at the end: reports that are not in the database are lost
+    // to the analyst, and the run must not look as if nothing happened.
+    if (const std::uint64_t lost = db->Unstored())
+      err_ << fmt::format("norvane-ar: {} analytics report{} could not be stored in {}: {}\n", lost,
+                          lost == 1 ? "" : "s", db->DatabasePath(), db->LastError());
+  }
   out_.flush();
   return failed_ ? 1 : 0;
 }

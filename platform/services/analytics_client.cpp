@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <random>
 
 #include "platform/engine/log.hpp"
@@ -136,10 +138,8 @@ void SqliteAnalyticsClient::Enqueue(Report&& r) {
   bool wake = false;
   {
     std::lock_guard lock(mu_);
-    ++enqueued_;
-    if (pending_.size() >= opts_.maxPending) {
+    if (pending_.size() + kept_ >= opts_.maxPending) {
       ++dropped_;
-      ++done_;
       return;
     }
     pending_.push_back(std::move(r));
@@ -152,10 +152,11 @@ void SqliteAnalyticsClient::Enqueue(Report&& r) {
 
 void SqliteAnalyticsClient::Flush() {
   std::unique_lock lock(mu_);
-  const std::uint64_t target = enqueued_;
+  // The next cycle to start takes every report handed over so far.
+  const std::uint64_t target = cyclesStarted_ + 1;
   flushRequested_ = true;
   wake_.notify_one();
-  flushed_.wait(lock, [&] { return done_ >= target; });
+  flushed_.wait(lock, [&] { return cyclesDone_ >= target; });
 }
 
 std::uint64_t SqliteAnalyticsClient::Stored() const {
@@ -166,9 +167,17 @@ std::uint64_t SqliteAnalyticsClient::Dropped() const {
   std::lock_guard lock(mu_);
   return dropped_;
 }
+std::uint64_t SqliteAnalyticsClient::Unstored() const {
+  std::lock_guard lock(mu_);
+  return dropped_ + kept_ + pending_.size();
+}
 bool SqliteAnalyticsClient::Failed() const {
   std::lock_guard lock(mu_);
   return failed_;
+}
+std::string SqliteAnalyticsClient::LastError() const {
+  std::lock_guard lock(mu_);
+  return lastError_;
 }
 
 void SqliteAnalyticsClient::Fail(const std::string& what) {
@@ -177,51 +186,116 @@ void SqliteAnalyticsClient::Fail(const std::string& what) {
     std::lock_guard lock(mu_);
     first = !failed_;
     failed_ = true;
+    lastError_ = what;
   }
-  if (first) engine::Log::Error("Analytics: reports are not stored: " + what);
+  if (first) engine::Log::Error("Analytics: reports are not stored: " + what + " (they are kept and tried again)");
+}
+
+namespace {
+bool IsCorrupt(int code) {
+  return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
+}
+}  // namespace
+
+// Keeps the damaged file (an analyst may want what it still holds) under a
+// name that says what it is, with its journal files, so a new database can
+// be made in its place.
+void SqliteAnalyticsClient::MoveAside(const std::string& why) {
+  db_.reset();
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string aside = path_ + ".corrupt-" + stamp;
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(aside, ec); ++n)
+    aside = path_ + ".corrupt-" + stamp + "-" + std::to_string(n);
+  std::filesystem::rename(path_, aside, ec);
+  if (ec) {
+    Fail(path_ + " is corrupt (" + why + ") and cannot be moved aside: " + ec.message());
+    return;
+  }
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    std::error_code ignored;
+    if (std::filesystem::exists(path_ + suffix, ignored))
+      std::filesystem::rename(path_ + suffix, aside + suffix, ignored);
+  }
+  engine::Log::Error("Analytics: " + path_ + " is corrupt (" + why + "): moved aside to " + aside +
+                     "; a new database is made");
 }
 
 bool SqliteAnalyticsClient::Open() {
-  auto db = std::make_unique<Db>();
-  std::error_code ec;
-  const auto folder = std::filesystem::path(path_).parent_path();
-  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  if (sqlite3_open_v2(path_.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
-    Fail("cannot open " + path_ + ": " + (db->db ? sqlite3_errmsg(db->db) : "out of memory"));
-    return false;
-  }
-  sqlite3_busy_timeout(db->db, 2000);
-  // WAL with normal syncing: a committed batch survives the process being
-  // killed (it is in the OS's hands); only a power cut may lose the last one.
-  const char* setup =
-      "PRAGMA journal_mode=WAL;"
-      "PRAGMA synchronous=NORMAL;"
-      "CREATE TABLE IF NOT EXISTS reports("
-      " id INTEGER PRIMARY KEY,"
-      " time_ms INTEGER NOT NULL,"
-      " session TEXT NOT NULL,"
-      " kind TEXT NOT NULL,"
-      " category TEXT, action TEXT, label TEXT, value INTEGER,"
-      " interval_ms INTEGER, name TEXT, title TEXT);";
-  char* err = nullptr;
-  if (sqlite3_exec(db->db, setup, nullptr, nullptr, &err) != SQLITE_OK) {
-    Fail("cannot prepare " + path_ + ": " + (err ? err : "unknown error"));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto db = std::make_unique<Db>();
+    std::error_code ec;
+    const auto folder = std::filesystem::path(path_).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    if (sqlite3_open_v2(path_.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      Fail("cannot open " + path_ + ": " + (db->db ? sqlite3_errmsg(db->db) : "out of memory"));
+      return false;
+    }
+    sqlite3_extended_result_codes(db->db, 1);
+    sqlite3_busy_timeout(db->db, 2000);
+    // WAL with normal syncing: a committed batch survives the process being
+    // killed (it is in the OS's hands); only a power cut may lose the last one.
+    const char* setup =
+        "PRAGMA journal_mode=WAL;"
+        "PRAGMA synchronous=NORMAL;"
+        "CREATE TABLE IF NOT EXISTS reports("
+        " id INTEGER PRIMARY KEY,"
+        " time_ms INTEGER NOT NULL,"
+        " session TEXT NOT NULL,"
+        " kind TEXT NOT NULL,"
+        " category TEXT, action TEXT, label TEXT, value INTEGER,"
+        " interval_ms INTEGER, name TEXT, title TEXT);";
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db->db, setup, nullptr, nullptr, &err);
+    const std::string why = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);
-    return false;
+    if (rc == SQLITE_OK) {
+      // A damaged file may open and still fail its first read.
+      sqlite3_stmt* check = nullptr;
+      int crc = sqlite3_prepare_v2(db->db, "SELECT COUNT(*) FROM reports", -1, &check, nullptr);
+      if (crc == SQLITE_OK) crc = sqlite3_step(check) == SQLITE_ROW ? SQLITE_OK : sqlite3_errcode(db->db);
+      sqlite3_finalize(check);
+      if (IsCorrupt(crc) && attempt == 0) {
+        db.reset();
+        MoveAside(sqlite3_errstr(crc));
+        continue;
+      }
+    } else if (IsCorrupt(rc) && attempt == 0) {
+      db.reset();
+      MoveAside(why);
+      continue;
+    } else {
+      Fail("cannot prepare " + path_ + ": " + why);
+      return false;
+    }
+    const char* insert =
+        "INSERT INTO reports(time_ms, session, kind, category, action, label, value, interval_ms, name, title)"
+        " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+    if (sqlite3_prepare_v2(db->db, insert, -1, &db->insert, nullptr) != SQLITE_OK) {
+      Fail("cannot prepare " + path_ + ": " + sqlite3_errmsg(db->db));
+      return false;
+    }
+    db_ = std::move(db);
+    return true;
   }
-  const char* insert =
-      "INSERT INTO reports(time_ms, session, kind, category, action, label, value, interval_ms, name, title)"
-      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
-  if (sqlite3_prepare_v2(db->db, insert, -1, &db->insert, nullptr) != SQLITE_OK) {
-    Fail("cannot prepare " + path_ + ": " + sqlite3_errmsg(db->db));
-    return false;
-  }
-  db_ = std::move(db);
-  return true;
+  return false;
 }
 
-void SqliteAnalyticsClient::Write(std::vector<Report>& batch) {
+bool SqliteAnalyticsClient::Write(std::vector<Report>& batch) {
+  int code = SQLITE_OK;
+  if (WriteOnce(batch, code)) return true;
+  if (!IsCorrupt(code)) return false;
+  // Damage found while writing: the file goes aside and the batch goes into a new one.
+  MoveAside(sqlite3_errstr(code));
+  return Open() && WriteOnce(batch, code);
+}
+
+bool SqliteAnalyticsClient::WriteOnce(std::vector<Report>& batch, int& code) {
   sqlite3* db = db_->db;
   sqlite3_stmt* st = db_->insert;
   bool ok = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -260,43 +334,70 @@ void SqliteAnalyticsClient::Write(std::vector<Report>& batch) {
   sqlite3_reset(st);
   if (ok) ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
   if (!ok) {
+    code = sqlite3_extended_errcode(db);
     Fail("cannot write " + path_ + ": " + sqlite3_errmsg(db));
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   }
-  std::lock_guard lock(mu_);
-  (ok ? stored_ : dropped_) += batch.size();
-  done_ += batch.size();
+  return ok;
 }
 
 void SqliteAnalyticsClient::Run() {
-  const bool open = Open();
-  std::vector<Report> batch;
+  using Clock = std::chrono::steady_clock;
+  Open();
+  Clock::time_point nextTry = Clock::now() + opts_.retryInterval;
+  std::vector<Report> batch, kept;
   batch.reserve(opts_.batchSize);
   for (;;) {
-    bool stopping;
+    bool stopping, flushing;
+    std::uint64_t cycle;
     {
       std::unique_lock lock(mu_);
       wake_.wait_for(lock, opts_.flushInterval,
                      [&] { return stop_ || flushRequested_ || pending_.size() >= opts_.batchSize; });
+      flushing = flushRequested_;
       flushRequested_ = false;
       stopping = stop_;
       batch.swap(pending_);
       pending_.reserve(opts_.batchSize);
+      cycle = ++cyclesStarted_;
     }
+    // Kept reports go first, so the rows keep the order of the reports.
+    const bool hadKept = !kept.empty();
+    if (hadKept) {
+      kept.insert(kept.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+      batch.swap(kept);
+      kept.clear();
+    }
+    std::size_t stored = 0;
     if (!batch.empty()) {
-      if (open) {
-        Write(batch);
-      } else {
-        std::lock_guard lock(mu_);
-        dropped_ += batch.size();
-        done_ += batch.size();
+      const bool due = stopping || flushing || Clock::now() >= nextTry;
+      if (!db_ && due) Open();
+      // After a failure the database is tried again only every retryInterval.
+      if (db_ && (due || !hadKept)) {
+        if (Write(batch)) {
+          stored = batch.size();
+          batch.clear();
+        }
       }
+      if (!batch.empty()) nextTry = Clock::now() + opts_.retryInterval;
+      kept.swap(batch);
       batch.clear();
+    }
+    {
+      std::lock_guard lock(mu_);
+      stored_ += stored;
+      if (stored && hadKept) lastError_.clear();  // the kept reports are in
+      kept_ = kept.size();
+      cyclesDone_ = cycle;
     }
     flushed_.notify_all();
     if (stopping) {
       std::lock_guard lock(mu_);
-      if (pending_.empty()) break;
+      if (pending_.empty()) {
+        dropped_ += kept_;  // the last try failed: these are lost
+        kept_ = 0;
+        break;
+      }
     }
   }
   db_.reset();

@@ -6,10 +6,14 @@
 // SqliteAnalyticsClient stores the reports in an SQLite database, one row per
 // report, written by a background thread in batches at least every
 // `flushInterval`, so that a report is on disk well within a second even if
-// the process is killed. If the database cannot be opened or written the
-// reports are dropped, the application goes on, and the failure is logged
-// once. Each report is also put on the platform trace ("analytics ..."),
-// without the random session id so that runs trace alike.
+// the process is killed. A database that is corrupt (or not a database) is
+// moved aside, kept under a name that says so ("analytics.db.corrupt-<time>"),
+// and a new one is made. A batch that cannot be written (full disk, folder
+// not writable) is kept and tried again, up to `maxPending` reports; the
+// application goes on, the failure is logged once, and Unstored() tells how
+// many reports are not in the database. Each report is also put on the
+// platform trace ("analytics ..."), without the random session id so that
+// runs trace alike.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -46,9 +50,10 @@ class SqliteAnalyticsClient final : public AnalyticsClient {
  public:
   struct Options {
     std::chrono::milliseconds flushInterval{200};
-    std::size_t batchSize = 4096;       // a full batch is written at once
-    std::size_t maxPending = 1u << 20;  // beyond this reports are dropped (disk too slow or failing)
-    bool trace = true;                  // put each report on the platform trace
+    std::size_t batchSize = 4096;                   // a full batch is written at once
+    std::size_t maxPending = 1u << 20;              // waiting or kept reports; beyond this reports are dropped
+    std::chrono::milliseconds retryInterval{1000};  // how often a database that failed is tried again
+    bool trace = true;                              // put each report on the platform trace
   };
   explicit SqliteAnalyticsClient(std::string databasePath);
   SqliteAnalyticsClient(std::string databasePath, Options options);
@@ -65,14 +70,17 @@ class SqliteAnalyticsClient final : public AnalyticsClient {
                  std::string_view label) override;
   void LogScreen(std::string_view title) override;
 
-  // Blocks until every report handed over before the call is written or
-  // dropped. For tests and orderly shutdown.
+  // Blocks until every report handed over before the call has been tried:
+  // written, or kept for another try, or dropped. For tests and orderly
+  // shutdown.
   void Flush();
 
   const std::string& DatabasePath() const { return path_; }
   std::uint64_t Stored() const;
-  std::uint64_t Dropped() const;
-  bool Failed() const;                                     // the database could not be opened or written
+  std::uint64_t Dropped() const;   // given up: over the limit, or still not written when the client stopped
+  std::uint64_t Unstored() const;  // not in the database: dropped, kept for another try, or waiting
+  bool Failed() const;             // the database could not be opened or written at some point
+  std::string LastError() const;   // why, when Failed()
   const std::string& Session() const { return session_; }  // main thread
 
  private:
@@ -86,7 +94,9 @@ class SqliteAnalyticsClient final : public AnalyticsClient {
   void Enqueue(Report&& r);
   void Run();
   bool Open();
-  void Write(std::vector<Report>& batch);
+  bool Write(std::vector<Report>& batch);
+  bool WriteOnce(std::vector<Report>& batch, int& code);
+  void MoveAside(const std::string& why);
   void Fail(const std::string& what);
 
   std::string path_;
@@ -97,10 +107,12 @@ class SqliteAnalyticsClient final : public AnalyticsClient {
   std::condition_variable wake_;
   std::condition_variable flushed_;
   std::vector<Report> pending_;
-  std::uint64_t enqueued_ = 0, done_ = 0, stored_ = 0, dropped_ = 0;
+  std::uint64_t stored_ = 0, dropped_ = 0, kept_ = 0;
+  std::uint64_t cyclesStarted_ = 0, cyclesDone_ = 0;  // writer cycles, each taking every waiting report
   bool stop_ = false;
   bool flushRequested_ = false;
   bool failed_ = false;
+  std::string lastError_;
 
   struct Db;
   std::unique_ptr<Db> db_;  // writer thread only

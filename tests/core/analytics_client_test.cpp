@@ -101,19 +101,56 @@ TEST(SqliteAnalyticsClient, StoresOneRowPerReportWithItsFieldsAndTracesIt) {
   EXPECT_LT(std::llabs(now - t), 60'000);
 }
 
-TEST(SqliteAnalyticsClient, UnwritableDatabaseIsLoggedOnceAndTheCallerGoesOn) {
+TEST(SqliteAnalyticsClient, UnwritableDatabaseKeepsTheReportsAndStoresThemOnceItCan) {
   TempDir dir;
   std::ofstream(dir.File("file")) << "x";
   LogRecorder log;
-  platform::SqliteAnalyticsClient c(dir.File("file/sub/analytics.db"));  // a folder that cannot exist
+  platform::SqliteAnalyticsClient c(dir.File("file/sub/analytics.db"));  // a folder that cannot exist yet
   for (int i = 0; i < 3; ++i) {
-    c.LogEvent("Launch", "Partner", "Ardena", 0);
+    c.LogEvent("Launch", "Partner", "Ardena", i);
     c.Flush();
   }
   EXPECT_TRUE(c.Failed());
-  EXPECT_EQ(c.Dropped(), 3u);
+  EXPECT_EQ(c.Unstored(), 3u);
+  EXPECT_EQ(c.Dropped(), 0u);  // kept, not given up
   EXPECT_EQ(log.Matching("Analytics: reports are not stored").size(), 1u);
   EXPECT_EQ(log.lines.front().rfind("error: ", 0), 0u);
+
+  // The folder becomes possible: the kept reports are written, in order.
+  fs::remove(dir.File("file"));
+  c.LogEvent("Launch", "Partner", "Belmira", 3);
+  c.Flush();
+  EXPECT_EQ(c.Stored(), 4u);
+  EXPECT_EQ(c.Unstored(), 0u);
+  EXPECT_EQ(Rows(dir.File("file/sub/analytics.db"), "SELECT value FROM reports ORDER BY id"),
+            (std::vector<std::string>{"0", "1", "2", "3"}));
+  EXPECT_EQ(log.Matching("Analytics: reports are not stored").size(), 1u);
+}
+
+TEST(SqliteAnalyticsClient, CorruptDatabaseIsMovedAsideKeptAndReplaced) {
+  TempDir dir;
+  const std::string db = dir.File("analytics.db");
+  const std::string junk(8192, 'j');
+  std::ofstream(db, std::ios::binary) << junk;
+  LogRecorder log;
+  {
+    platform::SqliteAnalyticsClient c(db);
+    c.LogEvent("Launch", "Partner", "Ardena", 0);
+    c.LogEvent("Launch", "Partner", "Ardena", 1);
+    c.Flush();
+    EXPECT_EQ(c.Stored(), 2u);
+    EXPECT_EQ(c.Unstored(), 0u);
+  }
+  EXPECT_EQ(Rows(db, "SELECT COUNT(*) FROM reports"), std::vector<std::string>{"2"});
+  std::vector<fs::path> aside;
+  for (const auto& e : fs::directory_iterator(fs::path(db).parent_path()))
+    if (e.path().filename().string().rfind("analytics.db.corrupt-", 0) == 0) aside.push_back(e.path());
+  ASSERT_EQ(aside.size(), 1u);
+  std::ifstream in(aside[0], std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), junk);  // kept as it was
+  const auto moved = log.Matching("is corrupt");
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_NE(moved[0].find("moved aside to " + aside[0].string()), std::string::npos) << moved[0];
 }
 
 // A child process keeps reporting; it notes on shared memory when each report
