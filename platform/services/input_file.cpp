@@ -257,7 +257,18 @@ class StrictBuilder {
         w += plain ? (w.empty() ? "" : ".") + k : "[" + ExcerptText(k) + "]";
       }
     }
-    return w;
+    return ShortPath(std::move(w));
+  }
+
+  // A deep path of long keys is cut in the middle: its head and its tail say
+  // where the value is.
+  static std::string ShortPath(std::string w) {
+    constexpr std::size_t kHead = 60, kTail = 100;
+    if (w.size() <= kHead + kTail + 3) return w;
+    std::size_t head = kHead, tail = w.size() - kTail;
+    while (head > 0 && (static_cast<unsigned char>(w[head]) & 0xC0) == 0x80) --head;
+    while (tail < w.size() && (static_cast<unsigned char>(w[tail]) & 0xC0) == 0x80) ++tail;
+    return w.substr(0, head) + "..." + w.substr(tail);
   }
 
   bool Refuse(const std::string& where, const std::string& problem) {

@@ -108,6 +108,15 @@ TEST(JsonDocument, DeepNestingIsRefusedBeforeAnyTreeIsBuilt) {
   EXPECT_NE(e.find("dev.json: "), std::string::npos);
   EXPECT_NE(e.find("nested deeper than 64 levels"), std::string::npos) << e.substr(0, 300);
   EXPECT_LT(e.size(), 600u);
+
+  // Sixty levels of long keys: the path is cut in the middle, keeping where it starts and ends.
+  std::string longKeys;
+  for (int i = 0; i < 60; ++i) longKeys += "{\"" + std::string(50, static_cast<char>('a' + i % 26)) + " key\": ";
+  longKeys += "1e400" + std::string(60, '}');
+  const std::string p = ErrorOf([&] { platform::ParseJsonDocument(longKeys, "dev.json"); });
+  EXPECT_LT(p.size(), 300u) << p;
+  EXPECT_EQ(p.rfind("dev.json: [\"aaaa", 0), 0u) << p;
+  EXPECT_NE(p.find("...\"]: number out of range: 1e400"), std::string::npos) << p;
 }
 
 TEST(Excerpt, ShortFlatAndEscapedWhateverTheValue) {
