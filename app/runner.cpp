@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -33,6 +34,43 @@ std::map<std::string, Runner::StateReader>& StateReaders() {
   return m;
 }
 std::mutex gOutMu;
+
+// SIGTERM and SIGINT end the run as a quit does: the handler only notes the
+// signal; the frame loop sees it after the frame and quits the application,
+// so the queued reports are written and the remote log reports its counts.
+// A second signal while that shutdown runs ends the process at once.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void OnStopSignal(int sig) {
+  if (gStopSignal) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return;
+  }
+  gStopSignal = sig;
+}
+
+class StopSignals {
+ public:
+  StopSignals() {
+    gStopSignal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, &oldTerm_);
+    sigaction(SIGINT, &sa, &oldInt_);
+  }
+  ~StopSignals() {
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+    sigaction(SIGINT, &oldInt_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction oldTerm_ {};
+  struct sigaction oldInt_ {};
+};
 
 std::vector<std::string> AsList(const json& v) {
   if (v.is_string()) return {v.get<std::string>()};
@@ -98,6 +136,7 @@ Runner::~Runner() {
   if (logSink_) engine::Log::RemoveSink(logSink_);
   if (traceSink_) platform::Trace::RemoveSink(traceSink_);
   preUpdate_.Disconnect();
+  frameEnded_.Disconnect();
   events_.reset();
   drawing_.reset();
   engine_.reset();
@@ -200,6 +239,9 @@ void Runner::Boot() {
                   : fmt::format("{:.3f} platform {} {}", engine_ ? engine_->GameTime() : 0.0, action, details),
               true);
   });
+  frameEnded_ = engine_->FrameEnded.Connect([this] {
+    if (gStopSignal) engine_->RequestQuit();
+  });
   // Input actions are delivered first thing in the frame, before routing.
   preUpdate_ = engine_->PreUpdate.Connect([this] {
     auto actions = std::move(pendingInput_);
@@ -215,6 +257,7 @@ void Runner::Boot() {
 }
 
 int Runner::Run() {
+  const StopSignals signals;
   Scenario sc;
   if (!opts_.scenarioPath.empty()) {
     try {
@@ -241,6 +284,7 @@ int Runner::Run() {
     return 2;
   }
 
+  if (gStopSignal) engine_->RequestQuit();  // a signal during start-up
   int frames = opts_.frames;
   if (opts_.scenarioPath.empty()) {
     engine_->StepFrames(frames >= 0 ? frames : 300);
@@ -280,6 +324,11 @@ int Runner::Run() {
                           lost == 1 ? "" : "s", db->DatabasePath(), db->LastError());
   }
   out_.flush();
+  if (const int sig = gStopSignal) {
+    err_ << fmt::format("norvane-ar: stopped by {} at {:.3f} s; the run ended as a quit does\n",
+                        sig == SIGTERM ? "SIGTERM" : "SIGINT", engine_->GameTime());
+    return 128 + sig;
+  }
   return failed_ ? 1 : 0;
 }
 

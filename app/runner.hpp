@@ -48,7 +48,8 @@ class Runner {
   Runner& operator=(const Runner&) = delete;
 
   // Runs the whole job; returns the process exit code (0 ok, 1 a failed
-  // expectation or step, 2 bad input).
+  // expectation or step, 2 bad input, 128 + the signal number when SIGTERM
+  // or SIGINT ended the run, which then ends as a quit does).
   int Run();
 
   // For step runners.
@@ -105,6 +106,7 @@ class Runner {
   std::unique_ptr<Brintel::Logger::LogstashUdpLoggerWriter> remoteLog_;
   std::vector<std::function<void()>> pendingInput_;
   engine::Connection preUpdate_;
+  engine::Connection frameEnded_;
   int logSink_ = 0;
   int traceSink_ = 0;
   Window log_;
