@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ar/portal/portal_interior.hpp"
 #include "platform/physics/collider.hpp"
 #include "platform/render/material.hpp"
 #include "platform/render/mesh.hpp"
@@ -22,10 +23,12 @@ struct Palette {
       leaves;
 };
 
-std::shared_ptr<engine::Material> MakeMaterial(const char* name, Color c, Side /*side*/) {
+std::shared_ptr<engine::Material> MakeMaterial(const char* name, Color c, Side side) {
   auto m = std::make_shared<engine::Material>("Standard");
   m->SetName(name);
   m->SetColor(c);
+  if (side == Side::Mask) PortalInterior::MakeDoorway(*m);
+  if (side == Side::Inside) m->stencil = PortalInterior::InsideStencil();
   return m;
 }
 
@@ -39,6 +42,7 @@ Palette MakePalette() {
   p.backWall = MakeMaterial("ShowroomBackWall", {0.30f, 0.36f, 0.44f, 1}, Side::Inside);
   p.ceiling = MakeMaterial("ShowroomCeiling", {0.95f, 0.95f, 0.94f, 1}, Side::Inside);
   p.lamp = MakeMaterial("ShowroomLamp", {1.0f, 0.97f, 0.86f, 1}, Side::Inside);
+  p.lamp->SetColor(engine::Material::kEmissionColor, {0.9f, 0.85f, 0.7f, 1});
   p.cabinet = MakeMaterial("ShowroomCabinet", {0.22f, 0.17f, 0.13f, 1}, Side::Inside);
   p.rug = MakeMaterial("ShowroomRug", {0.70f, 0.66f, 0.58f, 1}, Side::Inside);
   p.pot = MakeMaterial("ShowroomPlantPot", {0.80f, 0.78f, 0.74f, 1}, Side::Inside);
@@ -117,6 +121,7 @@ PortalObjects BuildPortal(const std::string& name, engine::Transform* parent) {
   mask.transform().SetLocalEulerAngles(kPortalPivotEuler);
 
   GameObject& room = GameObject::Create(PortalParts::Showroom, &root.transform());
+  room.AddComponent<PortalInterior>();
   out.showroom = &room;
   BuildShowroom(room, cube, p, out);
 
