@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
+#include "platform/engine/callback.hpp"
+#include "platform/engine/engine_internal.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/time.hpp"
 
@@ -11,13 +14,20 @@ namespace engine {
 namespace {
 Engine* gCurrent = nullptr;
 constexpr double kTimeEpsilon = 1e-7;
+constexpr std::size_t kPrefetchAhead = 8;
 }  // namespace
 
-Engine::Engine(EngineConfig cfg) : cfg_(cfg) {
+namespace detail {
+EngineCore& CoreOf(Engine& e) {
+  return *e.core_;
+}
+}  // namespace detail
+
+Engine::Engine(EngineConfig cfg) : cfg_(cfg), core_(std::make_unique<detail::EngineCore>(*this)) {
   previous_ = gCurrent;
   gCurrent = this;
-  previousClock_ = detail::gClock;
-  detail::gClock = &clock_;
+  core_->previousClock_ = detail::gClock;
+  detail::gClock = &core_->clock_;
   Log::SetMainThread();
   scenes_ = std::make_unique<SceneManager>();
 }
@@ -26,103 +36,147 @@ Engine::~Engine() {
   // Tear the scenes down while this engine is still current, so their
   // destruction callbacks can reach it.
   scenes_.reset();
-  for (Routine::Handle h : routines_)
-    if (h) {
-      h.promise().status->running = false;
-      h.promise().status->handle = {};
-      h.destroy();
-    }
-  routines_.clear();
-  graveyard_.clear();
+  detail::gClock = core_->previousClock_;
+  core_.reset();
   renderState_.reset();
   gCurrent = previous_;
-  detail::gClock = previousClock_;
 }
 
 Engine& Engine::Current() {
+  if (!gCurrent)
+    throw std::logic_error("No engine is running: create an engine before using objects, components or scenes");
   return *gCurrent;
 }
 bool Engine::HasCurrent() {
   return gCurrent != nullptr;
 }
 
+std::size_t Engine::LiveRoutines() const {
+  return core_->LiveRoutines();
+}
+std::size_t Engine::ComponentCount() const {
+  return core_->ComponentCount();
+}
+
+namespace detail {
+
+EngineCore::~EngineCore() {
+  auto drop = [](Routine::Handle h) {
+    if (!h) return;
+    h.promise().status->running = false;
+    h.promise().status->handle = {};
+    h.destroy();
+  };
+  for (Routine::Handle h : frameWaits_) drop(h);
+  for (Routine::Handle h : untilWaits_) drop(h);
+  for (Routine::Handle h : endOfFrameWaits_) drop(h);
+  for (const TimedWait& w : timed_) drop(w.h);
+  for (const TimedWait& w : timedLater_) drop(w.h);
+  graveyard_.clear();
+}
+
 // ---- lifecycle ---------------------------------------------------------------
 
-void Engine::RegisterComponent(Component& c) {
+void EngineCore::Register(Component& c) {
+  ComponentRecord& r = Rec(c);
   if (c.destroyed_) return;
-  if (!c.awoken_) {
-    c.awoken_ = true;
-    c.updateIndex_ = static_cast<std::ptrdiff_t>(components_.size());
+  if (!r.awoken) {
+    r.awoken = true;
+    r.index = static_cast<std::ptrdiff_t>(components_.size());
     components_.push_back(&c);
-    if (c.wantsUpdate_) {
-      c.tickIndex_ = static_cast<std::ptrdiff_t>(updaters_.size());
+    if (r.wantsUpdate) {
+      r.tickIndex = static_cast<std::ptrdiff_t>(updaters_.size());
       updaters_.push_back(Slot{&c, false});
     }
-    if (c.wantsLateUpdate_) {
-      c.lateIndex_ = static_cast<std::ptrdiff_t>(lateUpdaters_.size());
+    if (r.wantsLateUpdate) {
+      r.lateIndex = static_cast<std::ptrdiff_t>(lateUpdaters_.size());
       lateUpdaters_.push_back(Slot{&c, false});
     }
-    c.Awake();
+    InvokeCallback(&c, "Awake", [&c] { c.Awake(); });
   }
-  if (c.destroyed_ || c.destroyQueued_ || !c.enabled_ || c.enableNotified_ || !c.owner_->ActiveInHierarchy()) return;
-  c.enableNotified_ = true;
+  if (c.destroyed_ || r.destroyQueued || !c.enabled_ || r.enableNotified || !c.owner_->ActiveInHierarchy()) return;
+  r.enableNotified = true;
   SyncSlots(c);
-  c.OnEnable();
-  if (!c.started_) QueueStart(c);
+  InvokeCallback(&c, "OnEnable", [&c] { c.OnEnable(); });
+  if (!r.started && !c.destroyed_) QueueStart(c);
 }
 
-void Engine::SyncSlots(Component& c) {
-  const bool live = c.started_ && c.enableNotified_ && !c.destroyed_;
-  if (c.tickIndex_ >= 0) updaters_[static_cast<std::size_t>(c.tickIndex_)].live = live;
-  if (c.lateIndex_ >= 0) lateUpdaters_[static_cast<std::size_t>(c.lateIndex_)].live = live;
+void EngineCore::SyncSlots(Component& c) {
+  const ComponentRecord& r = Rec(c);
+  const bool live = r.started && r.enableNotified && !c.destroyed_;
+  if (r.tickIndex >= 0) updaters_[static_cast<std::size_t>(r.tickIndex)].live = live;
+  if (r.lateIndex >= 0) lateUpdaters_[static_cast<std::size_t>(r.lateIndex)].live = live;
 }
 
-void Engine::UnregisterComponent(Component& c) {
-  if (c.updateIndex_ >= 0 && static_cast<std::size_t>(c.updateIndex_) < components_.size() &&
-      components_[static_cast<std::size_t>(c.updateIndex_)] == &c) {
-    components_[static_cast<std::size_t>(c.updateIndex_)] = nullptr;
+void EngineCore::Unregister(Component& c) {
+  ComponentRecord& r = Rec(c);
+  if (r.index >= 0 && static_cast<std::size_t>(r.index) < components_.size() &&
+      components_[static_cast<std::size_t>(r.index)] == &c) {
+    components_[static_cast<std::size_t>(r.index)] = nullptr;
     ++holes_;
   }
-  c.updateIndex_ = -1;
-  if (c.tickIndex_ >= 0) updaters_[static_cast<std::size_t>(c.tickIndex_)] = Slot{nullptr, false};
-  if (c.lateIndex_ >= 0) lateUpdaters_[static_cast<std::size_t>(c.lateIndex_)] = Slot{nullptr, false};
-  c.tickIndex_ = c.lateIndex_ = -1;
-  std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
+  r.index = -1;
+  if (r.tickIndex >= 0) updaters_[static_cast<std::size_t>(r.tickIndex)] = Slot{nullptr, false};
+  if (r.lateIndex >= 0) lateUpdaters_[static_cast<std::size_t>(r.lateIndex)] = Slot{nullptr, false};
+  r.tickIndex = r.lateIndex = -1;
+  if (r.startQueued) std::replace(startQueue_.begin(), startQueue_.end(), &c, static_cast<Component*>(nullptr));
+  r.startQueued = false;
 }
 
-void Engine::QueueStart(Component& c) {
-  if (c.startQueued_ || c.started_) return;
-  c.startQueued_ = true;
+void EngineCore::QueueStart(Component& c) {
+  ComponentRecord& r = Rec(c);
+  if (r.startQueued || r.started) return;
+  r.startQueued = true;
   startQueue_.push_back(&c);
 }
 
-void Engine::RunStarts() {
-  // Components queued while this runs start in the same pass.
-  std::vector<Component*> keep;
+void EngineCore::RunStarts() {
+  // Components queued while this runs start in the same pass; those not
+  // active and enabled stay queued until they are.
   for (std::size_t i = 0; i < startQueue_.size(); ++i) {
     Component* c = startQueue_[i];
     if (!c) continue;
-    if (c->destroyed_) continue;
-    if (!c->IsActiveAndEnabled()) {
-      keep.push_back(c);  // starts when it is next active and enabled
+    ComponentRecord& r = Rec(*c);
+    if (c->destroyed_ || r.started) {
+      r.startQueued = false;
+      startQueue_[i] = nullptr;
       continue;
     }
-    c->startQueued_ = false;
-    c->started_ = true;
+    if (!c->IsActiveAndEnabled()) continue;
+    startQueue_[i] = nullptr;
+    r.startQueued = false;
+    r.started = true;  // set first: a Start that throws is not run again
     SyncSlots(*c);
-    c->Start();
+    InvokeCallback(c, "Start", [c] { c->Start(); });
   }
-  startQueue_ = std::move(keep);
+  startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), nullptr), startQueue_.end());
 }
 
-void Engine::QueueDestroy(GameObject* go) {
+void EngineCore::RunUpdates() {
+  // Components that join during the loop wait for the next frame.
+  const std::size_t n = updaters_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Slot s = updaters_[i];
+    if (s.live) InvokeCallback(s.c, "Update", [c = s.c] { c->Update(); });
+  }
+}
+
+void EngineCore::RunLateUpdates() {
+  const std::size_t n = lateUpdaters_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Slot s = lateUpdaters_[i];
+    if (s.live) InvokeCallback(s.c, "LateUpdate", [c = s.c] { c->LateUpdate(); });
+  }
+}
+
+void EngineCore::QueueDestroy(GameObject* go) {
   destroyObjects_.push_back(go->weak_from_this());
 }
-void Engine::QueueDestroy(Component* c) {
+void EngineCore::QueueDestroy(Component* c) {
   destroyComponents_.push_back(c->weak_from_this());
 }
 
-void Engine::RunDestroys() {
+void EngineCore::RunDestroys() {
   while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
     auto comps = std::move(destroyComponents_);
     destroyComponents_.clear();
@@ -135,86 +189,165 @@ void Engine::RunDestroys() {
   }
 }
 
-void Engine::Broadcast(const std::function<void(Component&)>& f) {
-  std::size_t n = components_.size();
+void EngineCore::Broadcast(const char* callback, void (*f)(Component&, bool), bool arg) {
+  const std::size_t n = components_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (c && c->enableNotified_ && !c->destroyed_) f(*c);
+    if (c && Rec(*c).enableNotified && !c->destroyed_) InvokeCallback(c, callback, [&] { f(*c, arg); });
   }
 }
 
-void Engine::SetPaused(bool paused) {
-  Broadcast([paused](Component& c) { c.OnApplicationPause(paused); });
-}
-void Engine::SetFocused(bool focused) {
-  Broadcast([focused](Component& c) { c.OnApplicationFocus(focused); });
-}
-void Engine::RequestQuit() {
-  if (quit_) return;
-  quit_ = true;
-  Broadcast([](Component& c) { c.OnApplicationQuit(); });
-}
-
-std::size_t Engine::ComponentCount() const {
-  return components_.size() - holes_;
+void EngineCore::EndFrame() {
+  Compact(frameWaits_, frameHoles_);
+  Compact(untilWaits_, untilHoles_);
+  Compact(endOfFrameWaits_, endHoles_);
+  if (holes_ > 64 && holes_ * 4 > components_.size()) {
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < components_.size(); ++r) {
+      if (!components_[r]) continue;
+      Rec(*components_[r]).index = static_cast<std::ptrdiff_t>(w);
+      components_[w++] = components_[r];
+    }
+    components_.resize(w);
+    auto compact = [](std::vector<Slot>& list, std::ptrdiff_t ComponentRecord::*index) {
+      std::size_t k = 0;
+      for (std::size_t r = 0; r < list.size(); ++r) {
+        if (!list[r].c) continue;
+        Rec(*list[r].c).*index = static_cast<std::ptrdiff_t>(k);
+        list[k++] = list[r];
+      }
+      list.resize(k);
+    };
+    compact(updaters_, &ComponentRecord::tickIndex);
+    compact(lateUpdaters_, &ComponentRecord::lateIndex);
+    holes_ = 0;
+  }
+  graveyard_.clear();
 }
 
 // ---- routines ----------------------------------------------------------------
 
-std::shared_ptr<RoutineStatus> Engine::StartRoutine(Component& owner, Routine r) {
+std::shared_ptr<RoutineStatus> EngineCore::StartRoutine(Component& owner, Routine r) {
   Routine::Handle h = r.Release();
   if (!h) return nullptr;
   auto st = std::make_shared<RoutineStatus>();
   st->handle = h;
   st->owner = &owner;
   auto& p = h.promise();
-  p.owner = &owner;
   p.status = st;
-  p.slot = routines_.size();
-  p.waitFrame = frame_;
-  owner.routines_.push_back(st);
-  routines_.push_back(h);
+  st->waitFrame = e_.frame_;
+  Rec(owner).routines.push_back(st);
+  ++liveRoutines_;
   Resume(h);  // the first step runs inside the start call
   return st;
 }
 
-[[gnu::always_inline]] inline void Engine::Resume(Routine::Handle h) {
+void EngineCore::Resume(Routine::Handle h) {
   auto& p = h.promise();
   if (p.executing) return;
   p.executing = true;
-  p.wait = WaitKind::None;
   h.resume();
   p.executing = false;
-  if (p.error) {
-    try {
-      std::rethrow_exception(p.error);
-    } catch (const std::exception& e) {
-      Log::Exception(std::string("Exception in a timed routine of ") + (p.owner ? p.owner->Name() : "?") + ": " +
-                     e.what());
-    } catch (...) {
-      Log::Exception("Exception in a timed routine");
-    }
-    p.error = nullptr;
-    p.stopRequested = true;
-  }
-  if (p.stopRequested || h.done()) Finish(h);
+  AfterResume(h);
 }
 
-void Engine::Finish(Routine::Handle h) {
+void EngineCore::AfterResume(Routine::Handle h) {
   auto& p = h.promise();
+  RoutineStatus& st = *p.status;
+  if (st.error) {
+    ReportCallbackFailure(st.owner, "a timed routine", st.error);
+    st.error = nullptr;
+  }
+  if (p.finished || p.stopRequested) {
+    Finish(h);
+    return;
+  }
+  // A routine that waits for the next frame again keeps its place.
+  if (p.wait == WaitKind::NextFrame && p.listed == WaitKind::NextFrame) return;
+  Place(h);
+}
+
+void EngineCore::Place(Routine::Handle h) {
+  auto& p = h.promise();
+  // An awaitable from elsewhere that suspends without saying what it waits
+  // for is resumed on the next frame.
+  if (p.wait == WaitKind::None) p.wait = WaitKind::NextFrame;
+  if (p.wait == p.listed && p.wait == WaitKind::Until) return;
+  Unlist(h);
+  switch (p.wait) {
+    case WaitKind::NextFrame:
+      p.status->slot = frameWaits_.size();
+      frameWaits_.push_back(h);
+      break;
+    case WaitKind::Until:
+      p.status->slot = untilWaits_.size();
+      untilWaits_.push_back(h);
+      break;
+    case WaitKind::EndOfFrame:
+      p.status->slot = endOfFrameWaits_.size();
+      endOfFrameWaits_.push_back(h);
+      break;
+    case WaitKind::Seconds:
+      timed_.push_back(TimedWait{p.status->resumeAt, timedOrder_++, h});
+      std::push_heap(timed_.begin(), timed_.end(), Later{});
+      break;
+    case WaitKind::None:
+      break;
+  }
+  p.listed = p.wait;
+}
+
+void EngineCore::Unlist(Routine::Handle h) {
+  auto& p = h.promise();
+  auto clear = [&](std::vector<Routine::Handle>& list, std::size_t& holes) {
+    if (p.status->slot < list.size() && list[p.status->slot] == h) {
+      list[p.status->slot] = {};
+      ++holes;
+    }
+  };
+  switch (p.listed) {
+    case WaitKind::NextFrame:
+      clear(frameWaits_, frameHoles_);
+      break;
+    case WaitKind::Until:
+      clear(untilWaits_, untilHoles_);
+      break;
+    case WaitKind::EndOfFrame:
+      clear(endOfFrameWaits_, endHoles_);
+      break;
+    case WaitKind::Seconds: {
+      // Stopping a timed wait is rare: find it and rebuild the heap.
+      auto same = [h](const TimedWait& w) { return w.h == h; };
+      auto it = std::find_if(timed_.begin(), timed_.end(), same);
+      if (it != timed_.end()) {
+        timed_.erase(it);
+        std::make_heap(timed_.begin(), timed_.end(), Later{});
+      } else {
+        timedLater_.erase(std::remove_if(timedLater_.begin(), timedLater_.end(), same), timedLater_.end());
+      }
+      break;
+    }
+    case WaitKind::None:
+      break;
+  }
+  p.listed = WaitKind::None;
+}
+
+void EngineCore::Finish(Routine::Handle h) {
+  auto& p = h.promise();
+  Unlist(h);
   std::shared_ptr<RoutineStatus> st = p.status;
   st->running = false;
   st->handle = {};
-  if (p.slot < routines_.size() && routines_[p.slot] == h) routines_[p.slot] = {};
-  ++endedRoutines_;
-  if (Component* o = p.owner) {
-    auto& list = o->routines_;
+  --liveRoutines_;
+  if (Component* o = st->owner) {
+    auto& list = Rec(*o).routines;
     list.erase(std::remove(list.begin(), list.end(), st), list.end());
   }
   h.destroy();
 }
 
-void Engine::StopRoutine(RoutineStatus& s) {
+void EngineCore::StopRoutine(RoutineStatus& s) {
   if (!s.running || !s.handle) return;
   if (s.handle.promise().executing) {
     s.stopRequested = true;  // ends at its next suspension
@@ -224,57 +357,115 @@ void Engine::StopRoutine(RoutineStatus& s) {
   Finish(s.handle);
 }
 
-void Engine::ResumeWaiting(bool endOfFrame) {
-  // Routines that begin waiting during this pass wait for the next one: a
-  // frame wait began in this frame, an end-of-frame wait in this phase.
-  if (endOfFrame) {
-    // Nothing waits for the end of the frame: no pass needed.
-    if (clock_.endOfFrameWaits == 0) return;
-    clock_.endOfFrameWaits = 0;
-  }
-  clock_.endOfFramePhase = endOfFrame;
-  const std::size_t n = routines_.size();
+void EngineCore::ResumeFrameWaits() {
+  // Routines that begin waiting during this pass wait for the next frame.
+  // The hot path: every routine here waits for the next frame and, most
+  // often, does so again, so it stays where it is.
+  const long long frame = e_.frame_;
+  const std::size_t n = frameWaitsAtStart_;
+  Routine::Handle* list = frameWaits_.data();
   for (std::size_t i = 0; i < n; ++i) {
-    Routine::Handle h = routines_[i];
+    // Frames are scattered on the heap: ask for one a few steps ahead.
+    if (i + kPrefetchAhead < n && list[i + kPrefetchAhead]) __builtin_prefetch(list[i + kPrefetchAhead].address(), 1);
+    Routine::Handle h = list[i];
     if (!h) continue;
     auto& p = h.promise();
-    if (p.executing) continue;
-    bool go = false;
-    if (endOfFrame) {
-      go = p.wait == WaitKind::EndOfFrame && !(p.waitFrame == frame_ && p.waitBeganAtEndOfFrame);
-    } else if (p.waitFrame < frame_) {
-      switch (p.wait) {
-        case WaitKind::NextFrame:
-          go = true;
-          break;
-        case WaitKind::Seconds:
-          go = time_ + kTimeEpsilon >= p.resumeAt;
-          break;
-        case WaitKind::Until:
-          go = !p.until || !*p.until || (*p.until)();
-          break;
-        default:
-          break;
+    if (p.executing) [[unlikely]]
+      continue;
+    p.executing = true;
+    h.resume();
+    p.executing = false;
+    if (p.finished || p.stopRequested || p.wait != WaitKind::NextFrame) [[unlikely]]
+      AfterResume(h);
+  }
+
+  const double now = e_.time_ + kTimeEpsilon;
+  while (!timed_.empty() && timed_.front().at <= now) {
+    std::pop_heap(timed_.begin(), timed_.end(), Later{});
+    TimedWait w = timed_.back();
+    timed_.pop_back();
+    auto& p = w.h.promise();
+    if (p.status->waitFrame >= frame) {
+      timedLater_.push_back(w);  // never in the frame it began
+      continue;
+    }
+    p.listed = WaitKind::None;
+    Resume(w.h);
+  }
+  for (const TimedWait& w : timedLater_) {
+    timed_.push_back(w);
+    std::push_heap(timed_.begin(), timed_.end(), Later{});
+  }
+  timedLater_.clear();
+
+  const std::size_t nu = untilWaits_.size();
+  for (std::size_t i = 0; i < nu; ++i) {
+    Routine::Handle h = untilWaits_[i];
+    if (!h) continue;
+    auto& p = h.promise();
+    RoutineStatus& st = *p.status;
+    if (st.waitFrame >= frame || p.executing) continue;
+    bool ready = true;
+    if (st.until && *st.until) {
+      if (!InvokeCallback(st.owner, "a timed routine's condition", [&] { ready = (*st.until)(); })) {
+        Finish(h);
+        continue;
       }
     }
-    if (go) Resume(h);
+    if (ready) Resume(h);
   }
-  clock_.endOfFramePhase = false;
 }
 
-std::size_t Engine::LiveRoutines() const {
-  std::size_t n = 0;
-  for (const auto& r : routines_)
-    if (r) ++n;
-  return n;
+void EngineCore::ResumeEndOfFrame() {
+  // Routines that begin waiting for the end of the frame during this pass
+  // are appended after n and wait for the next frame's end.
+  const std::size_t n = endOfFrameWaits_.size();
+  if (n == endHoles_) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    Routine::Handle h = endOfFrameWaits_[i];
+    if (!h) continue;
+    endOfFrameWaits_[i] = {};
+    ++endHoles_;
+    h.promise().listed = WaitKind::None;
+    Resume(h);
+  }
 }
+
+void EngineCore::Compact(std::vector<Routine::Handle>& list, std::size_t& holes) {
+  if (holes == 0) return;
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < list.size(); ++r) {
+    if (!list[r]) continue;
+    list[r].promise().status->slot = w;
+    list[w++] = list[r];
+  }
+  list.resize(w);
+  holes = 0;
+}
+
+}  // namespace detail
 
 // ---- frame -----------------------------------------------------------------
+
+void Engine::SetPaused(bool paused) {
+  core_->Broadcast(
+      "OnApplicationPause", [](Component& c, bool p) { c.OnApplicationPause(p); }, paused);
+}
+void Engine::SetFocused(bool focused) {
+  core_->Broadcast(
+      "OnApplicationFocus", [](Component& c, bool f) { c.OnApplicationFocus(f); }, focused);
+}
+void Engine::RequestQuit() {
+  if (quit_) return;
+  quit_ = true;
+  core_->Broadcast(
+      "OnApplicationQuit", [](Component& c, bool) { c.OnApplicationQuit(); }, false);
+}
 
 void Engine::Step() {
   if (quit_) return;
   ++frame_;
-  clock_.frame = frame_;
+  core_->clock_.frame = frame_;
   unscaledDelta_ = cfg_.fixedStep;
   delta_ = cfg_.fixedStep * timeScale_;
   // The first frame runs at time 0; each later one a step further.
@@ -282,61 +473,19 @@ void Engine::Step() {
     time_ += delta_;
     unscaledTime_ += unscaledDelta_;
   }
+  core_->clock_.time = time_;
 
-  clock_.time = time_;
+  core_->BeginFrame();
   scenes_->Tick();
-  RunStarts();
+  core_->RunStarts();
   PreUpdate.Raise();
-
-  // Components that join during the loop wait for the next frame.
-  const std::size_t nu = updaters_.size();
-  for (std::size_t i = 0; i < nu; ++i) {
-    const Slot s = updaters_[i];
-    if (s.live) s.c->Update();
-  }
-  ResumeWaiting(false);
-  const std::size_t nl = lateUpdaters_.size();
-  for (std::size_t i = 0; i < nl; ++i) {
-    const Slot s = lateUpdaters_[i];
-    if (s.live) s.c->LateUpdate();
-  }
+  core_->RunUpdates();
+  core_->ResumeFrameWaits();
+  core_->RunLateUpdates();
   Render.Raise();
-  ResumeWaiting(true);
-  RunDestroys();
-
-  // Compact lists.
-  if (endedRoutines_ > 0) {
-    std::size_t w = 0;
-    for (std::size_t r = 0; r < routines_.size(); ++r) {
-      if (!routines_[r]) continue;
-      routines_[r].promise().slot = w;
-      routines_[w++] = routines_[r];
-    }
-    routines_.resize(w);
-    endedRoutines_ = 0;
-  }
-  if (holes_ > 64 && holes_ * 4 > components_.size()) {
-    std::size_t w = 0;
-    for (std::size_t r = 0; r < components_.size(); ++r) {
-      if (!components_[r]) continue;
-      components_[r]->updateIndex_ = static_cast<std::ptrdiff_t>(w);
-      components_[w++] = components_[r];
-    }
-    components_.resize(w);
-    auto compact = [](std::vector<Slot>& list, std::ptrdiff_t Component::*index) {
-      std::size_t k = 0;
-      for (std::size_t r = 0; r < list.size(); ++r) {
-        if (!list[r].c) continue;
-        list[r].c->*index = static_cast<std::ptrdiff_t>(k);
-        list[k++] = list[r];
-      }
-      list.resize(k);
-    };
-    compact(updaters_, &Component::tickIndex_);
-    compact(lateUpdaters_, &Component::lateIndex_);
-    holes_ = 0;
-  }
-  graveyard_.clear();
+  core_->ResumeEndOfFrame();
+  core_->RunDestroys();
+  core_->EndFrame();
   FrameEnded.Raise();
 }
 

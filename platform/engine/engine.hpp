@@ -20,6 +20,11 @@ struct EngineConfig {
   double fixedStep = 1.0 / 60.0;
 };
 
+namespace detail {
+class EngineCore;
+EngineCore& CoreOf(Engine& e);
+}  // namespace detail
+
 class Engine {
  public:
   explicit Engine(EngineConfig cfg = {});
@@ -27,6 +32,8 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
+  // The running engine (the most recently created one still alive). Without
+  // one, Current() throws std::logic_error; HasCurrent() tells first.
   static Engine& Current();
   static bool HasCurrent();
 
@@ -65,58 +72,22 @@ class Engine {
   // by the render module on first use and dropped after the scenes.
   std::shared_ptr<void>& RenderState() { return renderState_; }
 
-  // Engine-internal.
-  void RegisterComponent(Component& c);
-  void UnregisterComponent(Component& c);
-  void QueueStart(Component& c);
-  void ComponentStateChanged(Component& c) { SyncSlots(c); }
-  void QueueDestroy(GameObject* go);
-  void QueueDestroy(Component* c);
-  void KeepUntilFrameEnd(std::shared_ptr<void> p) { graveyard_.push_back(std::move(p)); }
-  std::shared_ptr<RoutineStatus> StartRoutine(Component& owner, Routine r);
-  void StopRoutine(RoutineStatus& s);
+  // Diagnostics: routines that have not ended; components known to the
+  // frame loop.
   std::size_t LiveRoutines() const;
   std::size_t ComponentCount() const;
-  // Lifecycle dispatch is held back while templates are being built.
-  int DispatchHold() const { return hold_; }
-  void Hold() { ++hold_; }
-  void Release() { --hold_; }
 
  private:
-  void Resume(Routine::Handle h);
-  void Finish(Routine::Handle h);
-  void ResumeWaiting(bool endOfFrame);
-  void RunStarts();
-  void RunDestroys();
-  void Broadcast(const std::function<void(Component&)>& f);
+  friend class detail::EngineCore;
+  friend detail::EngineCore& detail::CoreOf(Engine& e);
 
   EngineConfig cfg_;
+  std::unique_ptr<detail::EngineCore> core_;  // frame lists and routine scheduling
   std::unique_ptr<SceneManager> scenes_;
-  // Frame lists: a dense array per callback, each entry flagged live while
-  // its component is started, enabled and active, so the frame loop does not
-  // touch components that will not run.
-  struct Slot {
-    Component* c;
-    bool live;
-  };
-  void SyncSlots(Component& c);
-  std::vector<Component*> components_;  // every awoken component, for broadcasts
-  std::vector<Slot> updaters_;
-  std::vector<Slot> lateUpdaters_;
-  std::size_t holes_ = 0;
-  std::size_t endedRoutines_ = 0;
-  std::vector<Component*> startQueue_;
-  std::vector<std::weak_ptr<GameObject>> destroyObjects_;
-  std::vector<std::weak_ptr<Component>> destroyComponents_;
-  std::vector<std::shared_ptr<void>> graveyard_;
-  std::vector<Routine::Handle> routines_;  // start order; ended ones are none until compaction
-  detail::FrameClock clock_;
-  detail::FrameClock* previousClock_ = nullptr;
   double delta_ = 0, unscaledDelta_ = 0, time_ = 0, unscaledTime_ = 0;
   float timeScale_ = 1.0f;
   long long frame_ = 0;
   bool quit_ = false;
-  int hold_ = 0;
   Engine* previous_ = nullptr;
   std::shared_ptr<void> renderState_;
 };

@@ -3,12 +3,15 @@
 // the handlers subscribed when the raise began; subscribing or unsubscribing
 // during a raise changes the next raise only. A handler bound to an owner
 // (a component's life token) is skipped once its owner is gone, so a handler
-// can never run on a destroyed component.
+// can never run on a destroyed component. A handler that throws is logged
+// (see callback.hpp) and the raise goes on with the next one.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "platform/engine/callback.hpp"
 
 namespace engine {
 
@@ -85,7 +88,11 @@ class Event {
     if (!snapshot) return;
     for (const Slot& s : *snapshot) {
       if (s.owned && s.owner.expired()) continue;
-      s.fn(args...);
+      try {
+        s.fn(args...);
+      } catch (...) {
+        detail::ReportHandlerFailure(s.owner, std::current_exception());
+      }
     }
   }
   void operator()(Args... args) const { Raise(std::forward<Args>(args)...); }

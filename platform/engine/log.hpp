@@ -32,7 +32,9 @@ class Log {
   // Raised with (message, stack trace, type) for main-thread messages.
   static Event<const std::string&, const std::string&, LogType>& MessageReceived();
 
-  // Sinks receive every message, from any thread, under a lock.
+  // Sinks receive every message, from any thread; no lock is held while a
+  // sink runs, so a sink may itself log (its messages follow the current
+  // one). After RemoveSink returns the sink is not called again.
   static int AddSink(Sink s);
   static void RemoveSink(int id);
 

@@ -3,20 +3,49 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <typeinfo>
 
+#include "platform/engine/callback.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/engine/engine_internal.hpp"
+#include "platform/engine/layers.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/scene.hpp"
 
 namespace engine {
 
+using detail::EngineCore;
+
 namespace {
+EngineCore* Core() {
+  return Engine::HasCurrent() ? &detail::CoreOf(Engine::Current()) : nullptr;
+}
+
 // Lifecycle callbacks flow only for objects of a loaded scene, and not while
 // an object template is being built.
 bool Live(const GameObject& g) {
   Scene* s = g.GetScene();
-  return s && s->IsLoaded() && Engine::HasCurrent() && Engine::Current().DispatchHold() == 0 && !g.IsDestroyed();
+  return s && s->IsLoaded() && Engine::HasCurrent() && Core()->DispatchHold() == 0 && !g.IsDestroyed();
+}
+
+// The deleter of a component's life token names its component, so a failing
+// event handler bound to the token can be reported with it.
+struct LifeDeleter {
+  const Component* component;
+  void operator()(int* p) const { delete p; }
+};
+
+thread_local bool tReporting = false;
+
+std::string FailureText(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return x.what();
+  } catch (...) {
+    return "an exception that is not a std::exception";
+  }
 }
 }  // namespace
 
@@ -28,7 +57,7 @@ void ActivateTree(GameObject& g) {
   auto comps = g.Components();
   for (auto& c : comps) {
     if (c->IsDestroyed() || !g.ActiveInHierarchy()) continue;
-    Engine::Current().RegisterComponent(*c);
+    detail::CoreOf(Engine::Current()).Register(*c);
   }
   for (const auto& t : g.transform().Children())
     if (g.ActiveInHierarchy()) ActivateTree(t->gameObject());
@@ -269,6 +298,33 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
 // ---- Component --------------------------------------------------------------
 
+namespace detail {
+void ReportCallbackFailure(const Component* c, std::string_view callback, std::exception_ptr e) noexcept {
+  // A log sink or log handler that fails while a failure is being reported
+  // is not reported again.
+  if (tReporting) return;
+  tReporting = true;
+  try {
+    std::string where;
+    if (c && c->owner_)
+      where = " of " + c->TypeName() + " on '" + c->Name() + "'";
+    else if (c)
+      where = " of " + c->TypeName();
+    Log::Error("Exception in " + std::string(callback) + where + ": " + FailureText(e));
+  } catch (...) {
+  }
+  tReporting = false;
+}
+
+void ReportHandlerFailure(const std::weak_ptr<const void>& owner, std::exception_ptr e) noexcept {
+  const Component* c = nullptr;
+  if (auto token = owner.lock())
+    if (auto* d = std::get_deleter<LifeDeleter>(token)) c = d->component;
+  ReportCallbackFailure(c, "an event handler", e);
+}
+}  // namespace detail
+
+Component::Component() : life_(new int(0), LifeDeleter{this}), rec_(std::make_unique<detail::ComponentRecord>()) {}
 Component::~Component() = default;
 
 Transform& Component::transform() const {
@@ -295,43 +351,58 @@ std::string Component::TypeName() const {
 void Component::SetEnabled(bool e) {
   if (enabled_ == e || destroyed_) return;
   enabled_ = e;
-  if (!owner_ || !owner_->ActiveInHierarchy() || !Live(*owner_) || !awoken_) return;
+  if (!owner_ || !owner_->ActiveInHierarchy() || !Live(*owner_) || !rec_->awoken) return;
+  EngineCore& core = *Core();
   if (e) {
-    if (!enableNotified_) {
-      enableNotified_ = true;
-      Engine::Current().ComponentStateChanged(*this);
-      OnEnable();
-      if (!started_ && !startQueued_) Engine::Current().QueueStart(*this);
+    if (!rec_->enableNotified) {
+      rec_->enableNotified = true;
+      core.SyncSlots(*this);
+      InvokeCallback(this, "OnEnable", [this] { OnEnable(); });
+      if (!destroyed_ && !rec_->started && !rec_->startQueued) core.QueueStart(*this);
     }
-  } else if (enableNotified_) {
-    enableNotified_ = false;
-    Engine::Current().ComponentStateChanged(*this);
-    OnDisable();
+  } else if (rec_->enableNotified) {
+    rec_->enableNotified = false;
+    core.SyncSlots(*this);
+    InvokeCallback(this, "OnDisable", [this] { OnDisable(); });
   }
 }
 
 RoutineHandle Component::StartCoroutine(Routine r) {
   if (destroyed_ || !owner_ || !owner_->ActiveInHierarchy() || !Engine::HasCurrent()) return RoutineHandle();
-  auto s = Engine::Current().StartRoutine(*this, std::move(r));
+  auto s = Core()->StartRoutine(*this, std::move(r));
   return RoutineHandle(std::move(s));
 }
 
 void Component::StopCoroutine(const RoutineHandle& h) {
   if (!h.Status() || h.Status()->owner != this || !Engine::HasCurrent()) return;
-  Engine::Current().StopRoutine(*h.Status());
+  Core()->StopRoutine(*h.Status());
 }
 
 void Component::StopAllCoroutines() {
-  if (!Engine::HasCurrent()) return;
-  auto list = routines_;  // stopping edits the list
-  for (auto& s : list) Engine::Current().StopRoutine(*s);
+  if (!Engine::HasCurrent() || rec_->routines.empty()) return;
+  auto list = rec_->routines;  // stopping edits the list
+  for (auto& s : list) Core()->StopRoutine(*s);
 }
 
 std::size_t Component::RunningCoroutines() const {
   std::size_t n = 0;
-  for (const auto& s : routines_)
+  for (const auto& s : rec_->routines)
     if (s->running && !s->stopRequested) ++n;
   return n;
+}
+
+void Component::Track(Connection c) {
+  auto& list = rec_->connections;
+  if (list.size() >= rec_->pruneAt) {
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Connection& k) { return !k.Connected(); }),
+               list.end());
+    rec_->pruneAt = std::max<std::size_t>(8, list.size() * 2);
+  }
+  list.push_back(std::move(c));
+}
+
+std::size_t Component::TrackedConnections() const {
+  return rec_->connections.size();
 }
 
 // ---- GameObject -------------------------------------------------------------
@@ -347,9 +418,13 @@ GameObject& GameObject::Create(std::string name, Transform* parent) {
     parent->owner_->children_.push_back(go);
     ++parent->childLayoutVersion_;
   } else {
-    Scene* s = Engine::HasCurrent() ? Engine::Current().Scenes().CreationScene() : nullptr;
+    if (!Engine::HasCurrent())
+      throw std::logic_error("GameObject::Create(\"" + go->name_ +
+                             "\"): no engine is running and no parent was given, so the object would belong to "
+                             "nothing; create an engine first or pass a parent");
+    Scene* s = Engine::Current().Scenes().CreationScene();
     go->scene_ = s;
-    if (s) s->roots_.push_back(go);
+    s->roots_.push_back(go);
   }
   return *go;
 }
@@ -357,7 +432,7 @@ GameObject& GameObject::Create(std::string name, Transform* parent) {
 GameObject& GameObject::CreateUI(std::string name, Transform* parent) {
   GameObject& g = Create(std::move(name), parent);
   g.transform_.MakeRect();
-  g.layer_ = 5;
+  g.layer_ = Layers::kUI;
   return g;
 }
 
@@ -390,10 +465,12 @@ void GameObject::ForEachInTree(const std::function<void(GameObject&)>& f) {
     if (!c->destroyed_) c->ForEachInTree(f);
 }
 
-void GameObject::Attach(std::shared_ptr<Component> c) {
+void GameObject::Attach(std::shared_ptr<Component> c, bool wantsUpdate, bool wantsLateUpdate) {
   c->owner_ = this;
+  c->rec_->wantsUpdate = wantsUpdate;
+  c->rec_->wantsLateUpdate = wantsLateUpdate;
   components_.push_back(c);
-  if (Live(*this) && ActiveInHierarchy()) Engine::Current().RegisterComponent(*c);
+  if (Live(*this) && ActiveInHierarchy()) Core()->Register(*c);
 }
 
 void GameObject::SetActive(bool active) {
@@ -417,10 +494,10 @@ void GameObject::DeactivateTree(GameObject& g) {
   for (auto& comp : comps) {
     if (comp->destroyed_) continue;
     comp->StopAllCoroutines();
-    if (comp->enableNotified_) {
-      comp->enableNotified_ = false;
-      Engine::Current().ComponentStateChanged(*comp);
-      comp->OnDisable();
+    if (comp->rec_->enableNotified) {
+      comp->rec_->enableNotified = false;
+      Core()->SyncSlots(*comp);
+      InvokeCallback(comp.get(), "OnDisable", [&comp] { comp->OnDisable(); });
     }
   }
   auto kids = g.children_;
@@ -435,13 +512,13 @@ Scene* GameObject::GetScene() const {
 void GameObject::Destroy(GameObject* go) {
   if (!go || go->destroyed_ || go->destroyQueued_) return;
   go->destroyQueued_ = true;
-  if (Engine::HasCurrent()) Engine::Current().QueueDestroy(go);
+  if (Engine::HasCurrent()) Core()->QueueDestroy(go);
 }
 
 void GameObject::Destroy(Component* c) {
-  if (!c || c->destroyed_ || c->destroyQueued_) return;
-  c->destroyQueued_ = true;
-  if (Engine::HasCurrent()) Engine::Current().QueueDestroy(c);
+  if (!c || c->destroyed_ || c->rec_->destroyQueued) return;
+  c->rec_->destroyQueued = true;
+  if (Engine::HasCurrent()) Core()->QueueDestroy(c);
 }
 
 namespace {
@@ -454,22 +531,26 @@ void TearDown(Component& c) {
 void GameObject::DestroyImmediate(Component* c) {
   if (!c || c->destroyed_) return;
   GameObject* go = c->owner_;
+  detail::ComponentRecord& r = *c->rec_;
+  if (r.destroying) return;  // destroyed again from inside its own callbacks
+  r.destroying = true;
+  EngineCore* core = Core();
   TearDown(*c);
-  if (c->enableNotified_) {
-    c->enableNotified_ = false;
-    if (Engine::HasCurrent()) Engine::Current().ComponentStateChanged(*c);
-    c->OnDisable();
+  if (r.enableNotified) {
+    r.enableNotified = false;
+    if (core) core->SyncSlots(*c);
+    InvokeCallback(c, "OnDisable", [c] { c->OnDisable(); });
   }
-  if (c->awoken_) c->OnDestroy();
+  if (r.awoken) InvokeCallback(c, "OnDestroy", [c] { c->OnDestroy(); });
   c->destroyed_ = true;
   c->life_.reset();
-  for (auto& conn : c->connections_) conn.Disconnect();
-  c->connections_.clear();
-  if (Engine::HasCurrent()) Engine::Current().UnregisterComponent(*c);
+  for (auto& conn : r.connections) conn.Disconnect();
+  r.connections.clear();
+  if (core) core->Unregister(*c);
   if (go) {
     auto it = std::find_if(go->components_.begin(), go->components_.end(), [&](const auto& p) { return p.get() == c; });
     if (it != go->components_.end()) {
-      if (Engine::HasCurrent()) Engine::Current().KeepUntilFrameEnd(*it);
+      if (core) core->KeepUntilFrameEnd(*it);
       go->components_.erase(it);
     }
   }
@@ -486,13 +567,13 @@ void GameObject::DestroyImmediate(GameObject* go) {
   auto comps = go->components_;
   for (auto it = comps.rbegin(); it != comps.rend(); ++it) DestroyImmediate(it->get());
   go->destroyed_ = true;
-  if (Engine::HasCurrent()) {
-    for (auto& k : go->children_) Engine::Current().KeepUntilFrameEnd(k);
-  }
+  EngineCore* core = Core();
+  if (core)
+    for (auto& k : go->children_) core->KeepUntilFrameEnd(k);
   go->children_.clear();
   ++go->transform_.childLayoutVersion_;
   go->LeaveOwnerList(true);
-  if (Engine::HasCurrent()) Engine::Current().KeepUntilFrameEnd(self);
+  if (core) core->KeepUntilFrameEnd(self);
 }
 
 void GameObject::LeaveOwnerList(bool ownerMayBeTearingDown) {

@@ -23,6 +23,11 @@ class Component;
 class Scene;
 class Engine;
 
+namespace detail {
+struct ComponentRecord;  // the engine's bookkeeping per component (engine sources only)
+class EngineCore;
+}  // namespace detail
+
 // Layers 0..31. The table of names is project configuration (see layers.hpp).
 inline constexpr int kLayerCount = 32;
 
@@ -198,7 +203,7 @@ class Ref {
 
 class Component : public std::enable_shared_from_this<Component> {
  public:
-  Component() = default;
+  Component();
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
   virtual ~Component();
@@ -220,19 +225,25 @@ class Component : public std::enable_shared_from_this<Component> {
   std::size_t RunningCoroutines() const;
 
   // Subscribes f to ev for as long as this component lives; the returned
-  // connection ends the subscription early.
+  // connection ends the subscription early. Ended subscriptions leave the
+  // component's list, so reconnecting again and again does not pile up.
   template <class... A, class F>
   Connection Subscribe(Event<A...>& ev, F&& f) {
     Connection c = ev.Connect(std::forward<F>(f), LifeToken());
-    connections_.push_back(c);
+    Track(c);
     return c;
   }
+  // Subscriptions this component still keeps (ended ones are dropped as
+  // new ones come).
+  std::size_t TrackedConnections() const;
   std::weak_ptr<const void> LifeToken() const { return life_; }
 
   template <class T>
   T* GetComponent() const;
 
-  // Callbacks, in lifecycle order. Overridden by behaviours.
+  // Callbacks, in lifecycle order. Overridden by behaviours. An exception
+  // thrown from one is logged with the component's type and object name;
+  // that callback is abandoned and the frame goes on.
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
@@ -252,27 +263,23 @@ class Component : public std::enable_shared_from_this<Component> {
  private:
   friend class GameObject;
   friend class Engine;
+  friend class detail::EngineCore;
+  friend void detail::ReportCallbackFailure(const Component* c, std::string_view callback,
+                                            std::exception_ptr e) noexcept;
+  void Track(Connection c);
+
   GameObject* owner_ = nullptr;
   bool enabled_ = true;
-  bool awoken_ = false;
-  bool enableNotified_ = false;  // OnEnable ran and OnDisable has not yet
-  bool started_ = false;
-  bool startQueued_ = false;
   bool destroyed_ = false;
-  bool destroyQueued_ = false;
-  bool wantsUpdate_ = true;      // the type overrides Update
-  bool wantsLateUpdate_ = true;  // the type overrides LateUpdate
-  std::ptrdiff_t updateIndex_ = -1;
-  std::ptrdiff_t tickIndex_ = -1;
-  std::ptrdiff_t lateIndex_ = -1;
-  std::shared_ptr<int> life_ = std::make_shared<int>(0);
-  std::vector<Connection> connections_;
-  std::vector<std::shared_ptr<RoutineStatus>> routines_;
+  std::shared_ptr<int> life_;
+  std::unique_ptr<detail::ComponentRecord> rec_;
 };
 
 class GameObject : public std::enable_shared_from_this<GameObject> {
  public:
   // Creates an object under `parent`, or at the root of the active scene.
+  // Without a parent an engine must be running (std::logic_error otherwise):
+  // the object would belong to nothing.
   static GameObject& Create(std::string name, Transform* parent = nullptr);
   // Same, with a panel rectangle.
   static GameObject& CreateUI(std::string name, Transform* parent = nullptr);
@@ -315,9 +322,8 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     auto c = std::make_shared<T>(std::forward<A>(args)...);
     T& ref = *c;
     // Only types that override a per-frame callback join its frame list.
-    c->wantsUpdate_ = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
-    c->wantsLateUpdate_ = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
-    Attach(std::move(c));
+    Attach(std::move(c), !std::is_same_v<decltype(&T::Update), void (Component::*)()>,
+           !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>);
     return ref;
   }
   template <class T>
@@ -347,10 +353,11 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   friend class Transform;
   friend class Component;
   friend class Engine;
+  friend class detail::EngineCore;
   friend class Scene;
   friend class SceneManager;
   explicit GameObject(std::string name);
-  void Attach(std::shared_ptr<Component> c);
+  void Attach(std::shared_ptr<Component> c, bool wantsUpdate, bool wantsLateUpdate);
   void ForEachInTree(const std::function<void(GameObject&)>& f);
   static void DeactivateTree(GameObject& g);
   // Removes this object from its parent's children or its scene's roots.

@@ -1,12 +1,13 @@
 #include "platform/engine/object_template.hpp"
 
 #include "platform/engine/engine.hpp"
+#include "platform/engine/engine_internal.hpp"
 
 namespace engine {
 
 GameObject* Instantiate(const ObjectTemplate& t, Transform* parent, bool asUI) {
   if (!t.Valid() || !Engine::HasCurrent()) return nullptr;
-  Engine& e = Engine::Current();
+  detail::EngineCore& e = detail::CoreOf(Engine::Current());
   // Build the whole tree first, then deliver its creation callbacks at once,
   // inside this call, as the instance joins the world.
   e.Hold();

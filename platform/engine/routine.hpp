@@ -6,7 +6,9 @@
 //
 // The scheduling record of a routine lives in its coroutine frame, so the
 // frame loop touches one block of memory per routine; a small shared status
-// outlives the frame so that handles can tell whether it still runs.
+// outlives the frame so that handles can tell whether it still runs. The
+// engine keeps one list per kind of wait, so a frame visits only the
+// routines that may resume in it.
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -23,8 +25,6 @@ namespace detail {
 struct FrameClock {
   long long frame = 0;
   double time = 0;
-  bool endOfFramePhase = false;
-  long long endOfFrameWaits = 0;  // suspensions on EndOfFrame since the last end-of-frame pass
 };
 inline FrameClock* gClock = nullptr;
 }  // namespace detail
@@ -36,38 +36,32 @@ struct RoutineStatus;
 class Routine {
  public:
   struct promise_type {
-    // Scheduling record; the fields the frame loop reads come first so they
-    // share a cache line with the coroutine's resume pointer.
+    // The little the frame loop reads on every resume, kept small so that
+    // the routine's own variables share the first cache line of its frame.
+    // The rest of the scheduling record is in the status.
     bool executing = false;
     bool stopRequested = false;  // mirrors the status, kept here for the frame loop
-    WaitKind wait = WaitKind::None;
-    bool waitBeganAtEndOfFrame = false;
-    long long waitFrame = 0;  // frame on which the wait began
-    double resumeAt = 0;      // game time, for Seconds
-    std::size_t slot = 0;     // index in the engine's routine list
-    Component* owner = nullptr;
+    bool finished = false;       // ran to its end or threw
+    // What the routine waits for (written by the awaitable as it suspends)
+    // and the engine list it is in. Kept apart from the flags above: reading
+    // them as one word right after the routine wrote `wait` stalls the load.
+    alignas(4) WaitKind wait = WaitKind::None;
+    WaitKind listed = WaitKind::None;
     std::shared_ptr<RoutineStatus> status;
-    std::unique_ptr<std::function<bool()>> until;
-    std::exception_ptr error;
 
     // A user-provided constructor: with an implicit one, g++ 12 lays the
     // copies of a coroutine's parameters over the start of the promise.
     promise_type() noexcept {}
 
-    void Suspend(WaitKind k) {
-      wait = k;
-      if (detail::gClock) {
-        waitFrame = detail::gClock->frame;
-        waitBeganAtEndOfFrame = detail::gClock->endOfFramePhase;
-        if (k == WaitKind::EndOfFrame) ++detail::gClock->endOfFrameWaits;
-      }
-    }
-
+    void Suspend(WaitKind k);  // a timed or conditional wait begins
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept {
+      finished = true;
+      return {};
+    }
     void return_void() {}
-    void unhandled_exception() { error = std::current_exception(); }
+    void unhandled_exception();
   };
   using Handle = std::coroutine_handle<promise_type>;
 
@@ -97,13 +91,27 @@ class Routine {
   Handle h_;
 };
 
-// Shared between the scheduler and the handles given out.
+// Shared between the scheduler and the handles given out; also the part of
+// the scheduling record that only waits other than the next frame use.
 struct RoutineStatus {
   Routine::Handle handle;  // none once the routine has ended
   Component* owner = nullptr;
   bool running = true;
   bool stopRequested = false;
+  long long waitFrame = 0;  // frame on which a timed or conditional wait began
+  double resumeAt = 0;      // game time, for Seconds
+  std::size_t slot = 0;     // index in the engine's list for its wait
+  std::unique_ptr<std::function<bool()>> until;
+  std::exception_ptr error;
 };
+
+inline void Routine::promise_type::Suspend(WaitKind k) {
+  wait = k;
+  if (status && detail::gClock) status->waitFrame = detail::gClock->frame;
+}
+inline void Routine::promise_type::unhandled_exception() {
+  if (status) status->error = std::current_exception();
+}
 
 // Tells whether a routine was started and whether it still runs.
 class RoutineHandle {
@@ -126,14 +134,16 @@ class RoutineHandle {
 // `co_await EndOfFrame{}` after the current frame is drawn.
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const noexcept { h.promise().Suspend(WaitKind::NextFrame); }
+  // The engine tells a new next-frame wait by its place in the list, so the
+  // most common wait records nothing else.
+  void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = WaitKind::NextFrame; }
   void await_resume() const noexcept {}
 };
 struct WaitForSeconds {
   double seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const noexcept {
-    h.promise().resumeAt = (detail::gClock ? detail::gClock->time : 0.0) + seconds;
+    if (h.promise().status) h.promise().status->resumeAt = (detail::gClock ? detail::gClock->time : 0.0) + seconds;
     h.promise().Suspend(WaitKind::Seconds);
   }
   void await_resume() const noexcept {}
@@ -142,14 +152,14 @@ struct WaitUntil {
   std::function<bool()> condition;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const {
-    h.promise().until = std::make_unique<std::function<bool()>>(condition);
+    if (h.promise().status) h.promise().status->until = std::make_unique<std::function<bool()>>(condition);
     h.promise().Suspend(WaitKind::Until);
   }
   void await_resume() const noexcept {}
 };
 struct EndOfFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const noexcept { h.promise().Suspend(WaitKind::EndOfFrame); }
+  void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = WaitKind::EndOfFrame; }
   void await_resume() const noexcept {}
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/engine.hpp"
+#include "platform/engine/engine_internal.hpp"
 #include "platform/engine/log.hpp"
 
 namespace engine {
@@ -117,7 +118,7 @@ void SceneManager::Unload(Scene* s) {
   s->tearingDown_ = true;
   for (GameObject* r : s->Roots()) GameObject::DestroyImmediate(r);
   if (Engine::HasCurrent())
-    for (auto& r : s->roots_) Engine::Current().KeepUntilFrameEnd(r);
+    for (auto& r : s->roots_) detail::CoreOf(Engine::Current()).KeepUntilFrameEnd(r);
   s->roots_.clear();
   s->tearingDown_ = false;
   s->loaded_ = false;
@@ -125,7 +126,7 @@ void SceneManager::Unload(Scene* s) {
   if (it == scenes_.end()) return;
   std::shared_ptr<Scene> keep(std::move(*it));
   scenes_.erase(it);
-  if (Engine::HasCurrent()) Engine::Current().KeepUntilFrameEnd(keep);
+  if (Engine::HasCurrent()) detail::CoreOf(Engine::Current()).KeepUntilFrameEnd(keep);
   if (active_ == s) active_ = scenes_.empty() ? nullptr : scenes_.front().get();
 }
 

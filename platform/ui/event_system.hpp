@@ -21,7 +21,8 @@
 // parent and later siblings over earlier ones.
 //
 // Every active, enabled component of the handling object that implements the
-// handler interface is called, in component order.
+// handler interface is called, in component order; one that throws is logged
+// and the others still get the event.
 #include <memory>
 #include <vector>
 
@@ -114,7 +115,7 @@ bool EventSystem::Execute(GameObject* go, F&& f) {
     if (!c->IsActiveAndEnabled()) continue;
     if (H* h = dynamic_cast<H*>(c.get())) {
       any = true;
-      f(*h);
+      InvokeCallback(c.get(), "a pointer handler", [&] { f(*h); });
     }
   }
   return any;

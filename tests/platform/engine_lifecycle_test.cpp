@@ -2,6 +2,7 @@
 // with recording probe components.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,41 @@ TEST_F(LifecycleTest, HandlerOfComponentDestroyedDuringRaiseIsSkipped) {
   pb.Subscribe(ev, [&] { ++bCalls; });
   ev.Raise();
   EXPECT_EQ(bCalls, 0);
+}
+
+TEST_F(LifecycleTest, EndedSubscriptionsLeaveTheComponentsList) {
+  // A component that reconnects once per load must not keep every
+  // subscription it ever made.
+  Probe& p = GameObject::Create("loader").AddComponent<Probe>("l");
+  Event<> kept;
+  p.Subscribe(kept, [] {});
+  for (int load = 0; load < 1000; ++load) {
+    Connection c = p.Subscribe(kept, [] {});
+    c.Disconnect();
+    Event<int> perLoad;  // an operation's completion event, gone after the load
+    p.Subscribe(perLoad, [](int) {});
+  }
+  EXPECT_LE(p.TrackedConnections(), 16u);
+  EXPECT_EQ(kept.HandlerCount(), 1u);  // the live subscription stays
+  GameObject::DestroyImmediate(&p.gameObject());
+  EXPECT_TRUE(kept.Empty());
+}
+
+TEST(LifetimeTest, NoEngineGivesAClearError) {
+  ASSERT_FALSE(Engine::HasCurrent());
+  try {
+    GameObject::Create("orphan");
+    FAIL() << "created an object that belongs to nothing";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("\"orphan\""), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("no engine"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(Engine::Current(), std::logic_error);
+  {
+    Engine engine;
+    EXPECT_EQ(&Engine::Current(), &engine);
+  }
+  EXPECT_THROW(Engine::Current(), std::logic_error);
 }
 
 class Spawner : public Component {
