@@ -53,6 +53,9 @@ class RenderBackend {
  public:
   virtual ~RenderBackend() = default;
   virtual const char* Name() const = 0;
+  // Whether what is drawn becomes pixels (the null backend only counts, so
+  // pure picture work such as the camera image is skipped for it).
+  virtual bool DrawsPixels() const { return true; }
 
   // Starts drawing one camera into `target`, clearing it by the view's flags.
   virtual void BeginCamera(const CameraView& view, RenderTexture& target) = 0;
@@ -101,6 +104,7 @@ class NullRenderBackend final : public RenderBackend {
  public:
   using Counters = RenderStats;
   const char* Name() const override { return "null"; }
+  bool DrawsPixels() const override { return false; }
   void BeginCamera(const CameraView& view, RenderTexture& target) override;
   void DrawMesh(const Mesh&, const Mat4&, const Material*) override { ++stats_.meshDraws; }
   void DrawLine(const LineStrip&, const Material*) override { ++stats_.lineDraws; }

@@ -12,6 +12,18 @@
 
 namespace engine {
 
+class Camera;
+
+// What a camera shows behind its renderers (in an AR view, the phone
+// camera's image). With one, the camera's own clear keeps the picture and
+// clears depth only.
+class CameraBackground {
+ public:
+  virtual ~CameraBackground() = default;
+  // Fills `target` before the camera's renderers are drawn over it.
+  virtual void Draw(RenderBackend& backend, RenderTexture& target, const Camera& camera) = 0;
+};
+
 class Camera : public Component {
  public:
   static constexpr const char* kMainCameraTag = "MainCamera";
@@ -25,6 +37,8 @@ class Camera : public Component {
   Color backgroundColor{0.19f, 0.30f, 0.47f, 0.0f};
   // Where Render draws; none: the screen.
   std::shared_ptr<RenderTexture> targetTexture;
+  // Drawn first; none: the clear flags alone.
+  std::shared_ptr<CameraBackground> background;
 
   int PixelWidth() const;
   int PixelHeight() const;

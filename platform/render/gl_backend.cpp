@@ -799,6 +799,7 @@ class GlBackend final : public RenderBackend {
     GLuint id = 0;
     std::uint64_t version = 0;
     int width = 0, height = 0;
+    TextureWrapMode wrap = TextureWrapMode::Clamp;
   };
   struct MeshEntry {
     GLuint vao = 0, vbo = 0;
@@ -961,7 +962,7 @@ class GlBackend final : public RenderBackend {
     std::uint64_t version = 0;
     if (auto* t2 = dynamic_cast<const Texture2D*>(&tex)) version = t2->AppliedVersion();
     if (it != textures_.end() && it->second.version == version && it->second.width == tex.Width() &&
-        it->second.height == tex.Height())
+        it->second.height == tex.Height() && it->second.wrap == tex.wrapMode)
       return it->second.id;
     if (it == textures_.end()) {
       Claim(tex.Gpu());
@@ -984,6 +985,15 @@ class GlBackend final : public RenderBackend {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &clear);
     }
     SetSampling();
+    if (tex.wrapMode == TextureWrapMode::Repeat) {
+      // Patterns repeat across whole walls and floors: mipmaps keep them
+      // from shimmering into moire in the distance.
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    e.wrap = tex.wrapMode;
     e.version = version;
     e.width = tex.Width();
     e.height = tex.Height();

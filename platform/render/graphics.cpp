@@ -109,7 +109,12 @@ void Graphics::RenderCamera(const Camera& camera) {
   State& s = S();
   RenderTexture& target = camera.targetTexture ? *camera.targetTexture : ScreenTarget();
   RenderBackend& b = *s.backend;
-  b.BeginCamera(camera.View(), target);
+  CameraView view = camera.View();
+  if (camera.background) {
+    camera.background->Draw(b, target, camera);
+    if (view.clearFlags == CameraClearFlags::SolidColor) view.clearFlags = CameraClearFlags::Depth;
+  }
+  b.BeginCamera(view, target);
   s.Compact();
   for (Renderer* r : s.renderers)
     if (!r->IsDestroyed() && r->Enabled() && (camera.cullingMask & (1 << r->Layer()))) r->Draw(b);

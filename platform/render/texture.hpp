@@ -19,6 +19,7 @@ Color32 ToColor32(Color c);  // clamped to 0..1, rounded
 Color ToColor(Color32 c);
 
 enum class TextureFormat { RGBA32, RGB24 };
+enum class TextureWrapMode { Clamp, Repeat };
 
 class Texture {
  public:
@@ -39,6 +40,8 @@ class Texture {
 
   // The backend's copy of this texture.
   GpuLink& Gpu() const { return gpu_; }
+  // How texture coordinates outside 0..1 sample.
+  TextureWrapMode wrapMode = TextureWrapMode::Clamp;
 
  protected:
   Texture(int width, int height, const char* kind);

@@ -11,6 +11,7 @@
 #include "platform/physics/collider.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/render/renderer.hpp"
+#include "platform/render/room_image.hpp"
 #include "platform/services/device.hpp"
 #include "platform/services/trace.hpp"
 #include "platform/world/surface_detector.hpp"
@@ -72,6 +73,8 @@ void ArCamera::Awake() {
     cam->fieldOfView = glm::degrees(2.0f * std::atan(sh * 0.5f / (lens.FocalPixels() * scale)));
     cam->nearClipPlane = 0.05f;
     cam->farClipPlane = 100.0f;
+    // Behind the AR content: the camera's picture of the room.
+    cam->background = std::make_shared<engine::RoomCameraImage>();
   }
   Follow();
   Subscribe(w.FrameTick, [this](float) { Follow(); });

@@ -1,0 +1,81 @@
+// The AR camera's picture of the room: drawn from the phone's pose, the same
+// in every run, grainy but not noisy, smeared when the phone turns fast.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/screen.hpp"
+#include "platform/render/graphics.hpp"
+#include "platform/render/png_file.hpp"
+#include "platform/services/ar_kit.hpp"
+#include "platform/world/room_loader.hpp"
+#include "platform/world/world.hpp"
+#include "tests/platform/gl_test_util.hpp"
+
+using namespace engine;
+namespace world = platform::world;
+
+namespace {
+
+class RoomImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldW_ = Screen::Width();
+    oldH_ = Screen::Height();
+    Screen::SetSize(90, 160);
+    UseHeadlessGl();
+    world::RoomLoadResult r = world::LoadRoom(std::string(NV_SOURCE_DIR) + "/assets/rooms/living-room.json");
+    ASSERT_TRUE(r) << r.Error;
+    world::World::Instance().Reset(r.room);
+    world::World::Instance().Attach(engine);
+    platform::CreateArCamera(*engine.Scenes().GetActiveScene());
+  }
+  void TearDown() override {
+    world::World::Instance().Reset();
+    Screen::SetSize(oldW_, oldH_);
+  }
+  std::vector<Color32> Frame() {
+    engine.Step();
+    Graphics::RenderFrame();
+    return Graphics::ScreenTarget().Pixels32();
+  }
+  static double Difference(const std::vector<Color32>& a, const std::vector<Color32>& b) {
+    double d = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) d += std::abs(a[i].r - b[i].r) + std::abs(a[i].g - b[i].g);
+    return d / static_cast<double>(a.size());
+  }
+
+  Engine engine;
+  int oldW_ = 0, oldH_ = 0;
+};
+
+TEST_F(RoomImageTest, TheRoomIsSeenFromThePhone) {
+  std::vector<Color32> first = Frame();
+  // The room fills the picture: no black, and more than a couple of colours.
+  long black = 0;
+  int minG = 255, maxG = 0;
+  for (Color32 p : first) {
+    if (p.r + p.g + p.b < 30) ++black;
+    minG = std::min<int>(minG, p.g);
+    maxG = std::max<int>(maxG, p.g);
+  }
+  EXPECT_LT(black, static_cast<long>(first.size() / 50)) << "the camera image covers the screen";
+  EXPECT_GT(maxG - minG, 60) << "walls, floor and furniture differ";
+
+  // Looking elsewhere shows something else; looking back shows the same.
+  world::World& w = world::World::Instance();
+  const world::Pose start = w.PhonePose();
+  w.MovePhone(start.position, start.position + Vec3(-2, -0.5f, 0.3f));
+  std::vector<Color32> aside = Frame();
+  Frame();  // the turn's smear fades
+  EXPECT_GT(Difference(first, aside), 10.0);
+  w.MovePhone(start.position, start.position + start.Forward());
+  Frame();
+  std::vector<Color32> back = Frame();
+  EXPECT_LT(Difference(first, back), 6.0) << "grain only";
+  EXPECT_GT(Difference(first, back), 0.0) << "the grain changes from frame to frame";
+  if (HasFailure()) WritePng(std::string(NV_BINARY_DIR) + "/room_image_failure.png", Graphics::ScreenTarget());
+}
+
+}  // namespace
