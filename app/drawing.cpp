@@ -2,19 +2,25 @@
 
 #include <fmt/format.h>
 
+#include <SDL.h>
+
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <stdexcept>
+#include <thread>
 
 #include "app/runner.hpp"
 #include "app/scenario.hpp"
 #include "platform/engine/engine.hpp"
+#include "platform/engine/input.hpp"
 #include "platform/engine/screen.hpp"
 #include "platform/render/backend.hpp"
 #include "platform/render/gl_backend.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/png_file.hpp"
 #include "platform/ui/ui_drawer.hpp"
+#include "platform/world/world.hpp"
 
 namespace norvane::app {
 
@@ -35,6 +41,20 @@ void MakeFolder(const std::string& dir, const char* option) {
 struct Drawing::Impl {
   engine::Connection recorder;
   engine::Connection ui;
+  engine::Connection pacer;
+  std::chrono::steady_clock::time_point next{};
+
+  // A window plays in real time: each frame waits for its moment and keeps
+  // the window answering (a close ends the run).
+  void Pace(engine::Engine& e) {
+    using clock = std::chrono::steady_clock;
+    auto step = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(e.FixedStep()));
+    if (next == clock::time_point{}) next = clock::now();
+    next += step;
+    auto now = clock::now();
+    if (next > now) std::this_thread::sleep_for(next - now);
+    else if (now - next > step * 4) next = now;  // far behind: do not rush to catch up
+  }
   long long recorded = 0;
 };
 
@@ -57,6 +77,17 @@ Drawing::Drawing(engine::Engine& engine, DrawingOptions opts) : opts_(std::move(
     throw std::runtime_error(std::string("drawing: ") + e.what());
   }
   impl_->ui = engine::UIDrawer::Attach();
+  if (opts_.window) {
+    impl_->pacer = engine.FrameEnded.Connect([this, &engine] {
+      impl_->Pace(engine);
+      // Between scenario steps only closing the window counts.
+      if (!driving_) {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev))
+          if (ev.type == SDL_QUIT) engine.RequestQuit();
+      }
+    });
+  }
   if (!opts_.recordDir.empty()) {
     int every = std::max(1, opts_.every);
     impl_->recorder = engine.FrameEnded.Connect([this, every, &engine] {
@@ -73,6 +104,85 @@ Drawing::Drawing(engine::Engine& engine, DrawingOptions opts) : opts_(std::move(
 Drawing::~Drawing() {
   impl_->recorder.Disconnect();
   impl_->ui.Disconnect();
+  impl_->pacer.Disconnect();
+}
+
+void Drawing::Drive(engine::Engine& engine) {
+  if (!opts_.window) return;
+  driving_ = true;
+  platform::world::World& w = platform::world::World::Instance();
+  bool pressed = false;
+  auto toScreen = [](int x, int y) {
+    // Window pixels (y down) to the phone's screen pixels (y up).
+    SDL_Window* win = SDL_GL_GetCurrentWindow();
+    int ww = 1, wh = 1;
+    if (win) SDL_GetWindowSize(win, &ww, &wh);
+    return engine::Vec2(static_cast<float>(x) * static_cast<float>(engine::Screen::Width()) / static_cast<float>(ww),
+                        static_cast<float>(wh - y) * static_cast<float>(engine::Screen::Height()) /
+                            static_cast<float>(wh));
+  };
+  while (!engine.QuitRequested()) {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+      switch (ev.type) {
+        case SDL_QUIT:
+          engine.RequestQuit();
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+          if (ev.button.button == SDL_BUTTON_LEFT) {
+            engine::Input::PointerDown(toScreen(ev.button.x, ev.button.y));
+            pressed = true;
+          }
+          break;
+        case SDL_MOUSEMOTION:
+          if (pressed) engine::Input::PointerMove(toScreen(ev.motion.x, ev.motion.y));
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (ev.button.button == SDL_BUTTON_LEFT && pressed) {
+            engine::Input::PointerUp(toScreen(ev.button.x, ev.button.y));
+            pressed = false;
+          }
+          break;
+        case SDL_KEYDOWN:
+          if (ev.key.keysym.sym == SDLK_ESCAPE && !ev.key.repeat) engine::Input::KeyDown(engine::Key::Escape);
+          break;
+        default:
+          break;
+      }
+    }
+    if (engine.QuitRequested()) break;
+    // Keys held move and turn the phone: 1 m/s, 60 degrees/s.
+    const Uint8* k = SDL_GetKeyboardState(nullptr);
+    const float dt = static_cast<float>(engine.FixedStep());
+    const platform::world::Pose& p = w.PhonePose();
+    engine::Vec3 fwd = w.PhoneLookAt() - p.position;
+    float dist = std::max(0.1f, glm::length(fwd));
+    fwd /= dist;
+    engine::Vec3 flat = glm::length(engine::Vec3(fwd.x, 0, fwd.z)) > 1e-4f
+                            ? glm::normalize(engine::Vec3(fwd.x, 0, fwd.z))
+                            : engine::Vec3(0, 0, 1);
+    engine::Vec3 right(flat.z, 0, -flat.x);
+    engine::Vec3 move(0);
+    if (k[SDL_SCANCODE_W]) move += flat;
+    if (k[SDL_SCANCODE_S]) move -= flat;
+    if (k[SDL_SCANCODE_D]) move += right;
+    if (k[SDL_SCANCODE_A]) move -= right;
+    if (k[SDL_SCANCODE_R]) move.y += 1;
+    if (k[SDL_SCANCODE_F]) move.y -= 1;
+    float yaw = 0, pitch = 0;
+    if (k[SDL_SCANCODE_LEFT]) yaw -= 1;
+    if (k[SDL_SCANCODE_RIGHT]) yaw += 1;
+    if (k[SDL_SCANCODE_UP]) pitch += 1;
+    if (k[SDL_SCANCODE_DOWN]) pitch -= 1;
+    if (move != engine::Vec3(0) || yaw != 0 || pitch != 0) {
+      engine::Vec3 pos = p.position + move * dt;
+      engine::Quat turn = glm::angleAxis(glm::radians(60.0f * dt * yaw), engine::Vec3(0, 1, 0)) *
+                          glm::angleAxis(glm::radians(-60.0f * dt * pitch), right);
+      w.MovePhone(pos, pos + (turn * fwd) * dist);
+    }
+    engine.Step();
+  }
+  driving_ = false;
 }
 
 std::string Drawing::Snapshot(const std::string& name) {

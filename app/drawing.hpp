@@ -37,6 +37,12 @@ class Drawing {
   const DrawingOptions& Options() const { return opts_; }
   bool Draws() const { return opts_.Wanted(); }
 
+  // With a window: lets a person drive until the window closes or the
+  // application quits. The mouse is the finger (press, drag, release);
+  // W/S/A/D move the phone, R/F raise and lower it, the arrow keys turn it;
+  // Escape is the back key. Returns after the last frame.
+  void Drive(engine::Engine& engine);
+
   // Registers the "snapshot" step kind with the scenario reader and runner.
   static void RegisterSteps();
 
@@ -44,6 +50,7 @@ class Drawing {
   struct Impl;
   DrawingOptions opts_;
   std::unique_ptr<Impl> impl_;
+  bool driving_ = false;
 };
 
 }  // namespace norvane::app

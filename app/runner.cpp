@@ -286,7 +286,9 @@ int Runner::Run() {
 
   if (gStopSignal) engine_->RequestQuit();  // a signal during start-up
   int frames = opts_.frames;
-  if (opts_.scenarioPath.empty()) {
+  if (opts_.scenarioPath.empty() && opts_.drawing.window && frames < 0) {
+    drawing_->Drive(*engine_);  // a person drives until the window closes
+  } else if (opts_.scenarioPath.empty()) {
     engine_->StepFrames(frames >= 0 ? frames : 300);
   } else {
     // Each expect is watched for from the step after the previous one.
