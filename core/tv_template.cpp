@@ -195,8 +195,8 @@ TVGeometry ComputeTVGeometry(int diagonalInches, const TVTemplateData& data) {
   return g;
 }
 
-float PortraitLift(const TVGeometry& g) {
-  return std::max(0.0f, (g.PanelWidth - g.PanelHeight) / 2);
+float PortraitLift(float panelWidth, float panelHeight) {
+  return std::max(0.0f, (panelWidth - panelHeight) / 2);
 }
 
 engine::ObjectTemplate BuildTVTemplate(int diagonalInches, const TVTemplateData& data) {
@@ -211,9 +211,8 @@ engine::ObjectTemplate BuildTVTemplate(int diagonalInches, const TVTemplateData&
          {g.ScreenWidth, g.ScreenHeight, 0}, mats.screen);
     BuildLeg(root, g, data.Stand);
     const float m = data.WallShadowMargin;
-    engine::GameObject& shadow =
-        Part(root, TVParts::kWallShadow, g.PanelCentre + engine::Vec3(0, 0, -kShadowLift), TVShape::Kind::Quad,
-             {g.PanelWidth + 2 * m, g.PanelHeight + 2 * m, 0}, mats.shadow);
+    engine::GameObject& shadow = Part(panel, TVParts::kWallShadow, {0, 0, -kShadowLift}, TVShape::Kind::Quad,
+                                      {g.PanelWidth + 2 * m, g.PanelHeight + 2 * m, 0}, mats.shadow);
     shadow.SetActive(false);
     engine::GameObject::Create(TVParts::kVesa, &root.transform()).transform().SetLocalPosition(g.Vesa);
     engine::GameObject::Create(TVParts::kPivot, &root.transform()).transform().SetLocalPosition(g.Pivot);

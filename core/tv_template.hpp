@@ -11,9 +11,9 @@
 //     so a hanging pose puts the back face on the wall;
 //   - "Pivot" is the standing reference point, the bottom of the stand at
 //     the origin;
-//   - "Leg" holds the stand parts (active: the template stands by default),
-//     "WallShadow" a quad just in front of the wall around the panel
-//     (inactive until the TV hangs).
+//   - "Leg" holds the stand parts (active: the template stands by default);
+//     "Panel/WallShadow" is a quad just in front of the wall around the
+//     panel (inactive until the TV hangs), so it follows the panel's pose.
 // Every visible part is a mesh renderer whose mesh has the part's true size;
 // the transforms keep unit scale, so world distances are metres as built.
 // The screen shows a picture of our own, lit by itself through its emission
@@ -63,7 +63,7 @@ TVGeometry ComputeTVGeometry(int diagonalInches, const TVTemplateData& data);
 // edge stays where the landscape panel's was: half the difference between
 // the panel's width and height. The mount point stays put, on the lower part
 // of the portrait panel.
-float PortraitLift(const TVGeometry& g);
+float PortraitLift(float panelWidth, float panelHeight);
 
 // Names of the parts, for the behaviours that act on them.
 struct TVParts {
@@ -71,7 +71,7 @@ struct TVParts {
   static constexpr const char* kBody = "Body";
   static constexpr const char* kScreen = "Screen";  // under the panel
   static constexpr const char* kLeg = "Leg";
-  static constexpr const char* kWallShadow = "WallShadow";
+  static constexpr const char* kWallShadow = "WallShadow";  // under the panel
   static constexpr const char* kVesa = "Vesa";
   static constexpr const char* kPivot = "Pivot";
 };

@@ -83,7 +83,7 @@ TEST_F(ShippedCatalogue, TemplatesAreBuiltAtTrueSize) {
   engine::Transform* vesa = tv->transform().Find("Vesa");
   engine::Transform* pivot = tv->transform().Find("Pivot");
   engine::Transform* leg = tv->transform().Find("Leg");
-  engine::Transform* shadow = tv->transform().Find("WallShadow");
+  engine::Transform* shadow = tv->transform().Find("Panel/WallShadow");
   engine::Transform* screen = tv->transform().Find("Panel/Screen");
   ASSERT_TRUE(vesa && pivot && leg && shadow && screen);
   // Wall mount at the centre of the back face, level with the screen centre.
