@@ -55,7 +55,7 @@ void Boot(engine::Engine& engine, const BootOptions& opts) {
   for (const auto& t : markers.Database.targets) images.insert(t.name);
   const std::string roomName = opts.room.empty() ? std::string(platform::world::kDefaultRoom) : opts.room;
   const std::string roomPath = platform::world::ResolveRoomFile(opts.assetsDir, roomName);
-  if (!fs::exists(roomPath)) throw std::runtime_error(roomPath + ": no such room (--room \"" + roomName + "\")");
+  if (!fs::exists(roomPath)) throw std::runtime_error(roomPath + ": no such room \"" + roomName + "\"");
   platform::world::RoomLoadResult room = platform::world::LoadRoom(roomPath, &images);
   if (!room) throw std::runtime_error(room.Error);
 

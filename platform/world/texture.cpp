@@ -49,7 +49,7 @@ float PatternAt(const std::string& p, float u, float v) {
     const float along = Frac(v + Hash(static_cast<int>(plank), 7, 4) * 0.7f);
     const float seam = (Frac(u * 4) < 0.02f || along < 0.01f) ? 0.55f : 1.0f;
     const float grain = 0.5f + 0.5f * std::sin((u * 4 + 3 * Noise(u, v, 8)) * kPi2 * 3);
-    return seam * (0.82f + 0.16f * grain + 0.08f * Noise(u, v * 0.25f, 64) + 0.06f * Hash(static_cast<int>(plank), 3, 4));
+    return seam * (0.82f + 0.16f * grain + 0.08f * Noise(u, v, 16) + 0.06f * Hash(static_cast<int>(plank), 3, 4));
   }
   if (p == "wallpaper") {
     // A diamond lattice with a small motif in each diamond.

@@ -20,6 +20,7 @@
 #include "platform/services/device.hpp"
 #include "platform/services/marker_engine.hpp"
 #include "platform/world/room_loader.hpp"
+#include "platform/world/texture.hpp"
 
 using namespace engine;
 using platform::TrackingStatus;
@@ -361,4 +362,26 @@ TEST(WorldFiles, BadRoomsAndMarkerDatabasesNameTheFileAndTheField) {
     EXPECT_FALSE(r);
     EXPECT_NE(r.Error.find(path + ": " + c.field), std::string::npos) << r.Error;
   }
+}
+
+TEST(WorldTextures, PatternsTileAndTintTheMaterialColour) {
+  // A texture covers one repeat: its last column must run on into its first.
+  for (const char* p : {"plain", "paint", "wood", "carpet", "wallpaper", "tiles", "fabric"}) {
+    SCOPED_TRACE(p);
+    float worst = 0;
+    for (float a = 0.013f; a < 1; a += 0.071f)
+      for (float b = 0.007f; b < 1; b += 0.093f) {
+        worst =
+            std::max(worst, std::abs(platform::world::PatternAt(p, a, b) - platform::world::PatternAt(p, a + 1, b)));
+        worst =
+            std::max(worst, std::abs(platform::world::PatternAt(p, a, b) - platform::world::PatternAt(p, a, b + 1)));
+      }
+    EXPECT_LT(worst, 0.02f);
+  }
+  platform::world::Material m;
+  m.texture = "plain";
+  m.color = {0.5f, 0.25f, 1.0f, 1};
+  const auto t = platform::world::MakeMaterialTexture(m, 8);
+  ASSERT_EQ(t->Width(), 8);
+  EXPECT_EQ(t->GetPixel32(3, 5), (Color32{128, 64, 255, 255}));
 }
