@@ -1,0 +1,64 @@
+#pragma once
+// The screenshot button's component: renders the capture camera once into
+// an off-screen target, reads the frame back into a screen-sized RGB
+// picture, saves it to the gallery album "ScreenShot" as
+// "NorvaneAR-<line>-<diagonal>inches-<yyyy-MM-dd hh_mm_ss>.jpeg", and shows
+// a confirming popup for PopupDelay seconds. Taps during a capture cycle
+// (from the tap until PopupDelay + 0.5 s after the save completed) only log.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/engine/object.hpp"
+#include "platform/engine/routine.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/render/texture.hpp"
+#include "ui/screen_hider.hpp"
+
+namespace norvane {
+
+class TakeScreenshot : public engine::Component {
+ public:
+  static constexpr const char* kAlbum = "ScreenShot";
+
+  // ---- scene data ----
+  engine::Ref<engine::Camera> BlitCamera;
+  float PopupDelay = 4.0f;
+  engine::Ref<ScreenHider> Popup;
+  // The wall clock of the file names; empty: the system clock.
+  std::function<std::chrono::system_clock::time_point()> Clock;
+
+  // The screenshot button's action.
+  void MakeAShoot();
+  // Completion of the gallery saver and handler of the gallery toolkit's
+  // image-saved event; the argument is not used.
+  void OnImageSaved(const std::string& obj);
+
+  // "NorvaneAR-<name>-<diagonal>inches-<timestamp>" for the current choice
+  // ("unknown" and 0 without one). Characters that could make the name
+  // leave the album are replaced.
+  std::string FileNameFor(std::chrono::system_clock::time_point when) const;
+
+  bool IsCapturing() const { return IsPopupShown; }
+  const engine::RenderTexture* Frame() const { return frame.get(); }
+  const engine::Texture2D* Picture() const { return picBuffer.get(); }
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  std::string TypeName() const override { return "TakeScreenshot"; }
+  std::string Describe() const override;
+
+ private:
+  engine::Routine Hide();
+  engine::Routine ReEnable();
+
+  std::shared_ptr<engine::RenderTexture> frame;
+  std::shared_ptr<engine::Texture2D> picBuffer;
+  bool screenshotBtnPressed = false;
+  bool IsPopupShown = false;
+  engine::Connection imageSaved_;
+};
+
+}  // namespace norvane

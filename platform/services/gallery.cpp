@@ -1,0 +1,548 @@
+#include "platform/services/gallery.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/wait.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/engine/engine.hpp"
+#include "platform/engine/log.hpp"
+#include "platform/services/android.hpp"
+#include "platform/services/app_paths.hpp"
+#include "platform/services/trace.hpp"
+
+extern char** environ;
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- encoding -----------------------------------------------------------------
+
+struct TjHandle {
+  explicit TjHandle(tjhandle h) : h(h) {}
+  ~TjHandle() {
+    if (h) tjDestroy(h);
+  }
+  TjHandle(const TjHandle&) = delete;
+  TjHandle& operator=(const TjHandle&) = delete;
+  tjhandle h;
+};
+
+// ---- the default folder ------------------------------------------------------
+
+// `xdg-user-dir PICTURES`, run without a shell; empty when it is missing or
+// names no folder of its own (it answers the home folder then).
+std::string XdgPictures() {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  char prog[] = "xdg-user-dir";
+  char arg[] = "PICTURES";
+  char* argv[] = {prog, arg, nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, prog, &fa, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(out[1]);
+  std::string text;
+  if (rc == 0) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0 && text.size() < 65536)
+      text.append(buf, static_cast<std::size_t>(n));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text.clear();
+  }
+  ::close(out[0]);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const char* home = std::getenv("HOME");
+  if (text.empty() || text.front() != '/' || (home && fs::path(text) == fs::path(home))) return {};
+  return text;
+}
+
+fs::path DefaultFolder() {
+  std::string pictures = XdgPictures();
+  if (pictures.empty()) {
+    const char* home = std::getenv("HOME");
+    pictures = (fs::path(home && *home ? home : "/tmp") / "Pictures").string();
+  }
+  return fs::path(pictures) / kGalleryAppFolder;
+}
+
+// ---- writing -------------------------------------------------------------------
+
+struct Written {
+  bool ok = false;
+  bool refused = false;  // the folder refused the file (permission, read-only, not a folder)
+  std::string path;      // on success
+  std::string error;     // otherwise
+};
+
+bool IsRefusal(int err) {
+  return err == EACCES || err == EPERM || err == EROFS || err == ENOTDIR || err == EEXIST;
+}
+
+Written Failure(const std::string& what, const fs::path& p, int err) {
+  Written w;
+  w.refused = IsRefusal(err);
+  w.error = what + " " + p.string() + ": " + std::strerror(err);
+  return w;
+}
+
+// `name` with a counter before the extension: "a.jpeg", 2 -> "a-2.jpeg".
+std::string Numbered(const std::string& name, int n) {
+  if (n <= 1) return name;
+  const std::size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+  return stem + "-" + std::to_string(n) + ext;
+}
+
+// Writes `bytes` as `name` in `dir` without ever replacing a file: under a
+// hidden temporary name first, then moved to the first free name of
+// name, name-2, name-3, ... A failure leaves nothing behind.
+Written WriteUnique(const fs::path& dir, const std::string& name, const std::vector<unsigned char>& bytes,
+                    std::uint64_t freeSpace) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return Failure("cannot create folder", dir, ec.value());
+  static std::atomic<unsigned> serial{0};
+  const fs::path tmp =
+      dir / ("." + name + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)));
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return Failure("cannot write in", dir, errno);
+  std::size_t done = 0;
+  int err = 0;
+  while (done < bytes.size()) {
+    std::size_t chunk = bytes.size() - done;
+    // A device with a set amount of free space refuses what goes beyond it.
+    if (freeSpace > 0 && done + chunk > freeSpace) {
+      if (done >= freeSpace) {
+        err = ENOSPC;
+        break;
+      }
+      chunk = static_cast<std::size_t>(freeSpace - done);
+    }
+    const ssize_t n = ::write(fd, bytes.data() + done, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    return Failure("cannot write", dir / name, err);
+  }
+  for (int n = 1; n < 10000; ++n) {
+    const fs::path target = dir / Numbered(name, n);
+    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      Written w;
+      w.ok = true;
+      w.path = target.string();
+      return w;
+    }
+    if (errno == EEXIST) continue;
+    if (errno == EINVAL || errno == ENOSYS) {
+      // No exclusive rename on this file system: a hard link is exclusive too.
+      if (::link(tmp.c_str(), target.c_str()) == 0) {
+        ::unlink(tmp.c_str());
+        Written w;
+        w.ok = true;
+        w.path = target.string();
+        return w;
+      }
+      if (errno == EEXIST) continue;
+    }
+    const int e = errno;
+    ::unlink(tmp.c_str());
+    return Failure("cannot name", target, e);
+  }
+  ::unlink(tmp.c_str());
+  return Failure("no free name for", dir / name, EEXIST);
+}
+
+// ---- the worker and the delivery ---------------------------------------------------
+
+struct Job {
+  std::function<void()> work;     // worker thread
+  std::function<void()> deliver;  // main thread, after `work`
+  double deadline = 0;            // game time
+  std::weak_ptr<int> engine;      // the engine it is delivered in
+  bool done = false;
+};
+
+class Service {
+ public:
+  static Service& Get() {
+    static Service s;
+    return s;
+  }
+
+  ~Service() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+  }
+
+  void SetFolder(fs::path dir) {
+    std::lock_guard lock(mu_);
+    folder_ = std::move(dir);
+  }
+  fs::path Folder() {
+    std::lock_guard lock(mu_);
+    if (folder_.empty()) folder_ = DefaultFolder();
+    return folder_;
+  }
+  void SetOptions(Gallery::Options o) {
+    std::lock_guard lock(mu_);
+    options_ = o;
+  }
+  Gallery::Options Options() {
+    std::lock_guard lock(mu_);
+    return options_;
+  }
+  std::uint64_t FreeSpace() {
+    std::lock_guard lock(mu_);
+    return freeSpace_;
+  }
+  void SetFreeSpace(std::uint64_t b) {
+    std::lock_guard lock(mu_);
+    freeSpace_ = b;
+  }
+
+  // Main thread: queues `work` for the worker and `deliver` for a frame.
+  void Submit(std::function<void()> work, std::function<void()> deliver) {
+    auto job = std::make_shared<Job>();
+    job->work = std::move(work);
+    job->deliver = std::move(deliver);
+    const bool haveEngine = engine::Engine::HasCurrent();
+    if (haveEngine) {
+      Hook(engine::Engine::Current());
+      job->engine = token_;
+      job->deadline = engine::Engine::Current().GameTime() + Options().deliveryDelaySeconds;
+    }
+    {
+      std::lock_guard lock(mu_);
+      if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+      queue_.push_back(job);
+    }
+    wake_.notify_all();
+    inFlight_.push_back(std::move(job));
+  }
+
+  std::size_t Pending() const { return inFlight_.size(); }
+
+  // Main thread: delivers the jobs whose time has come, in request order,
+  // waiting for the worker where one is not finished yet. `all` delivers
+  // every job regardless of its time.
+  void Deliver(bool all) {
+    const double now = engine::Engine::HasCurrent() ? engine::Engine::Current().GameTime() : 0;
+    while (!inFlight_.empty()) {
+      std::shared_ptr<Job> job = inFlight_.front();
+      if (!all && job->engine.expired() == false && now + 1e-9 < job->deadline) break;
+      {
+        std::unique_lock lock(mu_);
+        done_.wait(lock, [&] { return job->done; });
+      }
+      inFlight_.pop_front();
+      // A save requested under an engine that is gone has nobody to tell.
+      if (job->engine.expired() && !all) continue;
+      if (job->deliver) job->deliver();
+    }
+  }
+
+ private:
+  void Hook(engine::Engine& e) {
+    if (hooked_ == &e && hook_.Connected()) return;
+    hooked_ = &e;
+    token_ = std::make_shared<int>(0);
+    hook_ = e.PreUpdate.Connect([this] { Deliver(false); });
+  }
+
+  void Run() {
+    for (;;) {
+      std::shared_ptr<Job> job;
+      {
+        std::unique_lock lock(mu_);
+        wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      try {
+        job->work();
+      } catch (...) {
+        // The work records its own failures; nothing may end the worker.
+      }
+      {
+        std::lock_guard lock(mu_);
+        job->done = true;
+      }
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable wake_, done_;
+  std::deque<std::shared_ptr<Job>> queue_;     // waiting for the worker
+  std::deque<std::shared_ptr<Job>> inFlight_;  // main thread: not yet delivered
+  std::thread worker_;
+  bool stop_ = false;
+  fs::path folder_;
+  Gallery::Options options_;
+  std::uint64_t freeSpace_ = 0;
+  engine::Engine* hooked_ = nullptr;
+  engine::ScopedConnection hook_;
+  std::shared_ptr<int> token_;
+};
+
+bool HasJpegExtension(const std::string& name) {
+  auto ends = [&](const char* ext) {
+    const std::size_t n = std::strlen(ext);
+    if (name.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != ext[i]) return false;
+    return true;
+  };
+  return ends(".jpeg") || ends(".jpg");
+}
+
+std::string Relative(const std::string& path) {
+  std::error_code ec;
+  fs::path r = fs::relative(path, Service::Get().Folder(), ec);
+  return ec || r.empty() ? path : r.string();
+}
+
+// Encodes on the worker; the outcome is read by the delivery.
+struct Encoded {
+  std::vector<engine::Color32> pixels;
+  int width = 0, height = 0;
+  std::vector<unsigned char> Jpeg(int quality) const { return EncodeJpeg(pixels, width, height, quality); }
+};
+
+}  // namespace
+
+// ---- Gallery --------------------------------------------------------------------
+
+void Gallery::SetFolder(fs::path dir) {
+  Service::Get().SetFolder(std::move(dir));
+}
+fs::path Gallery::Folder() {
+  return Service::Get().Folder();
+}
+void Gallery::SetOptions(Options o) {
+  Service::Get().SetOptions(o);
+}
+Gallery::Options Gallery::GetOptions() {
+  return Service::Get().Options();
+}
+void Gallery::SetFreeSpace(std::uint64_t bytes) {
+  Service::Get().SetFreeSpace(bytes);
+}
+std::size_t Gallery::Pending() {
+  return Service::Get().Pending();
+}
+void Gallery::Flush() {
+  Service::Get().Deliver(true);
+}
+
+bool Gallery::IsSafeFileName(const std::string& name) {
+  if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
+  if (name.front() == '.' || name.front() == '-') return false;
+  for (unsigned char c : name)
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+std::string Gallery::SafeNamePart(const std::string& part) {
+  std::string out;
+  out.reserve(part.size());
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(part[i]);
+    if (c == '.' && i + 1 < part.size() && part[i + 1] == '.') {
+      out += '_';
+      while (i + 1 < part.size() && part[i + 1] == '.') ++i;
+    } else if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) {
+      out += '_';
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// ---- GallerySaver -----------------------------------------------------------------
+
+bool GallerySaver::HasPermission() {
+  return Permissions::HasUserAuthorizedPermission(kGalleryPermission);
+}
+
+bool GallerySaver::RequestPermission() {
+  if (HasPermission()) return true;
+  Permissions::RequestUserPermission(kGalleryPermission);
+  return HasPermission();
+}
+
+void GallerySaver::SaveImageToGallery(const engine::Texture& image, const std::string& album,
+                                      const std::string& fileName, Completion completion) {
+  if (!RequestPermission()) {
+    engine::Log::Warning("[Gallery] Storage permission refused: " + fileName + " was not saved");
+    Trace::Action("gallery-save-refused", album + "/" + fileName);
+    return;
+  }
+  auto result = std::make_shared<Written>();
+  if (!Gallery::IsSafeFileName(fileName) || !(album.empty() || Gallery::IsSafeFileName(album)) || !HasJpegExtension(fileName)) {
+    result->error = "not a safe JPEG file name: \"" + fileName + "\" in album \"" + album + "\"";
+  }
+  auto encoded = std::make_shared<Encoded>(Encoded{image.Pixels32(), image.Width(), image.Height()});
+  const fs::path dir = album.empty() ? Gallery::Folder() : Gallery::Folder() / album;
+  const std::uint64_t freeSpace = Service::Get().FreeSpace();
+  Service::Get().Submit(
+      [result, encoded, dir, fileName, freeSpace] {
+        if (!result->error.empty()) return;
+        try {
+          *result = WriteUnique(dir, fileName, encoded->Jpeg(100), freeSpace);
+        } catch (const std::exception& e) {
+          result->error = std::string("cannot encode ") + fileName + ": " + e.what();
+        }
+        encoded->pixels = {};
+      },
+      [result, fileName, completion = std::move(completion)] {
+        if (result->ok) {
+          Trace::Action("gallery-save", Relative(result->path));
+        } else {
+          engine::Log::Warning("[Gallery] " + fileName + " was not saved: " + result->error);
+          Trace::Action("gallery-save-failed", fileName);
+        }
+        if (completion) completion(result->ok ? std::string() : result->error);
+      });
+}
+
+// ---- GalleryToolkit -----------------------------------------------------------------
+
+engine::Event<const std::string&>& GalleryToolkit::ImageSaved() {
+  static engine::Event<const std::string&> ev;
+  return ev;
+}
+
+void GalleryToolkit::SaveImage(const engine::Texture& image, const std::string& fileName,
+                               const std::string& fileType) {
+  const std::string name = fileName + "." + fileType;
+  auto raise = [](const std::string& what) { ImageSaved().Raise(what); };
+  if (!GallerySaver::RequestPermission()) {
+    engine::Log::Warning("[Gallery] Storage permission refused: " + name + " was not saved");
+    Trace::Action("gallery-save-refused", name);
+    // Still at the end of a save routine, as every outcome is.
+    Service::Get().Submit([] {}, [raise] { raise("DENIED"); });
+    return;
+  }
+  auto result = std::make_shared<Written>();
+  const int quality = fileType == "jpg" ? 75 : 100;
+  if (!Gallery::IsSafeFileName(name) || (fileType != "jpg" && fileType != "jpeg"))
+    result->error = "not a safe JPEG file name: \"" + name + "\"";
+  auto encoded = std::make_shared<Encoded>(Encoded{image.Pixels32(), image.Width(), image.Height()});
+  const fs::path privateDir = AppPaths::DataDir();
+  const fs::path gallery = Gallery::Folder();
+  const std::uint64_t freeSpace = Service::Get().FreeSpace();
+  Service::Get().Submit(
+      [result, encoded, privateDir, gallery, name, quality, freeSpace] {
+        if (!result->error.empty()) return;
+        try {
+          const std::vector<unsigned char> jpeg = encoded->Jpeg(quality);
+          encoded->pixels = {};
+          Written own = WriteUnique(privateDir, name, jpeg, freeSpace);
+          if (!own.ok) {
+            *result = own;
+            return;
+          }
+          // Added to the gallery: the same bytes under the gallery folder.
+          *result = WriteUnique(gallery, fs::path(own.path).filename().string(), jpeg, freeSpace);
+        } catch (const std::exception& e) {
+          result->error = std::string("cannot encode ") + name + ": " + e.what();
+        }
+      },
+      [result, name, raise] {
+        if (result->ok) {
+          Trace::Action("gallery-save", Relative(result->path));
+          raise(result->path);
+          return;
+        }
+        engine::Log::Warning("[Gallery] " + name + " was not saved: " + result->error);
+        Trace::Action("gallery-save-failed", name);
+        raise(result->refused ? "DENIED" : "TIMEOUT");
+      });
+}
+
+// ---- JPEG -------------------------------------------------------------------------------
+
+std::vector<unsigned char> EncodeJpeg(const std::vector<engine::Color32>& pixels, int width, int height,
+                                      int quality) {
+  if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    throw std::runtime_error("no pixels to encode");
+  TjHandle tj(tjInitCompress());
+  if (!tj.h) throw std::runtime_error("the JPEG encoder could not start");
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  static_assert(sizeof(engine::Color32) == 4);
+  const int rc = tjCompress2(tj.h, reinterpret_cast<const unsigned char*>(pixels.data()), width, 0, height,
+                             TJPF_RGBA, &buf, &size, TJSAMP_444, quality, TJFLAG_BOTTOMUP);
+  if (rc != 0) {
+    const std::string why = tjGetErrorStr2(tj.h);
+    if (buf) tjFree(buf);
+    throw std::runtime_error(why);
+  }
+  std::vector<unsigned char> out(buf, buf + size);
+  tjFree(buf);
+  return out;
+}
+
+bool DecodeJpeg(const std::vector<unsigned char>& jpeg, std::vector<engine::Color32>& pixels, int& width,
+                int& height) {
+  TjHandle tj(tjInitDecompress());
+  if (!tj.h || jpeg.empty()) return false;
+  int sub = 0, space = 0;
+  if (tjDecompressHeader3(tj.h, jpeg.data(), jpeg.size(), &width, &height, &sub, &space) != 0) return false;
+  pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), engine::Color32{});
+  return tjDecompress2(tj.h, jpeg.data(), jpeg.size(), reinterpret_cast<unsigned char*>(pixels.data()), width, 0,
+                       height, TJPF_RGBA, TJFLAG_BOTTOMUP) == 0;
+}
+
+std::string GalleryTimestamp(std::chrono::system_clock::time_point t) {
+  const std::time_t tt = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  ::localtime_r(&tt, &tm);
+  const int h12 = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
+  char buf[72];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d_%02d_%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, h12,
+                tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+}  // namespace platform
