@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
   cli.add_option("--room", o.room, "the room the phone stands in: a name under <assets>/rooms or a file path");
   cli.add_option("--assets-dir", o.assetsDir, "the application's read-only data folder")->capture_default_str();
   cli.add_option("--data-dir", o.dataDir, "the application's writable data folder")->capture_default_str();
+  cli.add_option("--gallery-dir", o.galleryDir,
+                 "folder the saved pictures go to (default: the desktop's pictures folder, in \"NorvaneAR\")");
   cli.add_option("--frames", o.frames, "frames to run (without a scenario; default 300) or to add after it")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--fps", o.fps, "fixed frame rate (default 60)")->check(CLI::Range(1, 1000));

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "app/capture_steps.hpp"
 #include "app/state_readers.hpp"
 #include "app/ui_steps.hpp"
 #include "app/world_steps.hpp"
@@ -15,6 +16,7 @@
 #include "platform/engine/log.hpp"
 #include "platform/services/analytics_client.hpp"
 #include "platform/services/app_paths.hpp"
+#include "platform/services/gallery.hpp"
 #include "platform/services/input_file.hpp"
 #include "platform/services/trace.hpp"
 #include "platform/ui/event_system.hpp"
@@ -125,6 +127,7 @@ void Runner::AddStateReader(const std::string& key, StateReader r) {
 Runner::Runner(RunOptions opts, std::ostream& out, std::ostream& err) : opts_(std::move(opts)), out_(out), err_(err) {
   RegisterUiSteps();
   RegisterWorldSteps();
+  RegisterCaptureSteps();
   RegisterStateReaders();
   Drawing::RegisterSteps();
 }
@@ -251,6 +254,7 @@ void Runner::Boot() {
   events_ = std::make_unique<engine::EventSystem>(*engine_);
   platform::AppPaths::SetAssetsDir(opts_.assetsDir);
   platform::AppPaths::SetDataDir(opts_.dataDir);
+  if (!opts_.galleryDir.empty()) platform::Gallery::SetFolder(opts_.galleryDir);
   scenes::Boot(*engine_, scenes::BootOptions{opts_.assetsDir, opts_.dataDir, opts_.device, opts_.room});
   drawing_ = std::make_unique<Drawing>(*engine_, opts_.drawing);
   if (opts_.remoteLog) remoteLog_ = std::make_unique<Brintel::Logger::LogstashUdpLoggerWriter>(opts_.assetsDir);

@@ -29,8 +29,9 @@ struct RunOptions {
   std::string room;          // room name or file; empty: the scenario's or the default
   std::string assetsDir = "assets";
   std::string dataDir = "data";
-  int frames = -1;  // without a scenario: frames to run (default 300); with one: extra frames at the end
-  int fps = 0;      // 0: the scenario's or 60
+  std::string galleryDir;  // empty: the desktop's pictures folder (see platform/services/gallery.hpp)
+  int frames = -1;         // without a scenario: frames to run (default 300); with one: extra frames at the end
+  int fps = 0;             // 0: the scenario's or 60
   bool dump = false;
   bool remoteLog = false;
   DrawingOptions drawing;  // pictures: --frames-out, --record, --window

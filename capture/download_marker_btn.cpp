@@ -1,12 +1,11 @@
 #include "capture/download_marker_btn.hpp"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "platform/engine/log.hpp"
+#include "platform/render/png_file.hpp"
 #include "platform/services/gallery.hpp"
 
 namespace norvane {
@@ -21,8 +20,8 @@ void DownloadMarkerBtn::Awake() {
 }
 
 void DownloadMarkerBtn::OnEnable() {
-  imageSaved_ = Subscribe(platform::GalleryToolkit::ImageSaved(),
-                          [this](const std::string& s) { SetMarkerDownloadedText(s); });
+  imageSaved_ =
+      Subscribe(platform::GalleryToolkit::ImageSaved(), [this](const std::string& s) { SetMarkerDownloadedText(s); });
 }
 
 void DownloadMarkerBtn::OnDisable() {
@@ -51,19 +50,12 @@ void DownloadMarkerBtn::SetMarkerDownloadedText(const std::string& /*obj*/) {
 
 bool LoadMarkerPage(const std::string& pngPath, float width, float height, engine::Texture2D& page,
                     std::string& error) {
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&img, pngPath.c_str())) {
-    error = pngPath + ": " + img.message;
+  engine::PngLoadResult png = engine::LoadPng(pngPath);
+  if (!png) {
+    error = png.error;
     return false;
   }
-  img.format = PNG_FORMAT_RGBA;
-  std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(img));
-  if (!png_image_finish_read(&img, nullptr, rgba.data(), 0, nullptr)) {
-    error = pngPath + ": " + img.message;
-    png_image_free(&img);
-    return false;
-  }
+  const engine::Texture2D& src = *png.texture;
   constexpr int kPageW = 2480, kPageH = 3508;  // A4 at 300 dpi
   constexpr float kPixelsPerMetre = 300.0f / 0.0254f;
   if (page.Width() != kPageW || page.Height() != kPageH) page = engine::Texture2D(kPageW, kPageH);
@@ -71,14 +63,16 @@ bool LoadMarkerPage(const std::string& pngPath, float width, float height, engin
   const int h = std::min(kPageH, static_cast<int>(std::lround(height * kPixelsPerMetre)));
   const int x0 = (kPageW - w) / 2, y0 = (kPageH - h) / 2;
   std::vector<engine::Color32> px(static_cast<std::size_t>(kPageW) * kPageH, engine::Color32{255, 255, 255, 255});
-  const int sw = static_cast<int>(img.width), sh = static_cast<int>(img.height);
+  const int sw = src.Width(), sh = src.Height();
+  const std::vector<engine::Color32>& sp = src.Pixels32();
+  // Nearest sample: the print keeps the marker's hard edges.
   for (int y = 0; y < h; ++y) {
-    // Texture rows go bottom-up; the PNG's top-down.
-    const int sy = std::min(sh - 1, (h - 1 - y) * sh / h);
+    const int sy = std::min(sh - 1, y * sh / h);
     for (int x = 0; x < w; ++x) {
       const int sx = std::min(sw - 1, x * sw / w);
-      const unsigned char* s = &rgba[(static_cast<std::size_t>(sy) * sw + sx) * 4];
-      px[static_cast<std::size_t>(y0 + y) * kPageW + (x0 + x)] = engine::Color32{s[0], s[1], s[2], 255};
+      engine::Color32 c = sp[static_cast<std::size_t>(sy) * sw + sx];
+      c.a = 255;
+      px[static_cast<std::size_t>(y0 + y) * kPageW + (x0 + x)] = c;
     }
   }
   page.SetPixels32(px);

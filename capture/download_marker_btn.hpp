@@ -52,7 +52,6 @@ class DownloadMarkerBtn : public engine::Component {
 // white), the image scaled to its printed size (`width` x `height` metres)
 // and centred, so that printing the page fit to A4 gives the marker its
 // true size. False when the PNG cannot be read.
-bool LoadMarkerPage(const std::string& pngPath, float width, float height, engine::Texture2D& page,
-                    std::string& error);
+bool LoadMarkerPage(const std::string& pngPath, float width, float height, engine::Texture2D& page, std::string& error);
 
 }  // namespace norvane

@@ -48,9 +48,9 @@ void TakeScreenshot::MakeAShoot() {
     engine::Log::Warning("[TakeScreenshot] No capture camera: the picture is blank");
   }
   engine::RenderTexture::SetActive(frame.get());
-  picBuffer->ReadPixels(engine::Rect{0, 0, static_cast<float>(engine::Screen::Width()),
-                                     static_cast<float>(engine::Screen::Height())},
-                        0, 0, false);
+  picBuffer->ReadPixels(
+      engine::Rect{0, 0, static_cast<float>(engine::Screen::Width()), static_cast<float>(engine::Screen::Height())}, 0,
+      0, false);
   engine::RenderTexture::SetActive(nullptr);
 
   // A refused permission ends the cycle here, so that the next tap asks

@@ -78,7 +78,8 @@ engine::GameObject& AddMarkerDownloadUi(engine::GameObject& canvas) {
   };
   // Shown while the hint to look for a marker is.
   if (engine::Transform* hint = area.Find("ARSearch")) {
-    auto& follow = engine::GameObject::Create("DownloadMarkerShown", &canvas.transform()).AddComponent<ShowWhileShown>();
+    auto& follow =
+        engine::GameObject::Create("DownloadMarkerShown", &canvas.transform()).AddComponent<ShowWhileShown>();
     follow.Watched = hint->gameObject();
     follow.Target = button.gameObject();
   }

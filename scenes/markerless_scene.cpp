@@ -25,6 +25,7 @@
 #include "platform/render/camera.hpp"
 #include "platform/services/ar_kit.hpp"
 #include "scenes/ar_common.hpp"
+#include "scenes/capture_ui.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/ui_kit.hpp"
 
@@ -63,6 +64,7 @@ bool ImprovedTracking() {
 void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
   engine::GameObject& canvas =
       BuildARCanvas(s, ARMode::Markerless, "Медленно поводите телефоном, чтобы найти пол или стену");
+  AddScreenshotUi(canvas);
   AddCommon(s, ARRuntime::ARKit);
 
   // ---- the AR kit ----

@@ -21,6 +21,7 @@
 #include "platform/render/camera.hpp"
 #include "platform/services/ar_kit.hpp"
 #include "scenes/ar_common.hpp"
+#include "scenes/capture_ui.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/ui_kit.hpp"
 #include "ui/screen_hider.hpp"
@@ -57,6 +58,7 @@ engine::GameObject& TouchLayer(engine::Transform& parent, const char* name) {
 
 void BuildPortalScene(engine::Scene& s, const SceneData& /*d*/) {
   engine::GameObject& canvas = BuildARCanvas(s, ARMode::Portal, "Медленно поводите телефоном, чтобы найти пол");
+  AddScreenshotUi(canvas);
   AddCommon(s, ARRuntime::ARKit);
   engine::GameObject& activator = engine::GameObject::CreateIn(s, "PortalSceneActivator");
   auto& a = activator.AddComponent<PortatlSceneActivator>();

@@ -122,8 +122,15 @@ std::string Numbered(const std::string& name, int n) {
 // Writes `bytes` as `name` in `dir` without ever replacing a file: under a
 // hidden temporary name first, then moved to the first free name of
 // name, name-2, name-3, ... A failure leaves nothing behind.
+struct Device {
+  std::uint64_t freeSpace = 0;  // 0: no limit
+  bool readOnly = false;
+};
+
 Written WriteUnique(const fs::path& dir, const std::string& name, const std::vector<unsigned char>& bytes,
-                    std::uint64_t freeSpace) {
+                    Device device) {
+  const std::uint64_t freeSpace = device.freeSpace;
+  if (device.readOnly) return Failure("cannot write in", dir, EROFS);
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return Failure("cannot create folder", dir, ec.value());
@@ -236,6 +243,14 @@ class Service {
     std::lock_guard lock(mu_);
     freeSpace_ = b;
   }
+  bool ReadOnly() {
+    std::lock_guard lock(mu_);
+    return readOnly_;
+  }
+  void SetReadOnly(bool r) {
+    std::lock_guard lock(mu_);
+    readOnly_ = r;
+  }
 
   // Main thread: queues `work` for the worker and `deliver` for a frame.
   void Submit(std::function<void()> work, std::function<void()> deliver) {
@@ -318,6 +333,7 @@ class Service {
   fs::path folder_;
   Gallery::Options options_;
   std::uint64_t freeSpace_ = 0;
+  bool readOnly_ = false;
   engine::Engine* hooked_ = nullptr;
   engine::ScopedConnection hook_;
   std::shared_ptr<int> token_;
@@ -365,6 +381,9 @@ Gallery::Options Gallery::GetOptions() {
 }
 void Gallery::SetFreeSpace(std::uint64_t bytes) {
   Service::Get().SetFreeSpace(bytes);
+}
+void Gallery::SetReadOnly(bool readOnly) {
+  Service::Get().SetReadOnly(readOnly);
 }
 std::size_t Gallery::Pending() {
   return Service::Get().Pending();
@@ -418,17 +437,18 @@ void GallerySaver::SaveImageToGallery(const engine::Texture& image, const std::s
     return;
   }
   auto result = std::make_shared<Written>();
-  if (!Gallery::IsSafeFileName(fileName) || !(album.empty() || Gallery::IsSafeFileName(album)) || !HasJpegExtension(fileName)) {
+  if (!Gallery::IsSafeFileName(fileName) || !(album.empty() || Gallery::IsSafeFileName(album)) ||
+      !HasJpegExtension(fileName)) {
     result->error = "not a safe JPEG file name: \"" + fileName + "\" in album \"" + album + "\"";
   }
   auto encoded = std::make_shared<Encoded>(Encoded{image.Pixels32(), image.Width(), image.Height()});
   const fs::path dir = album.empty() ? Gallery::Folder() : Gallery::Folder() / album;
-  const std::uint64_t freeSpace = Service::Get().FreeSpace();
+  const Device device{Service::Get().FreeSpace(), Service::Get().ReadOnly()};
   Service::Get().Submit(
-      [result, encoded, dir, fileName, freeSpace] {
+      [result, encoded, dir, fileName, device] {
         if (!result->error.empty()) return;
         try {
-          *result = WriteUnique(dir, fileName, encoded->Jpeg(100), freeSpace);
+          *result = WriteUnique(dir, fileName, encoded->Jpeg(100), device);
         } catch (const std::exception& e) {
           result->error = std::string("cannot encode ") + fileName + ": " + e.what();
         }
@@ -452,8 +472,7 @@ engine::Event<const std::string&>& GalleryToolkit::ImageSaved() {
   return ev;
 }
 
-void GalleryToolkit::SaveImage(const engine::Texture& image, const std::string& fileName,
-                               const std::string& fileType) {
+void GalleryToolkit::SaveImage(const engine::Texture& image, const std::string& fileName, const std::string& fileType) {
   const std::string name = fileName + "." + fileType;
   auto raise = [](const std::string& what) { ImageSaved().Raise(what); };
   if (!GallerySaver::RequestPermission()) {
@@ -470,20 +489,20 @@ void GalleryToolkit::SaveImage(const engine::Texture& image, const std::string& 
   auto encoded = std::make_shared<Encoded>(Encoded{image.Pixels32(), image.Width(), image.Height()});
   const fs::path privateDir = AppPaths::DataDir();
   const fs::path gallery = Gallery::Folder();
-  const std::uint64_t freeSpace = Service::Get().FreeSpace();
+  const Device device{Service::Get().FreeSpace(), Service::Get().ReadOnly()};
   Service::Get().Submit(
-      [result, encoded, privateDir, gallery, name, quality, freeSpace] {
+      [result, encoded, privateDir, gallery, name, quality, device] {
         if (!result->error.empty()) return;
         try {
           const std::vector<unsigned char> jpeg = encoded->Jpeg(quality);
           encoded->pixels = {};
-          Written own = WriteUnique(privateDir, name, jpeg, freeSpace);
+          Written own = WriteUnique(privateDir, name, jpeg, Device{device.freeSpace, false});
           if (!own.ok) {
             *result = own;
             return;
           }
           // Added to the gallery: the same bytes under the gallery folder.
-          *result = WriteUnique(gallery, fs::path(own.path).filename().string(), jpeg, freeSpace);
+          *result = WriteUnique(gallery, fs::path(own.path).filename().string(), jpeg, device);
         } catch (const std::exception& e) {
           result->error = std::string("cannot encode ") + name + ": " + e.what();
         }
@@ -502,8 +521,7 @@ void GalleryToolkit::SaveImage(const engine::Texture& image, const std::string& 
 
 // ---- JPEG -------------------------------------------------------------------------------
 
-std::vector<unsigned char> EncodeJpeg(const std::vector<engine::Color32>& pixels, int width, int height,
-                                      int quality) {
+std::vector<unsigned char> EncodeJpeg(const std::vector<engine::Color32>& pixels, int width, int height, int quality) {
   if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
     throw std::runtime_error("no pixels to encode");
   TjHandle tj(tjInitCompress());
@@ -511,8 +529,8 @@ std::vector<unsigned char> EncodeJpeg(const std::vector<engine::Color32>& pixels
   unsigned char* buf = nullptr;
   unsigned long size = 0;
   static_assert(sizeof(engine::Color32) == 4);
-  const int rc = tjCompress2(tj.h, reinterpret_cast<const unsigned char*>(pixels.data()), width, 0, height,
-                             TJPF_RGBA, &buf, &size, TJSAMP_444, quality, TJFLAG_BOTTOMUP);
+  const int rc = tjCompress2(tj.h, reinterpret_cast<const unsigned char*>(pixels.data()), width, 0, height, TJPF_RGBA,
+                             &buf, &size, TJSAMP_444, quality, TJFLAG_BOTTOMUP);
   if (rc != 0) {
     const std::string why = tjGetErrorStr2(tj.h);
     if (buf) tjFree(buf);
@@ -523,8 +541,7 @@ std::vector<unsigned char> EncodeJpeg(const std::vector<engine::Color32>& pixels
   return out;
 }
 
-bool DecodeJpeg(const std::vector<unsigned char>& jpeg, std::vector<engine::Color32>& pixels, int& width,
-                int& height) {
+bool DecodeJpeg(const std::vector<unsigned char>& jpeg, std::vector<engine::Color32>& pixels, int& width, int& height) {
   TjHandle tj(tjInitDecompress());
   if (!tj.h || jpeg.empty()) return false;
   int sub = 0, space = 0;

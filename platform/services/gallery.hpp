@@ -49,6 +49,8 @@ class Gallery {
   // Free space of the simulated device, in bytes: a file that would go
   // beyond it fails as on a full disk. 0: no limit.
   static void SetFreeSpace(std::uint64_t bytes);
+  // Whether the gallery folder refuses writes, as a read-only one would.
+  static void SetReadOnly(bool readOnly);
 
   // Saves still waiting or not yet delivered.
   static std::size_t Pending();
@@ -101,11 +103,9 @@ class GalleryToolkit {
 
 // JPEG encoding of RGBA pixels stored bottom-up (as textures hold them),
 // 4:4:4. Throws std::runtime_error when the encoder fails.
-std::vector<unsigned char> EncodeJpeg(const std::vector<engine::Color32>& pixels, int width, int height,
-                                      int quality);
+std::vector<unsigned char> EncodeJpeg(const std::vector<engine::Color32>& pixels, int width, int height, int quality);
 // Decodes a JPEG into RGBA pixels bottom-up; false when it is not one.
-bool DecodeJpeg(const std::vector<unsigned char>& jpeg, std::vector<engine::Color32>& pixels, int& width,
-                int& height);
+bool DecodeJpeg(const std::vector<unsigned char>& jpeg, std::vector<engine::Color32>& pixels, int& width, int& height);
 
 // The local date and time as the gallery file names carry it:
 // "yyyy-MM-dd hh_mm_ss", hh on the 12-hour clock (01 to 12, no AM/PM).
