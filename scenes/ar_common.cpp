@@ -1,12 +1,36 @@
 // The AR scenes' shared canvas and runtime binding.
 #include "scenes/ar_common.hpp"
 
+#include "ar/fit/fit_panel.hpp"
 #include "core/game_state_manager.hpp"
 #include "flow/navigation.hpp"
 #include "scenes/ui_kit.hpp"
 #include "ui/selection/selection_screen.hpp"
 
 namespace norvane::scenes {
+
+void AddFitPanel(engine::Transform& area, bool checkCollisions) {
+  // Low on the screen, between the catalogue button and the reset button,
+  // clear of the selection controls at the top and of the view's centre; it
+  // does not take touches.
+  engine::GameObject& root = MakePanel(area, "FitPanel", {0.5f, 0}, {0.5f, 0}, {1000, 230}, {0, 560});
+  auto& fit = root.AddComponent<FitPanel>();
+  fit.CheckCollisions = checkCollisions;
+  engine::GameObject& content = MakePanel(root.transform(), "FitContent", {0, 0}, {1, 1}, {0, 0});
+  auto& back = content.AddComponent<engine::Image>();
+  back.color = engine::Color{0.05f, 0.07f, 0.12f, 0.55f};
+  back.raycastTarget = false;
+  auto label = [&](const char* name, engine::Vec2 pos, engine::Color color) {
+    engine::Text& t = MakeText(content.transform(), name, "", {960, 80}, pos, 30);
+    t.color = color;
+    t.raycastTarget = false;
+    return &t;
+  };
+  fit.SizeText = label("FitSize", {0, 80}, {1, 1, 1, 1});
+  fit.DistanceText = label("FitDistance", {0, -5}, {1, 1, 1, 1});
+  fit.WarningText = label("FitWarning", {0, -90}, {1.0f, 0.55f, 0.35f, 1});
+  fit.Content = &content;
+}
 
 engine::GameObject& BuildARCanvas(engine::Scene& s, ARMode mode, const std::string& hint) {
   engine::GameObject& canvas = MakeCanvas(s, "UICanvas");
@@ -26,6 +50,8 @@ engine::GameObject& BuildARCanvas(engine::Scene& s, ARMode mode, const std::stri
   engine::Button& home = MakeButton(homeArea.transform(), "HomeButton", "⌂", {140, 140}, {-440, 0});
   auto& controller = home.gameObject().AddComponent<GoHomeBtnCOntroller>();
   home.onClick.Connect([&controller] { controller.GoHome(); }, controller.LifeToken());
+
+  AddFitPanel(area, mode == ARMode::Markerless);
   return canvas;
 }
 

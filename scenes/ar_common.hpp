@@ -13,6 +13,11 @@ namespace norvane::scenes {
 // the home button.
 engine::GameObject& BuildARCanvas(engine::Scene& s, ARMode mode, const std::string& hint);
 
+// The fit and size panel ("FitPanel", its texts "FitSize", "FitDistance",
+// "FitWarning"), shown while a TV is placed; collision warnings where the
+// room's surfaces are found.
+void AddFitPanel(engine::Transform& area, bool checkCollisions);
+
 // Tells the state which tracking runtime the scene runs on, and unloads the
 // start menu once the scene is in.
 void AddCommon(engine::Scene& s, ARRuntime runtime);
