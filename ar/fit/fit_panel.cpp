@@ -74,18 +74,18 @@ Found FoundSurfaces() {
 
 }  // namespace
 
-engine::Transform* FindPlacedTV() {
-  engine::Transform* found = nullptr;
+PlacedTV FindPlacedTV() {
+  PlacedTV found;
   ForEachRoot([&](engine::GameObject& r) {
-    if (found) return;
+    if (found.tv) return;
     for (TVSceneController* c : r.GetComponentsInChildren<TVSceneController>(false))
       if (engine::Transform* tv = c->CurrentTV(); tv && Placed(*tv)) {
-        found = tv;
+        found.tv = tv;
         return;
       }
     for (PortalTVController* p : r.GetComponentsInChildren<PortalTVController>(false))
       if (engine::GameObject* tv = p->currentTV.Get(); tv && p->isActive() && Placed(tv->transform())) {
-        found = &tv->transform();
+        found = {&tv->transform(), p};
         return;
       }
   });
@@ -115,17 +115,18 @@ void FitPanel::LateUpdate() {
   if (outlinePending_) SpawnOutline(*std::exchange(outlinePending_, std::nullopt));
   GameStateManager& gsm = GameStateManager::Instance();
   const TVModel* model = gsm.SelectedModel();
-  engine::Transform* tv = model ? FindPlacedTV() : nullptr;
+  const PlacedTV placed = model ? FindPlacedTV() : PlacedTV{};
+  engine::Transform* tv = placed.tv;
   if (engine::GameObject* c = Content.Get(); c && c->ActiveSelf() != (tv != nullptr)) c->SetActive(tv != nullptr);
   if (!tv) {
     last_ = {};
     shown_.reset();
     return;
   }
-  Measure(*tv, *model);
+  Measure(*tv, *model, placed.portal);
 }
 
-void FitPanel::Measure(engine::Transform& tv, const TVModel& model) {
+void FitPanel::Measure(engine::Transform& tv, const TVModel& model, const PortalTVController* portal) {
   GameStateManager& gsm = GameStateManager::Instance();
   const TVGeometry g = ComputeTVGeometry(model.Diagonal, model.Template);
   const TVOuterSize outer = OuterSize(model.Diagonal, model.Template);
@@ -142,7 +143,10 @@ void FitPanel::Measure(engine::Transform& tv, const TVModel& model) {
   const float hw = g.PanelWidth / 2, bottom = g.PanelBottom, top = g.PanelBottom + g.PanelHeight;
   const engine::Vec3 face[4] = {
       {-hw, bottom, -g.PanelDepth}, {hw, bottom, -g.PanelDepth}, {hw, top, -g.PanelDepth}, {-hw, top, -g.PanelDepth}};
-  const bool standing = gsm.PlacementMode() == TVPlacement::Standing;
+  // The portal's TV switches between standing and hanging by itself; the
+  // other holders pose their TV for the chosen placement.
+  const bool standing = portal ? portal->currentTVPositionState == PortalTVPositionState::Standing
+                               : gsm.PlacementMode() == TVPlacement::Standing;
   if (CheckCollisions) {
     fit::OrientedBox panel{
         tv.TransformPoint({0, centreY, -g.PanelDepth / 2}), tv.Rotation(), {hw, g.PanelHeight / 2, g.PanelDepth / 2}};

@@ -21,6 +21,8 @@
 
 namespace norvane {
 
+class PortalTVController;
+
 class FitPanel : public engine::Component {
  public:
   static constexpr const char* kOutlineName = "SizeOutline";
@@ -55,7 +57,7 @@ class FitPanel : public engine::Component {
     engine::Ref<engine::Transform> holder;  // what the TV instance hangs under
     std::vector<engine::Vec3> outline;      // the panel's front, in the holder's frame
   };
-  void Measure(engine::Transform& tv, const TVModel& model);
+  void Measure(engine::Transform& tv, const TVModel& model, const PortalTVController* portal);
   void SpawnOutline(const Shown& shown);
   void SetTexts(const std::string& size, const std::string& distance, const std::string& warning);
 
@@ -79,7 +81,12 @@ class OutlineFade : public engine::Component {
 };
 
 // The placed TV on screen: the first live, placed instance among the TV
-// holders and the portal's TV; none while none is placed.
-engine::Transform* FindPlacedTV();
+// holders and the portal's TV (with its controller); none while none is
+// placed.
+struct PlacedTV {
+  engine::Transform* tv = nullptr;
+  const PortalTVController* portal = nullptr;
+};
+PlacedTV FindPlacedTV();
 
 }  // namespace norvane
