@@ -14,6 +14,8 @@ void StartMenu::Start() {
 }
 
 void StartMenu::ChooseMode(ARMode mode) {
+  if (modeChosen_) return;
+  modeChosen_ = true;
   GameStateManager::ChooseARMode(mode);
 }
 

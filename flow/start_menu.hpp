@@ -22,12 +22,17 @@ class StartMenu : public engine::Component {
   engine::Ref<engine::Button> portalModeButton;
 
   void Start() override;
+  // Shown again: a mode may be chosen again.
+  void OnEnable() override { modeChosen_ = false; }
   // Available to scene bindings: swaps the menu for its loading text.
   void ShowLoadingText();
   std::string TypeName() const override { return "StartMenu"; }
 
  private:
   void ChooseMode(ARMode mode);
+  // One mode per showing of the menu: the menu stays up while the chosen
+  // mode's scene loads, and a second press must not load a second AR scene.
+  bool modeChosen_ = false;
 };
 
 }  // namespace norvane
