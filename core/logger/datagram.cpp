@@ -180,7 +180,9 @@ void AppendJsonString(std::string& out, std::string_view s) {
 }
 
 DatagramWriter::DatagramWriter(const nlohmann::ordered_json& staticFields, const DatagramIdentity& id) {
-  head_ = "{";
+  // Appended, not assigned: g++ 12 at -O3 takes assigning a literal to a
+  // string for an overlapping copy (a false -Wrestrict).
+  head_ += '{';
   if (staticFields.is_object()) {
     for (const auto& [k, v] : staticFields.items()) {
       AppendJsonString(head_, CamelCaseKey(k));

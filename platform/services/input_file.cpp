@@ -248,13 +248,24 @@ class StrictBuilder {
         // Outer arrays already hold the element being read; the innermost
         // one does not hold a scalar until it has been read.
         const std::size_t index = stack_[i].streamed ? streamedCount_ : innermost ? v.size() : v.size() - 1;
-        w += "[" + std::to_string(index) + "]";
+        // Appended piece by piece: g++ 12 at -O3 takes `"[" + s` for an
+        // overlapping copy (a false -Wrestrict).
+        w += '[';
+        w += std::to_string(index);
+        w += ']';
       } else {
         if (!stack_[i].keyed) break;
         const std::string& k = stack_[i].key;
         bool plain = !k.empty() && k.size() <= 40;
         for (unsigned char c : k) plain = plain && (std::isalnum(c) || c == '_' || c == '-');
-        w += plain ? (w.empty() ? "" : ".") + k : "[" + ExcerptText(k) + "]";
+        if (plain) {
+          if (!w.empty()) w += '.';
+          w += k;
+        } else {
+          w += '[';
+          w += ExcerptText(k);
+          w += ']';
+        }
       }
     }
     return ShortPath(std::move(w));

@@ -47,7 +47,8 @@ std::vector<std::string> Rows(const std::string& path, const std::string& sql) {
     std::string row;
     for (int i = 0; i < sqlite3_column_count(st); ++i) {
       const unsigned char* t = sqlite3_column_text(st, i);
-      row += (i ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "NULL");
+      if (i) row += '|';
+      row += t ? reinterpret_cast<const char*>(t) : "NULL";
     }
     out.push_back(row);
   }

@@ -129,12 +129,12 @@ TEST(Excerpt, ShortFlatAndEscapedWhateverTheValue) {
   EXPECT_EQ(platform::ExcerptText("x\u202Ey"), R"("x\u202Ey")");
   EXPECT_EQ(platform::Excerpt(json::parse(R"({"k": [1, true, null]})")), R"({"k":[1,true,null]})");
   const std::string longText(1000, 'x');
-  EXPECT_EQ(platform::ExcerptText(longText, 10), "\"" + std::string(9, 'x') + "...\"");
+  EXPECT_EQ(platform::ExcerptText(longText, 10), R"("xxxxxxxxx...")");
   // Never cuts a character in two: "é" is two bytes.
   std::string accents;
   for (int i = 0; i < 30; ++i) accents += "\xC3\xA9";
   const std::string cut = platform::ExcerptText(accents, 10);
-  EXPECT_EQ(cut, "\"" + accents.substr(0, 8) + "...\"");
+  EXPECT_EQ(cut, "\"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9...\"");
 }
 
 }  // namespace

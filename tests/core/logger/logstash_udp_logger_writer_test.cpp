@@ -454,7 +454,7 @@ TEST_F(RemoteLogTest, QueueIsBoundedByCountAndBytes) {
     o.maxQueued = 10;
     o.clock = gate.Clock();
     auto& w = Make(o);
-    for (int i = 0; i < 15; ++i) Log::Info("m" + std::to_string(i));
+    for (int i = 0; i < 15; ++i) Log::Info(std::string("m").append(std::to_string(i)));
     EXPECT_EQ(w.GetStats().lostQueueFull, 5u);
     EXPECT_EQ(w.Pending(), 10u);
     gate.open = true;
