@@ -46,7 +46,8 @@ int RunAnalyticsReport(const std::string& dataDir, std::ostream& out) {
   const std::string path = (std::filesystem::path(dataDir) / platform::kAnalyticsDatabaseName).string();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
-    out << "No analytics database at " << path << "\n";
+    out << "Nothing has been recorded yet: no analytics database in " << dataDir
+        << " (a run of norvane-ar with this data folder stores one)\n";
     return 1;
   }
   sqlite3* db = nullptr;

@@ -6,6 +6,7 @@
 
 #include "core/catalogue_loader.hpp"
 #include "core/game_state_manager.hpp"
+#include "core/project_layers.hpp"
 #include "platform/engine/screen.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/services/analytics_client.hpp"
@@ -31,6 +32,7 @@ std::string ResolveDeviceProfile(const std::string& assetsDir, const std::string
 }
 
 void Boot(engine::Engine& engine, const BootOptions& opts) {
+  norvane::ConfigureLayers();
   const std::string deviceName = opts.device.empty() ? std::string(kDefaultDevice) : opts.device;
   if (deviceName.size() > kMaxDevicePathLength)
     throw std::runtime_error("device " + platform::ExcerptText(deviceName) + ": longer than " +

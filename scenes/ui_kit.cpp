@@ -1,6 +1,7 @@
 #include "scenes/ui_kit.hpp"
 
 #include "flow/screen_resolution_changer.hpp"
+#include "platform/engine/layers.hpp"
 #include "platform/ui/canvas_scaler.hpp"
 
 namespace norvane::scenes {
@@ -8,7 +9,7 @@ namespace norvane::scenes {
 engine::GameObject& MakeCanvas(engine::Scene& scene, const std::string& name, int sortingOrder) {
   engine::GameObject& canvas = engine::GameObject::CreateIn(scene, name);
   canvas.transform().MakeRect();
-  canvas.SetLayer(5);
+  canvas.SetLayer(engine::Layers::kUI);
   MakeCanvasOf(canvas, sortingOrder);
   engine::GameObject& safe = engine::GameObject::CreateUI("SafeArea", &canvas.transform());
   safe.transform().SetAnchors({0, 0}, {1, 1});

@@ -5,18 +5,15 @@
 namespace engine {
 namespace {
 std::array<std::string, 32>& Table() {
-  // Project layers: the detected-surface collider lies on "Surface", the TV's
-  // tap collider on "TVRaycast"; layer 12 is the one the tap check casts on.
+  // The engine's built-in layers; the application names its own at start-up
+  // (Layers::SetName).
   static std::array<std::string, 32> t = [] {
     std::array<std::string, 32> a{};
-    a[0] = "Default";
+    a[Layers::kDefault] = "Default";
     a[1] = "TransparentFX";
-    a[2] = "Ignore Raycast";
+    a[Layers::kIgnoreRaycast] = "Ignore Raycast";
     a[4] = "Water";
-    a[5] = "UI";
-    a[8] = "Surface";
-    a[9] = "TVRaycast";
-    a[12] = "TV";
+    a[Layers::kUI] = "UI";
     return a;
   }();
   return t;

@@ -1,6 +1,7 @@
 #pragma once
-// The project's layer table: 32 layers, some named. Masks are bit sets of
-// layer indexes.
+// The layer table: 32 layers, the engine's built-in ones named ("Default",
+// "TransparentFX", "Ignore Raycast", "Water", "UI"); an application names
+// its own with SetName at start-up. Masks are bit sets of layer indexes.
 #include <string>
 #include <string_view>
 
