@@ -25,19 +25,30 @@ void RequireNumber(const json& s, const char* key, double min, double max) {
   if (!(v <= max))
     throw std::invalid_argument(fmt::format("\"{}\" must be at most {}, found {}", key, max, Excerpt(s[key])));
 }
+// Names, texts and substrings in steps are short; a longer one is a mistake
+// that would only come back whole in every message that quotes it.
+void RequireShort(const json& v, const std::string& key) {
+  if (v.get_ref<const std::string&>().size() > kMaxStepText)
+    throw std::invalid_argument(fmt::format("\"{}\" is longer than {} bytes: {}", key, kMaxStepText, Excerpt(v)));
+}
 void RequireString(const json& s, const char* key) {
-  if (!s.contains(key) || !s[key].is_string() || s[key].get<std::string>().empty())
+  if (!s.contains(key) || !s[key].is_string() || s[key].get_ref<const std::string&>().empty())
     throw std::invalid_argument(fmt::format("\"{}\" must be a non-empty string", key));
+  RequireShort(s[key], key);
 }
 void RequireStringList(const json& v, const std::string& key) {
   if (!v.is_array()) throw std::invalid_argument(fmt::format("\"{}\" must be an array of strings", key));
-  for (const auto& e : v)
+  for (const auto& e : v) {
     if (!e.is_string()) throw std::invalid_argument(fmt::format("\"{}\" must be an array of strings", key));
+    RequireShort(e, key);
+  }
 }
 void OnlyKeys(const json& s, std::initializer_list<const char*> keys) {
-  std::set<std::string> allowed(keys.begin(), keys.end());
-  for (auto it = s.begin(); it != s.end(); ++it)
-    if (!allowed.count(it.key())) throw std::invalid_argument(fmt::format("unknown key {}", ExcerptText(it.key())));
+  for (auto it = s.begin(); it != s.end(); ++it) {
+    bool allowed = false;
+    for (const char* k : keys) allowed = allowed || it.key() == k;
+    if (!allowed) throw std::invalid_argument(fmt::format("unknown key {}", ExcerptText(it.key())));
+  }
 }
 
 void ValidateExpect(const json& s) {
@@ -51,7 +62,10 @@ void ValidateExpect(const json& s) {
     const std::string& k = it.key();
     const json& v = it.value();
     if (k == "log" || k == "no_log" || k == "platform" || k == "no_platform") {
-      if (v.is_string()) continue;
+      if (v.is_string()) {
+        RequireShort(v, k);
+        continue;
+      }
       RequireStringList(v, k);
     } else if (k == "active" || k == "inactive" || k == "loaded" || k == "not_loaded" || k == "exists" ||
                k == "not_exists") {
@@ -67,6 +81,8 @@ void ValidateExpect(const json& s) {
       for (auto d = v.begin(); d != v.end(); ++d)
         if (!d.value().is_string())
           throw std::invalid_argument(fmt::format("\"{}\": {} must be a string", k, ExcerptText(d.key())));
+        else
+          RequireShort(d.value(), k);
     } else if (k == "children") {
       if (!v.is_object())
         throw std::invalid_argument("\"children\" must be an object of object name to a list of names");
@@ -116,6 +132,7 @@ StepKinds::StepKinds() {
     OnlyKeys(s, {"type", "text"});
     RequireString(s, "type");
     if (!s.contains("text") || !s["text"].is_string()) throw std::invalid_argument("\"text\" must be a string");
+    RequireShort(s["text"], "text");
   });
   Add("key", [](const json& s) {
     OnlyKeys(s, {"key"});

@@ -85,6 +85,7 @@ struct Scenario {
 inline constexpr double kMaxWaitSeconds = 3600;
 inline constexpr long long kMaxStepFrames = 1000000;
 inline constexpr double kMaxPointerCoordinate = 100000;
+inline constexpr std::size_t kMaxStepText = 4096;  // names, typed texts, expected substrings
 
 // Checks one step's body; throws std::invalid_argument with the reason.
 using StepValidator = std::function<void(const nlohmann::json& step)>;

@@ -66,6 +66,9 @@ TEST(ScenarioTest, HostileStepsGiveShortErrors) {
       // A step named by a huge key.
       {R"({"steps": [{")" + std::string(100000, 'k') + R"(": 1}]})", "step 0: unknown step \"kkk"},
       {R"({"steps": [{"click": "A", ")" + std::string(100000, 'k') + R"(": 1}]})", "unknown key \"kkk"},
+      // Names and texts that would come back whole in every message.
+      {R"({"steps": [{"click": ")" + std::string(100000, 'n') + R"("}]})", "\"click\" is longer than 4096 bytes"},
+      {R"({"steps": [{"expect": {"log": ")" + std::string(5000, 'x') + R"("}}]})", "\"log\" is longer than 4096"},
   };
   for (const auto& [text, expected] : cases) {
     try {
