@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
   cli.add_option("--every", o.drawing.every, "with --record: write every Nth frame (default 1)")
       ->check(CLI::PositiveNumber);
   cli.add_flag("--window", o.drawing.window, "show the phone's screen in a window");
+  cli.add_option("--marker-engine", o.markerEngine,
+                 "how markers are seen: vision (from the camera's pixels) or geometric (from the room); "
+                 "default: vision when the run draws")
+      ->check(CLI::IsMember({"vision", "geometric"}));
   cli.add_flag("--draw", o.drawing.draw, "draw every frame with GL even when no picture is asked for");
   bool desktopUrls = false;
   cli.add_flag("--open-urls", desktopUrls,

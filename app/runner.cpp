@@ -11,6 +11,7 @@
 #include "app/capture_steps.hpp"
 #include "app/state_readers.hpp"
 #include "app/ui_steps.hpp"
+#include "app/vision_glue.hpp"
 #include "app/world_steps.hpp"
 #include "core/logger/logstash_udp_logger_writer.hpp"
 #include "platform/engine/log.hpp"
@@ -18,6 +19,7 @@
 #include "platform/services/app_paths.hpp"
 #include "platform/services/gallery.hpp"
 #include "platform/services/input_file.hpp"
+#include "platform/services/marker_engine.hpp"
 #include "platform/services/trace.hpp"
 #include "platform/ui/event_system.hpp"
 #include "scenes/boot.hpp"
@@ -256,7 +258,12 @@ void Runner::Boot() {
   platform::AppPaths::SetDataDir(opts_.dataDir);
   if (!opts_.galleryDir.empty()) platform::Gallery::SetFolder(opts_.galleryDir);
   scenes::Boot(*engine_, scenes::BootOptions{opts_.assetsDir, opts_.dataDir, opts_.device, opts_.room});
+  // Seeing markers in the camera's pixels needs the pixels.
+  if (opts_.markerEngine == kVisionTracker) opts_.drawing.draw = true;
   drawing_ = std::make_unique<Drawing>(*engine_, opts_.drawing);
+  const std::string tracker =
+      opts_.markerEngine.empty() ? (drawing_->Draws() ? kVisionTracker : kGeometricTracker) : opts_.markerEngine;
+  if (tracker == kVisionTracker) platform::MarkerEngine::Instance().SetTracker(MakeVisionTracker());
   if (opts_.remoteLog) remoteLog_ = std::make_unique<Brintel::Logger::LogstashUdpLoggerWriter>(opts_.assetsDir);
 }
 

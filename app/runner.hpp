@@ -35,6 +35,9 @@ struct RunOptions {
   bool dump = false;
   bool remoteLog = false;
   DrawingOptions drawing;  // pictures: --frames-out, --record, --window
+  // "vision" (from the camera's pixels; draws) or "geometric"; empty: vision
+  // whenever the run draws.
+  std::string markerEngine;
 };
 
 class Runner;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,9 @@ std::uint32_t Hash(std::uint32_t x) {
   return x;
 }
 float Noise(int x, int y, std::uint32_t seed) {
-  return static_cast<float>(Hash(static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^
-                                 seed) &
-                            0xffff) /
+  return static_cast<float>(
+             Hash(static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^ seed) &
+             0xffff) /
          65535.0f;
 }
 // Smooth noise of a given cell size, tiling over `size` pixels.
@@ -175,9 +176,7 @@ struct RoomCameraImage::Scene {
   void Build(const world::Room& room) {
     parts.clear();
     std::vector<MeshBuilder> byMaterial(room.materials.size());
-    auto scaleOf = [&](int m) {
-      return std::max(0.01f, room.materials[static_cast<std::size_t>(m)].textureScale);
-    };
+    auto scaleOf = [&](int m) { return std::max(0.01f, room.materials[static_cast<std::size_t>(m)].textureScale); };
     for (const world::Panel& p : room.panels)
       if (p.material >= 0 && static_cast<std::size_t>(p.material) < byMaterial.size())
         AddPanel(byMaterial[static_cast<std::size_t>(p.material)], p, scaleOf(p.material));
@@ -218,6 +217,17 @@ RoomCameraImage::RoomCameraImage() : scene_(std::make_unique<Scene>()) {}
 RoomCameraImage::~RoomCameraImage() = default;
 
 void RoomCameraImage::Draw(RenderBackend& backend, RenderTexture& target, const Camera& camera) {
+  DrawRoom(backend, target, camera.ProjectionMatrix(), kResolution);
+}
+
+void RoomCameraImage::DrawSensor(RenderBackend& backend, RenderTexture& target, float hfovDegrees) {
+  const float aspect = static_cast<float>(target.Width()) / static_cast<float>(std::max(1, target.Height()));
+  const float vfov = 2.0f * std::atan(std::tan(glm::radians(hfovDegrees) / 2.0f) / aspect);
+  DrawRoom(backend, target, glm::perspectiveLH_NO(vfov, aspect, 0.05f, 100.0f), 1.0f);
+}
+
+void RoomCameraImage::DrawRoom(RenderBackend& backend, RenderTexture& target, const Mat4& projection,
+                               float resolution) {
   if (!backend.DrawsPixels()) return;
   world::World& w = world::World::Instance();
   const world::Room& room = w.GetRoom();
@@ -228,8 +238,8 @@ void RoomCameraImage::Draw(RenderBackend& backend, RenderTexture& target, const 
     s.Build(room);
     s.key = key;
   }
-  int iw = std::max(1, static_cast<int>(std::lround(static_cast<float>(target.Width()) * kResolution)));
-  int ih = std::max(1, static_cast<int>(std::lround(static_cast<float>(target.Height()) * kResolution)));
+  int iw = std::max(1, static_cast<int>(std::lround(static_cast<float>(target.Width()) * resolution)));
+  int ih = std::max(1, static_cast<int>(std::lround(static_cast<float>(target.Height()) * resolution)));
   if (!s.image || s.image->Width() != iw || s.image->Height() != ih) {
     s.image = std::make_unique<RenderTexture>(iw, ih, 24);
     s.image->SetName("CameraImage");
@@ -237,7 +247,7 @@ void RoomCameraImage::Draw(RenderBackend& backend, RenderTexture& target, const 
   const world::Pose& p = w.PhonePose();
   CameraView v;
   v.worldToCamera = glm::inverse(glm::translate(Mat4(1.0f), p.position) * glm::mat4_cast(p.rotation));
-  v.projection = camera.ProjectionMatrix();
+  v.projection = projection;
   v.position = p.position;
   v.clearFlags = CameraClearFlags::SolidColor;
   v.background = Color{0.82f, 0.88f, 0.95f, 1};  // daylight through the window and the door
@@ -255,7 +265,8 @@ void RoomCameraImage::Draw(RenderBackend& backend, RenderTexture& target, const 
     Vec4 ahead(p.position + p.Forward() * 2.0f, 1.0f);
     Vec4 a = vp * ahead, b = s.previous * ahead;
     if (a.w > 1e-4f && b.w > 1e-4f) {
-      Vec2 d((a.x / a.w - b.x / b.w) * 0.5f * static_cast<float>(iw), (a.y / a.w - b.y / b.w) * 0.5f * static_cast<float>(ih));
+      Vec2 d((a.x / a.w - b.x / b.w) * 0.5f * static_cast<float>(iw),
+             (a.y / a.w - b.y / b.w) * 0.5f * static_cast<float>(ih));
       d *= 0.5f;
       float len = glm::length(d);
       if (len > 24.0f) d *= 24.0f / len;

@@ -15,6 +15,11 @@ class RoomCameraImage final : public CameraBackground {
   ~RoomCameraImage() override;
   void Draw(RenderBackend& backend, RenderTexture& target, const Camera& camera) override;
 
+  // The sensor's own picture, for tracking from pixels: the whole lens
+  // (`hfovDegrees` across the target's width, the target's aspect), drawn
+  // at the target's full size with the same grain and smear.
+  void DrawSensor(RenderBackend& backend, RenderTexture& target, float hfovDegrees);
+
   // The image is drawn at this fraction of the target's size and scaled up,
   // as the sensor's image is scaled to the screen.
   static constexpr float kResolution = 0.5f;
@@ -22,6 +27,7 @@ class RoomCameraImage final : public CameraBackground {
 
  private:
   struct Scene;
+  void DrawRoom(RenderBackend& backend, RenderTexture& target, const Mat4& projection, float resolution);
   std::unique_ptr<Scene> scene_;
 };
 
