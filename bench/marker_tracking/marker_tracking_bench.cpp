@@ -1,18 +1,26 @@
 // The tag tracker against the detector library's own full-frame detection
-// of the same frames, along a walk towards and around a printed tag; and
-// how far the poses from pixels lie from the truth.
+// of the same frames: first on synthetic views of a lone tag, then on the
+// default room drawn as the phone's sensor sees it along a walk towards a
+// print on the wall, with the poses from pixels against the room's truth.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <map>
 #include <vector>
+
+#include "platform/render/png_file.hpp"
 
 extern "C" {
 #include <apriltag/apriltag.h>
 #include <apriltag/tag36h11.h>
 }
 
+#include "bench/marker_tracking/room_frames.hpp"
 #include "platform/vision/marker_tracker.hpp"
+#include "platform/vision/vision_marker_tracker.hpp"
 #include "tests/platform/vision_synthetic.hpp"
 
 namespace {
@@ -136,56 +144,186 @@ void BM_TrackerTrackingFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_TrackerTrackingFrames)->Unit(benchmark::kMillisecond);
 
-// How many of the walk's frames that show the whole tag at 60 px or more
-// hold a pose (the goal is all of them).
-void BM_WalkCoverage(benchmark::State& state) {
-  const auto& walk = Walk();
-  double eligible = 0, held = 0;
+// ---- The default room, drawn ---------------------------------------------
+
+using platform::world::Vec3;
+
+constexpr const char* kWallPrint = "Corvina";  // on the front wall at (-1.4, 1.3, 2.0), facing -z
+const Vec3 kPrintAt{-1.4f, 1.3f, 1.999f};
+
+// Towards the print from 3.5 m, swaying, then a turn that takes it out of
+// view and back.
+const bench::RoomShots& RoomWalk(int width) {
+  static std::map<int, bench::RoomShots> cache;
+  auto it = cache.find(width);
+  if (it != cache.end()) return it->second;
+  std::vector<std::pair<Vec3, Vec3>> path;
+  constexpr int n = 60;
+  for (int i = 0; i < n; ++i) {
+    const float t = float(i) / (n - 1);
+    const float z = -1.5f + 2.9f * std::min(1.0f, t * 1.25f);
+    const float sway = 0.5f * std::sin(t * 9.0f);
+    const Vec3 from{kPrintAt.x + sway, 1.4f, z};
+    Vec3 at = kPrintAt;
+    if (t > 0.82f && t < 0.92f) at = from + Vec3(3.0f, -0.5f, 0.3f);  // looking away
+    path.push_back({from, at});
+  }
+  return cache[width] = bench::Shoot(kWallPrint, path, width);
+}
+
+std::unique_ptr<platform::VisionMarkerTracker> MakeTracker(const bench::RoomShots& shots, const std::size_t* frame) {
+  auto t = std::make_unique<platform::VisionMarkerTracker>(
+      [&shots, frame](const platform::CameraFrame&, int w, int h, GrayImage& out) {
+        const GrayImage& img = shots.frames[*frame % shots.frames.size()].image;
+        if (img.width != w || img.height != h) return false;
+        out = img;
+        return true;
+      },
+      [](const std::string& path, GrayImage& out) {
+        // The prints as their files hold them.
+        const auto png = engine::LoadPng(path);
+        if (!png) return false;
+        const auto& px = png.texture->Pixels32();
+        out = GrayImage(png.texture->Width(), png.texture->Height());
+        for (int y = 0; y < out.height; ++y)
+          for (int x = 0; x < out.width; ++x) {
+            const auto& c = px[std::size_t(out.height - 1 - y) * out.width + x];
+            out.At(x, y) = std::uint8_t((c.r * 77 + c.g * 150 + c.b * 29) >> 8);
+          }
+        return true;
+      },
+      platform::VisionTrackerOptions{shots.width});
+  t->SetTargets(shots.targets);
+  return t;
+}
+
+void BM_RoomLibraryFullFrame(benchmark::State& state) {
+  const auto& shots = RoomWalk(int(state.range(0)));
+  apriltag_family_t* family = tag36h11_create();
+  apriltag_detector_t* td = apriltag_detector_create();
+  apriltag_detector_add_family_bits(td, family, 1);
+  td->quad_decimate = 2.0f;
+  td->nthreads = 1;
+  std::size_t i = 0;
   for (auto _ : state) {
-    vision::MarkerTracker tracker({{kTagId, kSide}}, kLens);
-    eligible = held = 0;
-    for (const auto& f : walk) {
-      const bool seen = !tracker.Track(f.image.View()).empty();
-      if (f.wholeAndLarge) {
-        eligible += 1;
-        held += seen;
-      }
+    const GrayImage& img = shots.frames[i++ % shots.frames.size()].image;
+    image_u8_t view{img.width, img.height, img.width, const_cast<std::uint8_t*>(img.pixels.data())};
+    zarray_t* found = apriltag_detector_detect(td, &view);
+    benchmark::DoNotOptimize(zarray_size(found));
+    apriltag_detections_destroy(found);
+  }
+  apriltag_detector_destroy(td);
+  tag36h11_destroy(family);
+}
+BENCHMARK(BM_RoomLibraryFullFrame)->Arg(480)->Arg(720)->Unit(benchmark::kMillisecond);
+
+// CPU time of this thread: the machine may be busy with other work.
+double ThreadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+}
+
+// Ours along the walk, split into the frames it searched whole and the ones
+// it followed in windows (CPU time per frame of each kind in the counters).
+void BM_RoomTrackerAlongTheWalk(benchmark::State& state) {
+  const auto& shots = RoomWalk(int(state.range(0)));
+  std::size_t frame = 0;
+  auto tracker = MakeTracker(shots, &frame);
+  platform::CameraFrame cf;
+  cf.lens = shots.lens;
+  double fullNs = 0, windowNs = 0, libraryNs = 0, full = 0, windows = 0;
+  apriltag_family_t* family = tag36h11_create();
+  apriltag_detector_t* td = apriltag_detector_create();
+  apriltag_detector_add_family_bits(td, family, 1);
+  td->quad_decimate = 2.0f;
+  td->nthreads = 1;
+  for (auto _ : state) {
+    const double t0 = ThreadCpuNs();
+    const auto seen = tracker->Track(cf);
+    const double ns = ThreadCpuNs() - t0;
+    benchmark::DoNotOptimize(seen.data());
+    if (tracker->LastFrame().fullSearch) {
+      fullNs += ns, ++full;
+      // The library's own full-frame search of the same frame, side by side.
+      state.PauseTiming();
+      const GrayImage& img = shots.frames[frame % shots.frames.size()].image;
+      image_u8_t view{img.width, img.height, img.width, const_cast<std::uint8_t*>(img.pixels.data())};
+      const double l0 = ThreadCpuNs();
+      zarray_t* found = apriltag_detector_detect(td, &view);
+      libraryNs += ThreadCpuNs() - l0;
+      benchmark::DoNotOptimize(zarray_size(found));
+      apriltag_detections_destroy(found);
+      state.ResumeTiming();
+    } else {
+      windowNs += ns, ++windows;
+    }
+    ++frame;
+  }
+  apriltag_detector_destroy(td);
+  tag36h11_destroy(family);
+  state.counters["library_same_frames_ms"] = full > 0 ? libraryNs / full / 1e6 : 0;
+  state.counters["detection_frame_ms"] = full > 0 ? fullNs / full / 1e6 : 0;
+  state.counters["tracking_frame_ms"] = windows > 0 ? windowNs / windows / 1e6 : 0;
+  state.counters["tracking_share"] = windows / std::max(1.0, full + windows);
+}
+BENCHMARK(BM_RoomTrackerAlongTheWalk)->Arg(480)->Arg(720)->Unit(benchmark::kMillisecond);
+
+// What fraction of the walk's frames that show the whole print with its tag
+// 60 px or more across hold a pose (goal: all), and the worst error there.
+void BM_RoomWalkCoverage(benchmark::State& state) {
+  const auto& shots = RoomWalk(int(state.range(0)));
+  double eligible = 0, held = 0, worstPct = 0;
+  for (auto _ : state) {
+    std::size_t frame = 0;
+    auto tracker = MakeTracker(shots, &frame);
+    platform::CameraFrame cf;
+    cf.lens = shots.lens;
+    eligible = held = worstPct = 0;
+    for (; frame < shots.frames.size(); ++frame) {
+      const auto& f = shots.frames[frame];
+      const auto seen = tracker->Track(cf);
+      if (!f.wholeAndLarge) continue;
+      eligible += 1;
+      if (seen.empty()) continue;
+      held += 1;
+      worstPct = std::max(worstPct, double(glm::length(seen[0].inCamera.position - f.truth.position)) /
+                                        glm::length(f.truth.position) * 100);
     }
   }
   state.counters["eligible_frames"] = eligible;
   state.counters["held_fraction"] = eligible > 0 ? held / eligible : 0;
+  state.counters["worst_pos_err_pct"] = worstPct;
 }
-BENCHMARK(BM_WalkCoverage)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoomWalkCoverage)->Arg(480)->Arg(720)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Pose error against the truth at a distance (cm) and tilt (degrees), over
-// a few noise seeds.
-void BM_PoseError(benchmark::State& state) {
-  const double distance = state.range(0) / 100.0, tilt = double(state.range(1));
-  double posErr = 0, rotErr = 0;
-  int n = 0;
+// Pose error against the room's truth with the phone `cm` from the print,
+// `deg` off its normal, at a working width.
+void BM_RoomPoseError(benchmark::State& state) {
+  const int width = int(state.range(0));
+  const float d = float(state.range(1)) / 100, tilt = glm::radians(float(state.range(2)));
+  const Vec3 from = kPrintAt + Vec3(std::sin(tilt), 0, -std::cos(tilt)) * d;
+  double posPct = -1, rotDeg = -1;
   for (auto _ : state) {
-    posErr = rotErr = 0;
-    n = 0;
-    for (int seed = 0; seed < 4; ++seed) {
-      const SquarePose truth = Facing(distance, tilt, 0.04 * seed - 0.06, 0.02);
-      const GrayImage img = vision::testing::RenderTag(kTagId, kSide, truth, kLens, kW, kH, 8, 77 + seed, 2.0);
-      vision::TrackerOptions o;
-      o.detector.decimate = distance > 2 ? 1.0f : 2.0f;
-      vision::MarkerTracker tracker({{kTagId, kSide}}, kLens, o);
-      const auto seen = tracker.Track(img.View());
-      if (seen.empty()) continue;
-      posErr = std::max(posErr, glm::length(seen[0].pose.position - truth.position) / distance);
-      const glm::dmat3 d = glm::transpose(seen[0].pose.rotation) * truth.rotation;
-      const double c = std::clamp((d[0][0] + d[1][1] + d[2][2] - 1) / 2, -1.0, 1.0);
-      rotErr = std::max(rotErr, std::acos(c) * 180 / kPi);
-      ++n;
-    }
+    const auto shots = bench::Shoot(kWallPrint, {{from, kPrintAt}}, width);
+    std::size_t frame = 0;
+    auto tracker = MakeTracker(shots, &frame);
+    platform::CameraFrame cf;
+    cf.lens = shots.lens;
+    const auto seen = tracker->Track(cf);
+    if (seen.empty()) continue;
+    const auto& truth = shots.frames[0].truth;
+    posPct = double(glm::length(seen[0].inCamera.position - truth.position)) / d * 100;
+    rotDeg = glm::degrees(glm::angle(seen[0].inCamera.rotation * glm::inverse(truth.rotation)));
+    if (rotDeg > 180) rotDeg = 360 - rotDeg;
   }
-  state.counters["found_of_4"] = n;
-  state.counters["max_pos_err_pct"] = posErr * 100;
-  state.counters["max_rot_err_deg"] = rotErr;
+  state.counters["pos_err_pct"] = posPct;  // -1: not seen
+  state.counters["rot_err_deg"] = rotDeg;
 }
-BENCHMARK(BM_PoseError)->ArgsProduct({{50, 100, 200, 300}, {0, 30, 60}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoomPoseError)
+    ->ArgsProduct({{480, 720}, {50, 100, 200, 300}, {0, 30, 60}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

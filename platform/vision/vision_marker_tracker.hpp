@@ -15,7 +15,9 @@
 namespace platform {
 
 struct VisionTrackerOptions {
-  int workingWidth = 480;  // the camera image is searched at this width
+  // The camera image is searched at this width: 720 keeps a print 2 m away
+  // about 50 px across, where poses stay within 1 % of the distance.
+  int workingWidth = 720;
   vision::TrackerOptions tracker{};
 };
 

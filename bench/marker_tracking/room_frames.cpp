@@ -1,0 +1,98 @@
+#include "bench/marker_tracking/room_frames.hpp"
+
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+#include "platform/engine/engine.hpp"
+#include "platform/render/gl_backend.hpp"
+#include "platform/render/graphics.hpp"
+#include "platform/render/room_image.hpp"
+#include "platform/services/marker_database.hpp"
+#include "platform/services/marker_engine.hpp"
+#include "platform/world/room_loader.hpp"
+
+namespace bench {
+
+namespace {
+
+using platform::world::Pose;
+using platform::world::Vec3;
+
+const std::string kAssets = std::string(NV_SOURCE_DIR) + "/assets";
+
+struct Setup {
+  engine::Engine engine;
+  platform::MarkerDatabase db;
+  engine::RoomCameraImage sensor;
+};
+std::unique_ptr<Setup> g;
+
+}  // namespace
+
+void PrepareRoom() {
+  if (g) return;
+  g = std::make_unique<Setup>();
+  engine::Graphics::Attach(g->engine);
+  engine::Graphics::SetBackend(engine::CreateHeadlessGlBackend());
+  auto db = platform::LoadMarkerDatabase(kAssets + "/markers/markers.json");
+  if (!db) throw std::runtime_error(db.Error);
+  g->db = db.Database;
+  std::set<std::string> names;
+  for (const auto& t : g->db.targets) names.insert(t.name);
+  auto room = platform::world::LoadRoom(platform::world::ResolveRoomFile(kAssets, "living-room"), &names);
+  if (!room) throw std::runtime_error(room.Error);
+  platform::MarkerEngine::Instance().SetDatabase(g->db);
+  auto& w = platform::world::World::Instance();
+  w.Reset(room.room);
+  w.SetLens({53.1f, 1440, 1920});
+}
+
+RoomShots Shoot(const std::string& target, const std::vector<std::pair<Vec3, Vec3>>& path, int width) {
+  PrepareRoom();
+  auto& w = platform::world::World::Instance();
+  RoomShots shots;
+  shots.lens = w.GetLens();
+  shots.width = width;
+  shots.height = width * shots.lens.height / shots.lens.width;
+  for (const auto& t : g->db.targets) shots.targets.push_back({t.name, t.width, t.height, t.tag, t.imagePath});
+  const platform::world::MarkerPlacement* m = w.GetRoom().FindMarker(target);
+  const platform::MarkerTarget* info = g->db.Find(target);
+  if (!m || !info) throw std::runtime_error("no marker " + target);
+  engine::RenderTexture rt(shots.width, shots.height, 24);
+  for (const auto& [from, at] : path) {
+    w.MovePhone(from, at, 0);
+    g->sensor.DrawSensor(engine::Graphics::Backend(), rt, shots.lens.hfov);
+    RoomFrame f;
+    const auto& px = rt.Pixels32();
+    f.image = vision::GrayImage(rt.Width(), rt.Height());
+    for (int y = 0; y < rt.Height(); ++y)
+      for (int x = 0; x < rt.Width(); ++x) {
+        const auto& c = px[std::size_t(rt.Height() - 1 - y) * rt.Width() + x];
+        f.image.At(x, y) = std::uint8_t((c.r * 77 + c.g * 150 + c.b * 29) >> 8);
+      }
+    const Pose& cam = w.PhonePose();
+    f.truth = cam.Inverse() * Pose{m->position, m->Rotation()};
+    // Whole print in view, and its tag (0.69 of the print's width) 60 px or more.
+    const float fpx = float(shots.width) / 2 / std::tan(glm::radians(shots.lens.hfov) / 2);
+    bool inside = true;
+    float minSide = 1e9f;
+    Vec3 c[4];
+    const Vec3 ax = m->Rotation() * Vec3(info->width / 2, 0, 0), az = m->Rotation() * Vec3(0, 0, info->height / 2);
+    const Vec3 corners[4] = {m->position - ax - az, m->position + ax - az, m->position + ax + az,
+                             m->position - ax + az};
+    glm::vec2 p[4];
+    for (int k = 0; k < 4; ++k) {
+      c[k] = cam.InverseTransformPoint(corners[k]);
+      if (c[k].z < 0.05f) inside = false;
+      p[k] = {c[k].x / c[k].z * fpx, c[k].y / c[k].z * fpx};
+      inside = inside && std::abs(p[k].x) < shots.width / 2.0f && std::abs(p[k].y) < shots.height / 2.0f;
+    }
+    for (int k = 0; k < 4; ++k) minSide = std::min(minSide, glm::length(p[(k + 1) % 4] - p[k]));
+    f.wholeAndLarge = inside && minSide * 0.69f >= 60;
+    shots.frames.push_back(std::move(f));
+  }
+  return shots;
+}
+
+}  // namespace bench

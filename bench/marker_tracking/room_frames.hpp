@@ -1,0 +1,32 @@
+#pragma once
+// Frames of the default room as the phone's sensor sees them (drawn with the
+// headless GL backend), with the truth of one print's pose in each.
+#include <string>
+#include <vector>
+
+#include "platform/services/marker_tracker.hpp"
+#include "platform/vision/gray_image.hpp"
+#include "platform/world/world.hpp"
+
+namespace bench {
+
+struct RoomFrame {
+  vision::GrayImage image;
+  platform::world::Pose truth;  // the print in the camera frame
+  bool wholeAndLarge = false;   // the whole print in view and its tag at least 60 px across
+};
+
+struct RoomShots {
+  std::vector<RoomFrame> frames;
+  std::vector<platform::MarkerTargetInfo> targets;  // the whole database
+  platform::world::Lens lens;
+  int width = 0, height = 0;
+};
+
+// Sets up the engine, GL and the room once; throws when GL is missing.
+void PrepareRoom();
+// `path`: phone positions and the points it looks at, room coordinates.
+RoomShots Shoot(const std::string& target,
+                const std::vector<std::pair<platform::world::Vec3, platform::world::Vec3>>& path, int width);
+
+}  // namespace bench
