@@ -148,8 +148,14 @@ BENCHMARK(BM_TrackerTrackingFrames)->Unit(benchmark::kMillisecond);
 
 using platform::world::Vec3;
 
-constexpr const char* kWallPrint = "Corvina";  // on the front wall at (-1.4, 1.3, 2.0), facing -z
-const Vec3 kPrintAt{-1.4f, 1.3f, 1.999f};
+constexpr const char* kWallPrint = "Corvina";  // on the front wall, facing -z
+
+// Where the room file hangs the print.
+Vec3 PrintAt() {
+  bench::PrepareRoom();
+  const auto* m = platform::world::World::Instance().GetRoom().FindMarker(kWallPrint);
+  return m ? m->position : Vec3(0, 1.3f, 1.999f);
+}
 
 // Towards the print from 3.5 m, swaying, then a turn that takes it out of
 // view and back.
@@ -157,12 +163,13 @@ const bench::RoomShots& RoomWalk(int width) {
   static std::map<int, bench::RoomShots> cache;
   auto it = cache.find(width);
   if (it != cache.end()) return it->second;
+  const Vec3 kPrintAt = PrintAt();
   std::vector<std::pair<Vec3, Vec3>> path;
   constexpr int n = 60;
   for (int i = 0; i < n; ++i) {
     const float t = float(i) / (n - 1);
     const float z = -1.5f + 2.9f * std::min(1.0f, t * 1.25f);
-    const float sway = 0.5f * std::sin(t * 9.0f);
+    const float sway = 0.2f + 0.3f * std::sin(t * 9.0f);  // clear of the shelf by the left wall
     const Vec3 from{kPrintAt.x + sway, 1.4f, z};
     Vec3 at = kPrintAt;
     if (t > 0.82f && t < 0.92f) at = from + Vec3(3.0f, -0.5f, 0.3f);  // looking away
@@ -302,6 +309,8 @@ BENCHMARK(BM_RoomWalkCoverage)->Arg(480)->Arg(720)->Iterations(1)->Unit(benchmar
 void BM_RoomPoseError(benchmark::State& state) {
   const int width = int(state.range(0));
   const float d = float(state.range(1)) / 100, tilt = glm::radians(float(state.range(2)));
+  const Vec3 kPrintAt = PrintAt();
+  // Towards the room's middle, so the phone stays inside it.
   const Vec3 from = kPrintAt + Vec3(std::sin(tilt), 0, -std::cos(tilt)) * d;
   double posPct = -1, rotDeg = -1;
   for (auto _ : state) {
