@@ -1,10 +1,106 @@
 // "MarkerScene": the TV on a printed marker.
+//
+// The AR camera and the marker engine; one image target per partner marker,
+// named after the partner, each with its tracker (NotifyTrack) and its UI
+// reactions (TrackingController), a turntable that stands the TV up from a
+// print lying flat or lays it on a print on the wall (and that a drag turns
+// about the print's normal), the TV holder the tracker shows while the
+// marker is tracked, and the sale-point labels beside it. Over the camera:
+// the "find the marker" guide, the short legend, the tip while the marker is
+// lost, the reset-tracking button and the sale-point switch; under
+// everything, the full-screen touch area (a tap stands or hangs the TV).
+#include <array>
+
+#include "ar/marker/ar_reseter.hpp"
+#include "ar/marker/marker_turntable.hpp"
+#include "ar/marker/notify_track.hpp"
+#include "ar/marker/point_controller.hpp"
+#include "ar/marker/reset_tracking_btn_controller.hpp"
+#include "ar/marker/sale_point_button.hpp"
+#include "ar/marker/sale_point_spawner.hpp"
+#include "ar/marker/tracker_founded.hpp"
+#include "ar/marker/tracking_controller.hpp"
+#include "ar/marker/tv_controller_container.hpp"
+#include "ar/marker/tv_resetter.hpp"
+#include "ar/marker/tv_sale_points.hpp"
+#include "ar/marker/tv_scene_controller.hpp"
+#include "ar/markerless/place_object.hpp"
+#include "ar/markerless/tv_swiper.hpp"
+#include "core/game_state_manager.hpp"
+#include "core/tv_template.hpp"
 #include "flow/marker_engine_glue.hpp"
+#include "platform/render/renderer.hpp"
+#include "platform/services/ar_kit.hpp"
+#include "platform/services/marker_engine.hpp"
 #include "scenes/ar_common.hpp"
 #include "scenes/capture_ui.hpp"
 #include "scenes/scenes.hpp"
+#include "scenes/ui_kit.hpp"
+#include "ui/clever_toggle.hpp"
 
 namespace norvane::scenes {
+
+namespace {
+
+// Image target names: the partners' names, "NorvaneAR" for the maker's own.
+struct MarkerOf {
+  const char* target;
+  PartnerID partner;
+};
+constexpr std::array<MarkerOf, 6> kMarkers = {{{"NorvaneAR", PartnerID::NorvaneAR_Marker},
+                                               {"Ardena", PartnerID::Ardena},
+                                               {"Belmira", PartnerID::Belmira},
+                                               {"Corvina", PartnerID::Corvina},
+                                               {"Delvara", PartnerID::Delvara},
+                                               {"Estrona", PartnerID::Estrona}}};
+
+constexpr engine::Color kPanelBack{0.05f, 0.07f, 0.12f, 0.8f};
+// Leader lines a finger thick would hide the TV: thin bars.
+constexpr float kLeaderThickness = 0.006f;
+
+ScreenHider& MakeFadingPanel(engine::Transform& parent, const std::string& name, const std::string& text,
+                             engine::Vec2 size, engine::Vec2 position, bool shown) {
+  engine::GameObject& p = MakePanel(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, size, position);
+  auto& back = p.AddComponent<engine::Image>();
+  back.color = kPanelBack;
+  back.raycastTarget = false;  // the touch area below stays usable
+  MakeText(p.transform(), "Text", text, size, {0, 0}, 36).color = engine::Color{1, 1, 1, 1};
+  auto& group = p.AddComponent<engine::CanvasGroup>();
+  group.SetAlpha(shown ? 1.0f : 0.0f);
+  auto& h = p.AddComponent<ScreenHider>();
+  h.Method = HideMethod::Fade;
+  h.Group = &group;
+  h.AnimTime = 0.3f;
+  p.SetActive(shown);
+  return h;
+}
+
+// One label: the leader line (a unit bar along z), and at its end the text
+// in its rectangle, turned to the camera every frame.
+engine::ObjectTemplate SalePointLabel() {
+  return engine::ObjectTemplate("SalePoint", [](engine::GameObject& root) {
+    auto& pc = root.AddComponent<PointController>();
+    engine::GameObject& start = engine::GameObject::Create("Start", &root.transform());
+    engine::GameObject& end = engine::GameObject::Create("End", &root.transform());
+    engine::GameObject& line = engine::GameObject::Create("Line", &root.transform());
+    line.AddComponent<engine::MeshFilter>().sharedMesh = BoxMesh({1, 1, 1});
+    auto material = std::make_shared<engine::Material>("Unlit/Color");
+    material->SetColor({1, 1, 1, 0.9f});
+    line.AddComponent<engine::MeshRenderer>().SetSharedMaterial(material);
+    engine::GameObject& rect = engine::GameObject::CreateUI("LabelRect", &end.transform());
+    auto& text = rect.AddComponent<engine::Text>();
+    text.fontSize = 28;
+    text.wrap = false;
+    pc.StartPt = start.transform();
+    pc.EndPt = end.transform();
+    pc.Line = line.transform();
+    pc.Label = text;
+    pc.LabelRect = rect.transform();
+    pc.LineThickness = kLeaderThickness;
+  });
+}
+
+}  // namespace
 
 void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
   engine::GameObject& canvas = BuildARCanvas(s, ARMode::Marker, "Наведите камеру на маркер");
@@ -14,6 +110,92 @@ void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
   engine::GameObject& me = engine::GameObject::CreateIn(s, "MarkerEngine");
   me.AddComponent<VuforiaInitializerForStartScene>();
   me.AddComponent<Vuforiacontroller>();
+  platform::CreateArCamera(s);
+  engine::GameObject::CreateIn(s, "TVResetter").AddComponent<TVResetter>();
+
+  // ---- over the camera ----
+  engine::Transform& ui = SafeAreaOf(canvas);
+  engine::GameObject& hud = MakePanel(ui, "MarkerHud", {0, 0}, {1, 1}, {0, 0});
+  ScreenHider& guide = MakeFadingPanel(hud.transform(), "FindMarkerGuide", "Наведите камеру на напечатанный маркер",
+                                       {900, 160}, {0, -500}, true);
+  hud.AddComponent<TrackerFounded>().Hider = guide;
+  ScreenHider& legend = MakeFadingPanel(hud.transform(), "ShortLegend",
+                                        "Коснитесь экрана, чтобы повесить телевизор на стену или поставить его. "
+                                        "Проведите пальцем, чтобы повернуть его",
+                                        {900, 240}, {0, 500}, false);
+  engine::GameObject& tip = MakePanel(hud.transform(), "MarkerLostTip", {0.5f, 1}, {0.5f, 1}, {900, 140}, {0, -260});
+  tip.AddComponent<engine::Image>().color = kPanelBack;
+  tip.GetComponent<engine::Image>()->raycastTarget = false;
+  MakeText(tip.transform(), "Text", "Маркер потерян. Наведите камеру на маркер снова", {900, 140}, {0, 0}, 34);
+  tip.SetActive(false);
+
+  auto& reseter = hud.AddComponent<ARReseter>();
+  engine::Button& reset = MakeButton(hud.transform(), "ResetTrackingButton", "↻", {140, 140}, {440, -860});
+  auto& resetBtn = reset.gameObject().AddComponent<ResetTrackingBtnController>();
+  resetBtn.buttonImg = reset.gameObject().GetComponent<engine::Image>();
+  resetBtn.DisableButton();
+  reset.onClick.Connect([&reseter] { reseter.ResetTracking(); }, reseter.LifeToken());
+
+  // The sale-point switch keeps the choice of earlier scenes.
+  engine::GameObject& sp =
+      MakePanel(hud.transform(), "SalePointToggle", {0.5f, 0.5f}, {0.5f, 0.5f}, {140, 140}, {-440, -860});
+  sp.AddComponent<engine::Image>().color = kPanelBack;
+  MakeText(sp.transform(), "Text", "i", {140, 140}, {0, 0}, 60);
+  auto& toggle = sp.AddComponent<engine::Toggle>();
+  auto& button = sp.AddComponent<SalePointButton>();
+  toggle.onValueChanged.Connect([&button](bool on) { button.ShowHide(on); }, button.LifeToken());
+  sp.AddComponent<StartBinding>().action = [&toggle] {
+    toggle.SetIsOnWithoutNotify(GameStateManager::Instance().ShowSalePoints);
+  };
+
+  // ---- the markers ----
+  engine::GameObject& containerGo = engine::GameObject::CreateIn(s, "TVControllers");
+  auto& container = containerGo.AddComponent<TVControllerContainer>();
+  std::vector<engine::Ref<engine::Transform>> turntables;
+  for (const MarkerOf& m : kMarkers) {
+    engine::GameObject& target = engine::GameObject::CreateIn(s, m.target);
+    target.AddComponent<platform::ImageTarget>(m.target);
+    engine::GameObject& turntable = engine::GameObject::Create("Turntable", &target.transform());
+    auto& stage = turntable.AddComponent<MarkerTurntable>();
+    engine::GameObject& holder = engine::GameObject::Create("TVHolder", &turntable.transform());
+    stage.holder = holder.transform();
+    auto& tvs = holder.AddComponent<TVSceneController>();
+    container.tvSceneControllers.emplace_back(tvs);
+    turntables.emplace_back(turntable.transform());
+
+    auto& notify = target.AddComponent<NotifyTrack>();
+    notify.Partner = m.partner;
+    notify.Controller = holder;
+    auto& tracking = target.AddComponent<TrackingController>();
+    tracking.trackingBtnController = resetBtn;
+    tracking.shortLegend = legend;
+    tracking.tip = tip;
+    // Its per-frame check waits for the marker: a TV chosen before any marker
+    // is found brings no legend.
+    tracking.SetEnabled(false);
+
+    // Sale points: the labels under the turntable, shown with the TV.
+    engine::GameObject& labels = engine::GameObject::Create("SalePoints", &turntable.transform());
+    engine::GameObject& anchor = engine::GameObject::Create("SalePointStart", &labels.transform());
+    engine::GameObject& pts = engine::GameObject::Create("SalePointLabels", &labels.transform());
+    auto& spawner = labels.AddComponent<SalePointSpawner>();
+    spawner.PointPrototype = SalePointLabel();
+    spawner.PointStartPt = anchor.transform();
+    spawner.PTContainer = pts.transform();
+    auto& keeper = turntable.AddComponent<TVSalePoints>();
+    keeper.spawner = spawner;
+    keeper.holder = tvs;
+    keeper.labels = labels;
+    labels.SetActive(false);
+  }
+
+  // ---- the touch area, under everything else on screen ----
+  engine::GameObject& touchCanvas = MakeCanvas(s, "TouchCanvas", -10);
+  engine::GameObject& area = MakePanel(SafeAreaOf(touchCanvas), "TouchArea", {0, 0}, {1, 1}, {0, 0});
+  area.AddComponent<engine::Image>().color = engine::Color{0, 0, 0, 0};
+  // Placement first: its pointer up reads whether the swiper was dragging.
+  area.AddComponent<PlaceObject>();
+  area.AddComponent<TVSwiper>().rotateObjects = turntables;
 }
 
 }  // namespace norvane::scenes

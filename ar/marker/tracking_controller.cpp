@@ -6,26 +6,33 @@
 
 namespace norvane {
 
-namespace {
-// Marker engine tracking statuses.
-constexpr int kDetected = 2, kTracked = 3, kExtendedTracked = 4;
-}  // namespace
-
-void TrackingController::Start() {
+void TrackingController::Awake() {
   IsOneOrMoreTVEnabled = false;
+  mTrackableBehaviour = GetComponent<platform::ImageTarget>();
+  if (platform::ImageTarget* t = mTrackableBehaviour.Get()) t->RegisterTrackableEventHandler(*this);
   isFirstTracking = true;
   _tvControllerContainer = engine::Engine::Current().Scenes().FindFirstObjectByType<TVControllerContainer>();
 }
 
-void TrackingController::OnTrackableStateChanged(int /*previousStatus*/, int newStatus) {
-  if (newStatus == kDetected || newStatus == kTracked || newStatus == kExtendedTracked)
+TVControllerContainer* TrackingController::Container() {
+  // A container woken after this controller is taken at first use.
+  if (!_tvControllerContainer)
+    _tvControllerContainer = engine::Engine::Current().Scenes().FindFirstObjectByType<TVControllerContainer>();
+  return _tvControllerContainer.Get();
+}
+
+void TrackingController::OnTrackableStateChanged(platform::TrackingStatus /*previousStatus*/,
+                                                 platform::TrackingStatus newStatus) {
+  using platform::TrackingStatus;
+  if (newStatus == TrackingStatus::Detected || newStatus == TrackingStatus::Tracked ||
+      newStatus == TrackingStatus::ExtendedTracked)
     TrackableFound();
   else
     TrackableLost();
 }
 
 void TrackingController::TrackableFound() {
-  TVControllerContainer* container = _tvControllerContainer.Get();
+  TVControllerContainer* container = Container();
   const bool tv = container && container->IsOneOrMoreTVEnabled();
   SetEnabled(true);
   if (tv && isFirstTracking) {
@@ -56,7 +63,7 @@ void TrackingController::Update() {
 }
 
 void TrackingController::ShowShortLegendFromTVSource() {
-  TVControllerContainer* container = _tvControllerContainer.Get();
+  TVControllerContainer* container = Container();
   if (!container || !container->IsOneOrMoreTVEnabled() || !isFirstTracking) return;
   ShowShortLegend();
   isFirstTracking = false;

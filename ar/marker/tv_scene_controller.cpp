@@ -30,6 +30,7 @@ void TVSceneController::OnDestroy() {
 
 void TVSceneController::ModelChanged(const TVModel* model) {
   TransformExtentions::DestroyAllChildren(transform());
+  model_ = model;
   if (!model) return;
   engine::GameObject* instance = engine::Instantiate(model->Prefab, &transform());
   if (!instance) {

@@ -43,6 +43,8 @@ class TVSceneController : public engine::Component {
 
   // The current instance's root, or none.
   engine::Transform* CurrentTV() const { return TV.Get(); }
+  // The model the current instance was made from, none without one.
+  const TVModel* CurrentModel() const { return TV ? model_ : nullptr; }
 
   void Awake() override;
   void OnDestroy() override;
@@ -54,6 +56,7 @@ class TVSceneController : public engine::Component {
   engine::Ref<engine::Transform> TV_Vesa;
   engine::Ref<engine::Transform> TV_Pivot;
   engine::Ref<GameStateManager> gameStateManager;
+  const TVModel* model_ = nullptr;
   engine::Connection placementChanged_;
   engine::Connection modelChanged_;
   engine::Connection trackingFound_;
