@@ -203,6 +203,7 @@ engine::ObjectTemplate BuildTVTemplate(int diagonalInches, const TVTemplateData&
   return engine::ObjectTemplate(data.Name, [diagonalInches, data](engine::GameObject& root) {
     const TVGeometry g = ComputeTVGeometry(diagonalInches, data);
     const Materials& mats = Shared();
+    root.SetTag(kTVTag);
     engine::GameObject& panel = engine::GameObject::Create(TVParts::kPanel, &root.transform());
     panel.transform().SetLocalPosition(g.PanelCentre);
     Part(panel, TVParts::kBody, {0, 0, -g.PanelDepth / 2}, TVShape::Kind::Box,

@@ -65,6 +65,9 @@ TVGeometry ComputeTVGeometry(int diagonalInches, const TVTemplateData& data);
 // of the portrait panel.
 float PortraitLift(float panelWidth, float panelHeight);
 
+// The tag on every TV template's root.
+inline constexpr const char* kTVTag = "TV";
+
 // Names of the parts, for the behaviours that act on them.
 struct TVParts {
   static constexpr const char* kPanel = "Panel";

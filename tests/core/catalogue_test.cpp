@@ -75,6 +75,7 @@ TEST_F(ShippedCatalogue, TemplatesAreBuiltAtTrueSize) {
   engine::GameObject* tv = engine::Instantiate(m55->Prefab);
   ASSERT_NE(tv, nullptr);
   EXPECT_EQ(tv->Name(), m55->Template.Name);
+  EXPECT_EQ(tv->Tag(), "TV");
   const TVGeometry g = ComputeTVGeometry(55, m55->Template);
   EXPECT_NEAR(g.ScreenWidth, 1.2176f, 1e-3);  // 55" * 0.0254 * 16 / sqrt(337)
   EXPECT_NEAR(g.ScreenHeight, 0.6849f, 1e-3);
