@@ -19,6 +19,8 @@ void CaptureCameraRig::LateUpdate() {
   cap->cullingMask = main->cullingMask;
   cap->clearFlags = main->clearFlags;
   cap->backgroundColor = main->backgroundColor;
+  // The camera image of the AR view (the room) is in the picture too.
+  cap->background = main->background;
 }
 
 }  // namespace norvane

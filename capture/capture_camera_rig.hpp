@@ -1,6 +1,6 @@
 #pragma once
-// Keeps the capture camera where the main (AR) camera is, with its lens and
-// clearing, after every frame's updates, so that a capture taken at the start
+// Keeps the capture camera where the main (AR) camera is, with its lens,
+// clearing and camera image, after every frame's updates, so that a capture taken at the start
 // of the next frame draws the view of the frame last shown. The capture
 // camera itself stays disabled: it draws only when a capture renders it.
 #include <string>

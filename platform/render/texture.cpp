@@ -82,6 +82,21 @@ void Texture2D::ReadPixels(Rect source, int destX, int destY, bool /*recalculate
   int sy = static_cast<int>(std::floor(source.y));
   int w = static_cast<int>(std::lround(source.width));
   int h = static_cast<int>(std::lround(source.height));
+  if (sx >= 0 && sy >= 0 && destX >= 0 && destY >= 0 && w > 0 && h > 0 && sx + w <= src->Width() &&
+      sy + h <= src->Height() && destX + w <= width_ && destY + h <= height_) {
+    // Wholly inside both: row copies (a screen-sized read-back is a capture's
+    // largest cost on the main thread).
+    const std::vector<Color32>& sp = src->Pixels32();
+    for (int y = 0; y < h; ++y) {
+      auto from = sp.begin() + (static_cast<std::ptrdiff_t>(sy + y) * src->Width() + sx);
+      auto to = pixels_.begin() + (static_cast<std::ptrdiff_t>(destY + y) * width_ + destX);
+      std::copy(from, from + w, to);
+      if (format_ == TextureFormat::RGB24)
+        for (auto it = to; it != to + w; ++it) it->a = 255;
+    }
+    dirty_ = true;
+    return;
+  }
   int copied = 0;
   for (int y = 0; y < h; ++y) {
     int ry = sy + y, dy = destY + y;
