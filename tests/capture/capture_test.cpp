@@ -16,15 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_camera_rig.hpp"
 #include "capture/download_marker_btn.hpp"
 #include "capture/take_screenshot.hpp"
 #include "core/game_state_manager.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/screen.hpp"
+#include "platform/render/material.hpp"
+#include "platform/render/mesh.hpp"
+#include "platform/render/renderer.hpp"
 #include "platform/services/android.hpp"
 #include "platform/services/app_paths.hpp"
 #include "platform/services/gallery.hpp"
+#include "tests/platform/gl_test_util.hpp"
 #include "ui/screen_hider.hpp"
 
 using namespace engine;
@@ -198,6 +203,49 @@ TEST_F(CaptureTest, SavedPictureIsTheFrameReadBackAtTheScreensSize) {
     worst =
         std::max({worst, std::abs(px[i].r - want[i].r), std::abs(px[i].g - want[i].g), std::abs(px[i].b - want[i].b)});
   EXPECT_LE(worst, 3);
+}
+
+// Drawn with GL: the capture camera, kept on the main camera by its rig,
+// saves the very picture the screen showed in the frame before the tap.
+TEST_F(CaptureTest, WithGlTheSavedPictureMatchesTheLastFrameOnScreen) {
+  UseHeadlessGl();
+  GameObject& mainGo = GameObject::Create("ARCamera");
+  mainGo.SetTag(Camera::kMainCameraTag);
+  Camera& main = mainGo.AddComponent<Camera>();
+  main.backgroundColor = Color{0.1f, 0.2f, 0.3f, 1};
+  mainGo.transform().SetPosition(Vec3(0.3f, 0.2f, 0));
+  mainGo.transform().SetEulerAnglesWorld(Vec3(5, 10, 0));
+  for (int i = 0; i < 3; ++i) {
+    GameObject& box = GameObject::Create("Box" + std::to_string(i));
+    box.AddComponent<MeshFilter>().sharedMesh = Mesh::Cube(0.5f);
+    auto m = std::make_shared<Material>("Standard");
+    m->SetColor(Color{0.9f, 0.3f * i, 0.2f, 1});
+    box.AddComponent<MeshRenderer>().SetSharedMaterial(m);
+    box.transform().SetPosition(Vec3(-0.6f + 0.6f * i, 0, 3));
+  }
+  TakeScreenshot& t = MakeShooter();
+  camera->gameObject().AddComponent<CaptureCameraRig>().Capture = *camera;
+  Graphics::Attach(engine);
+  engine.Step();
+  engine.Step();
+  const std::vector<Color32> screen = Graphics::ScreenTarget().Pixels32();
+  t.MakeAShoot();
+  platform::Gallery::Flush();
+  const auto files = FilesIn(Album());
+  ASSERT_EQ(files.size(), 1u);
+  std::vector<Color32> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(platform::DecodeJpeg(ReadAll(Album() / *files.begin()), px, w, h));
+  ASSERT_EQ(px.size(), screen.size());
+  int worst = 0;
+  std::set<std::uint32_t> colours;
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    worst = std::max(
+        {worst, std::abs(px[i].r - screen[i].r), std::abs(px[i].g - screen[i].g), std::abs(px[i].b - screen[i].b)});
+    colours.insert(screen[i].r << 16 | screen[i].g << 8 | screen[i].b);
+  }
+  EXPECT_GT(colours.size(), 3u) << "the screen shows more than the clear colour";
+  EXPECT_LE(worst, 4);
 }
 
 TEST_F(CaptureTest, PicturesInTheSameSecondGetACounterInsteadOfReplacingEachOther) {
