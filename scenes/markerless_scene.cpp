@@ -43,7 +43,7 @@ ScreenHider& MakeFadingPanel(engine::Transform& parent, const std::string& name,
   auto& back = p.AddComponent<engine::Image>();
   back.color = engine::Color{0.05f, 0.07f, 0.12f, 0.8f};
   back.raycastTarget = false;  // the touch area below stays usable
-  MakeText(p.transform(), "Text", text, size, {0, 0}, 40).color = engine::Color{1, 1, 1, 1};
+  MakeText(p.transform(), "Text", text, size - engine::Vec2(40, 20), {0, 0}, 38).color = engine::Color{1, 1, 1, 1};
   auto& group = p.AddComponent<engine::CanvasGroup>();
   group.SetAlpha(0);
   auto& h = p.AddComponent<ScreenHider>();
@@ -111,26 +111,31 @@ void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
   // ---- guidance ----
   engine::Transform& ui = SafeAreaOf(canvas);
   engine::GameObject& tips = MakePanel(ui, "MarkerlessTips", {0, 0}, {1, 1}, {0, 0});
-  engine::GameObject& topTip = MakePanel(tips.transform(), "TopTip", {0.5f, 1}, {0.5f, 1}, {900, 140}, {0, -260});
-  MakeText(topTip.transform(), "Text", "Зажмите палец на экране, чтобы поставить телевизор", {900, 140}, {0, 0}, 36);
+  engine::GameObject& topTip = MakePanel(tips.transform(), "TopTip", {0.5f, 1}, {0.5f, 1}, {900, 160}, {0, -560});
+  MakeText(topTip.transform(), "Text", "Зажмите палец на экране, чтобы поставить телевизор", {900, 160}, {0, 0}, 36)
+      .color = engine::Color{1, 1, 1, 1};
   topTip.SetActive(false);
 
-  ScreenHider& tutorial = MakeFadingPanel(tips.transform(), "PhoneMovingTutorial", "", {900, 420}, {0, -100});
+  ScreenHider& tutorial = MakeFadingPanel(tips.transform(), "PhoneMovingTutorial", "", {640, 260}, {-60, -420});
   // Two variants of the tutorial: floors and walls on phones with improved
   // tracking, floors only elsewhere.
   engine::GameObject& full =
-      MakePanel(tutorial.transform(), "TutorialFloorsAndWalls", {0.5f, 0.5f}, {0.5f, 0.5f}, {900, 200}, {0, -120});
-  MakeText(full.transform(), "Text", "Медленно поводите телефоном, чтобы найти пол или стену", {900, 200}, {0, 0}, 34);
+      MakePanel(tutorial.transform(), "TutorialFloorsAndWalls", {0.5f, 0.5f}, {0.5f, 0.5f}, {600, 200}, {0, 0});
+  MakeText(full.transform(), "Text", "Поводите телефоном из стороны в сторону: так он найдёт пол и стены", {600, 200},
+           {0, 0}, 34)
+      .color = engine::Color{1, 1, 1, 1};
   full.AddComponent<PartTutorSelector>().improvedTracking = ImprovedTracking;
   engine::GameObject& part =
-      MakePanel(tutorial.transform(), "TutorialFloor", {0.5f, 0.5f}, {0.5f, 0.5f}, {900, 200}, {0, -120});
-  MakeText(part.transform(), "Text", "Медленно поводите телефоном, чтобы найти пол", {900, 200}, {0, 0}, 34);
+      MakePanel(tutorial.transform(), "TutorialFloor", {0.5f, 0.5f}, {0.5f, 0.5f}, {600, 200}, {0, 0});
+  MakeText(part.transform(), "Text", "Поводите телефоном из стороны в сторону: так он найдёт пол", {600, 200}, {0, 0},
+           34)
+      .color = engine::Color{1, 1, 1, 1};
   part.AddComponent<TutorialSelector>().improvedTracking = ImprovedTracking;
 
   ScreenHider& legend = MakeFadingPanel(tips.transform(), "ShortLegend",
                                         "Удерживайте палец — телевизор следует за центром экрана. Проведите пальцем, "
                                         "чтобы повернуть его",
-                                        {900, 360}, {0, -100});
+                                        {640, 300}, {-60, -420});
 
   auto& tipsController = tips.AddComponent<MarkerlessTipsController>();
   tipsController.topTip = topTip;
@@ -154,7 +159,10 @@ void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
   faraway.btnParent = farTip;
 
   // The reset button: shown while the TV is placed; parks it again.
-  engine::Button& reset = MakeButton(ui, "ResetButton", "↺", {140, 140}, {440, -860});
+  engine::Button& reset = MakeButton(ui, "ResetButton", "", {140, 140}, {440, -860});
+  auto* resetImage = reset.gameObject().GetComponent<engine::Image>();
+  resetImage->color = engine::Color{1, 1, 1, 1};
+  resetImage->sprite = engine::Sprite{"reset", 96, 96, std::string("ui/reset.png")};
   reset.gameObject().AddComponent<MarkerlessResetBtn>().currentTv = holder;
   engine::Ref<engine::GameObject> tv = holder;
   reset.onClick.Connect(
