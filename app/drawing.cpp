@@ -56,6 +56,7 @@ struct Drawing::Impl {
     else if (now - next > step * 4) next = now;  // far behind: do not rush to catch up
   }
   long long recorded = 0;
+  bool onDemand = false;
 };
 
 Drawing::Drawing(engine::Engine& engine, DrawingOptions opts) : opts_(std::move(opts)), impl_(std::make_unique<Impl>()) {
@@ -77,6 +78,10 @@ Drawing::Drawing(engine::Engine& engine, DrawingOptions opts) : opts_(std::move(
     throw std::runtime_error(std::string("drawing: ") + e.what());
   }
   impl_->ui = engine::UIDrawer::Attach();
+  // Snapshots alone need no frame drawn but theirs: each one draws the state
+  // the last frame left, so a long scenario stays quick.
+  impl_->onDemand = !opts_.window && opts_.recordDir.empty() && !opts_.draw;
+  if (impl_->onDemand) engine::Graphics::Detach();
   if (opts_.window) {
     impl_->pacer = engine.FrameEnded.Connect([this, &engine] {
       impl_->Pace(engine);
@@ -188,6 +193,7 @@ void Drawing::Drive(engine::Engine& engine) {
 std::string Drawing::Snapshot(const std::string& name) {
   if (opts_.framesOut.empty()) return {};
   std::string path = (fs::path(opts_.framesOut) / (name + ".png")).string();
+  if (impl_->onDemand) engine::Graphics::RenderFrame();
   std::string err = engine::WritePng(path, engine::Graphics::ScreenTarget());
   return err.empty() ? path : "error: " + err;
 }

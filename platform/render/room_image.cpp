@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/engine.hpp"
 #include "platform/render/backend.hpp"
 #include "platform/render/png_file.hpp"
 #include "platform/services/marker_engine.hpp"
@@ -171,6 +172,7 @@ struct RoomCameraImage::Scene {
   std::unique_ptr<RenderTexture> image;
   Mat4 previous{0.0f};
   bool havePrevious = false;
+  long long previousFrame = -1;
   unsigned frame = 0;
 
   void Build(const world::Room& room) {
@@ -261,7 +263,10 @@ void RoomCameraImage::DrawRoom(RenderBackend& backend, RenderTexture& target, co
   RenderBackend::Grain g;
   g.noise = kGrain;
   g.seed = s.frame++;
-  if (s.havePrevious) {
+  // Only motion since the frame just before counts: a picture drawn after a
+  // pause (a snapshot of a run that draws on demand) is not smeared.
+  const long long frame = Engine::HasCurrent() ? Engine::Current().FrameCount() : 0;
+  if (s.havePrevious && frame == s.previousFrame + 1) {
     Vec4 ahead(p.position + p.Forward() * 2.0f, 1.0f);
     Vec4 a = vp * ahead, b = s.previous * ahead;
     if (a.w > 1e-4f && b.w > 1e-4f) {
@@ -275,6 +280,7 @@ void RoomCameraImage::DrawRoom(RenderBackend& backend, RenderTexture& target, co
   }
   s.previous = vp;
   s.havePrevious = true;
+  s.previousFrame = frame;
   backend.DrawImage(*s.image, target, g);
 }
 
