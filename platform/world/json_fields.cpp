@@ -1,5 +1,7 @@
 #include "platform/world/json_fields.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -56,8 +58,8 @@ double Fields::Number(const char* key, double min, double max) const {
     throw FieldError{Path(key), "expected a number, found " + platform::Excerpt(v)};
   const double d = v.get<double>();
   if (d < min || d > max)
-    throw FieldError{Path(key), "expected a number from " + json(min).dump() + " to " + json(max).dump() + ", found " +
-                                    platform::Excerpt(v)};
+    throw FieldError{Path(key),
+                     "expected a number from " + fmt::format("{} to {}", min, max) + ", found " + platform::Excerpt(v)};
   return d;
 }
 
@@ -86,8 +88,8 @@ void Components(const json& v, const std::string& where, std::size_t n, float li
     throw FieldError{where, "expected " + std::to_string(n) + " numbers, found " + platform::Excerpt(v)};
   for (std::size_t i = 0; i < n; ++i) {
     if (!v[i].is_number() || !std::isfinite(v[i].get<double>()) || std::abs(v[i].get<double>()) > limit)
-      throw FieldError{where, "expected " + std::to_string(n) + " numbers within +-" + json(limit).dump() + ", found " +
-                                  platform::Excerpt(v)};
+      throw FieldError{where, "expected " + std::to_string(n) + " numbers within +-" + fmt::format("{}", limit) +
+                                  ", found " + platform::Excerpt(v)};
     out[i] = v[i].get<float>();
   }
 }
