@@ -258,7 +258,7 @@ void EngineCore::AfterResume(Routine::Handle h) {
     ReportCallbackFailure(st.owner, "a timed routine", st.error);
     st.error = nullptr;
   }
-  if (p.finished || p.stopRequested) {
+  if (p.ending) {
     Finish(h);
     return;
   }
@@ -351,7 +351,7 @@ void EngineCore::StopRoutine(RoutineStatus& s) {
   if (!s.running || !s.handle) return;
   if (s.handle.promise().executing) {
     s.stopRequested = true;  // ends at its next suspension
-    s.handle.promise().stopRequested = true;
+    s.handle.promise().ending = true;
     return;
   }
   Finish(s.handle);
@@ -375,7 +375,7 @@ void EngineCore::ResumeFrameWaits() {
     p.executing = true;
     h.resume();
     p.executing = false;
-    if (p.finished || p.stopRequested || p.wait != WaitKind::NextFrame) [[unlikely]]
+    if (p.ending || p.wait != WaitKind::NextFrame) [[unlikely]]
       AfterResume(h);
   }
 

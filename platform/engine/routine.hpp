@@ -40,8 +40,9 @@ class Routine {
     // the routine's own variables share the first cache line of its frame.
     // The rest of the scheduling record is in the status.
     bool executing = false;
-    bool stopRequested = false;  // mirrors the status, kept here for the frame loop
-    bool finished = false;       // ran to its end or threw
+    // Set by a stop request while the routine runs, and when it has run to
+    // its end or thrown: one flag for the frame loop to read.
+    bool ending = false;
     // What the routine waits for (written by the awaitable as it suspends)
     // and the engine list it is in. Kept apart from the flags above: reading
     // them as one word right after the routine wrote `wait` stalls the load.
@@ -57,7 +58,7 @@ class Routine {
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept {
-      finished = true;
+      ending = true;
       return {};
     }
     void return_void() {}
