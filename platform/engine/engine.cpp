@@ -363,11 +363,12 @@ void EngineCore::ResumeFrameWaits() {
   // often, does so again, so it stays where it is.
   const long long frame = e_.frame_;
   const std::size_t n = frameWaitsAtStart_;
-  Routine::Handle* list = frameWaits_.data();
   for (std::size_t i = 0; i < n; ++i) {
-    // Frames are scattered on the heap: ask for one a few steps ahead.
-    if (i + kPrefetchAhead < n && list[i + kPrefetchAhead]) __builtin_prefetch(list[i + kPrefetchAhead].address(), 1);
-    Routine::Handle h = list[i];
+    // Frames are scattered on the heap: ask for one a few steps ahead. (The
+    // list is read afresh each time: a routine that starts others grows it.)
+    if (i + kPrefetchAhead < n)
+      if (Routine::Handle ahead = frameWaits_[i + kPrefetchAhead]) __builtin_prefetch(ahead.address(), 1);
+    Routine::Handle h = frameWaits_[i];
     if (!h) continue;
     auto& p = h.promise();
     if (p.executing) [[unlikely]]

@@ -161,6 +161,36 @@ TEST_F(RoutineTest, DestroyingTheOwnerStopsItsRoutines) {
   EXPECT_EQ(engine.LiveRoutines(), 0u);
 }
 
+// Routines started from a routine while the frame resumes its waiters join
+// the lists being walked; each new one runs its first step at once and is
+// resumed from the next frame on, and the walk is not disturbed.
+TEST_F(RoutineTest, RoutineStartingManyOthersMidFrame) {
+  struct Spawner : Component {
+    int steps = 0;
+    Routine Child() {
+      for (;;) {
+        ++steps;
+        co_await NextFrame{};
+      }
+    }
+    Routine Parent() {
+      co_await NextFrame{};
+      for (int i = 0; i < 200; ++i) StartCoroutine(Child());
+      co_await WaitForSeconds{0};
+      for (int i = 0; i < 200; ++i) StartCoroutine(Child());
+    }
+  };
+  Spawner& s = GameObject::Create("spawner").AddComponent<Spawner>();
+  s.StartCoroutine(s.Parent());
+  engine.Step();  // the parent starts 200 children: one step each
+  EXPECT_EQ(s.steps, 200);
+  engine.Step();  // 200 resumed, 200 more started, the parent ends
+  EXPECT_EQ(s.steps, 600);
+  engine.Step();
+  EXPECT_EQ(s.steps, 1000);
+  EXPECT_EQ(s.RunningCoroutines(), 400u);
+}
+
 // ---- events -----------------------------------------------------------------
 
 TEST(EventTest, RaiseUsesTheHandlersSubscribedWhenItBegan) {
