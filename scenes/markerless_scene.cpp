@@ -5,6 +5,7 @@
 // short legend has been shown) and the wireframe; the TV holder
 // "TVController", parked far away; the full-screen "TouchArea" under the
 // AR canvas; the guidance panels, the far-away tip and the reset button.
+#include "ar/marker/ar_reseter.hpp"
 #include "ar/marker/tv_scene_controller.hpp"
 #include "ar/markerless/ar_tracker_notify.hpp"
 #include "ar/markerless/far_away.hpp"
@@ -164,12 +165,9 @@ void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
   resetImage->color = engine::Color{1, 1, 1, 1};
   resetImage->sprite = engine::Sprite{"reset", 96, 96, std::string("ui/reset.png")};
   reset.gameObject().AddComponent<MarkerlessResetBtn>().currentTv = holder;
-  engine::Ref<engine::GameObject> tv = holder;
-  reset.onClick.Connect(
-      [tv] {
-        if (engine::GameObject* g = tv.Get()) g->transform().SetLocalPosition(kFarFarAway);
-      },
-      reset.LifeToken());
+  auto& reseter = reset.gameObject().AddComponent<ARReseter>();
+  reseter.tvObject = holder;
+  reset.onClick.Connect([&reseter] { reseter.ResetTracking(); }, reseter.LifeToken());
 }
 
 }  // namespace norvane::scenes
