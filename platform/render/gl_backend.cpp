@@ -125,7 +125,8 @@ class SdlContext final : public GlContext {
     if (tCurrent == this) tCurrent = nullptr;
     SDL_GL_DeleteContext(context_);
     SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // All of SDL: its D-Bus connection goes only with the last subsystem.
+    SDL_Quit();
   }
   void MakeCurrent() override {
     if (tCurrent == this) return;
