@@ -176,17 +176,24 @@ std::string CheckWorldExpectation(Runner& r, const std::string& key, const json&
       Fields f(it.value(), "pose." + it.key());
       const platform::world::Pose room =
           w.SessionToRoom(platform::world::Pose{g->transform().Position(), g->transform().Rotation()});
+      // What an image target poses from the camera's pixels carries the pixel
+      // tracker's measured error on top (bench/marker_tracking: within 1 % of
+      // the viewing distance and about 1 degree up to 2 m).
+      const bool fromPixels = platform::MarkerEngine::Instance().Tracker().Name() == "vision" &&
+                              g->GetComponentInParent<platform::ImageTarget>() != nullptr;
+      const float extra = fromPixels ? 0.01f * glm::length(room.position - w.PhonePose().position) : 0.0f;
+      const float extraAngle = fromPixels ? 1.0f : 0.0f;
       if (f.Has("position")) {
         const engine::Vec3 want = f.Vec3("position", 100);
-        const float tol = static_cast<float>(f.Number("tolerance", 0, 10, 0.02));
+        const float tol = static_cast<float>(f.Number("tolerance", 0, 10, 0.02)) + extra;
         const float d = glm::length(room.position - want);
         if (d > tol)
-          add(fmt::format("\"{}\" is at {} in the room, {:.3f} m from {} (tolerance {} m)", it.key(), V3(room.position),
-                          d, V3(want), tol));
+          add(fmt::format("\"{}\" is at {} in the room, {:.3f} m from {} (tolerance {:.4f} m)", it.key(),
+                          V3(room.position), d, V3(want), tol));
       }
       if (f.Has("rotation")) {
         const engine::Vec3 want = f.Vec3("rotation", 720);
-        const float tol = static_cast<float>(f.Number("angle_tolerance", 0, 180, 2));
+        const float tol = static_cast<float>(f.Number("angle_tolerance", 0, 180, 2)) + extraAngle;
         const float a = engine::Angle(room.rotation, engine::Euler(want));
         if (a > tol)
           add(fmt::format("\"{}\" is turned {} in the room, {:.2f} degrees from {} (tolerance {})", it.key(),

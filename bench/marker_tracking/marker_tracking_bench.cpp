@@ -199,7 +199,9 @@ std::unique_ptr<platform::VisionMarkerTracker> MakeTracker(const bench::RoomShot
           }
         return true;
       },
-      platform::VisionTrackerOptions{shots.width});
+      // Frame by frame, unfiltered: the frames were drawn ahead, so the
+      // phone's tracked pose is not the one each was seen from.
+      platform::VisionTrackerOptions{shots.width, {}, false});
   t->SetTargets(shots.targets);
   return t;
 }

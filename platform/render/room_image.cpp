@@ -1,5 +1,7 @@
 #include "platform/render/room_image.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
@@ -236,6 +238,9 @@ void RoomCameraImage::DrawRoom(RenderBackend& backend, RenderTexture& target, co
   Scene& s = *scene_;
   std::string key = room.source + "|" + room.name + "|" + std::to_string(room.panels.size()) + "|" +
                     std::to_string(room.boxes.size()) + "|" + std::to_string(room.markers.size());
+  // A scenario may move a print without changing how many there are.
+  for (const world::MarkerPlacement& m : room.markers)
+    for (const Vec3& v : {m.position, m.normal, m.up}) key += fmt::format("|{},{},{}", v.x, v.y, v.z);
   if (key != s.key) {
     s.Build(room);
     s.key = key;

@@ -10,6 +10,7 @@ MarkerTracker::MarkerTracker(std::map<int, double> tagSides, Intrinsics lens, Tr
 
 void MarkerTracker::Reset() {
   held_.clear();
+  lastRotation_.clear();
   sinceFull_ = 0;
 }
 
@@ -18,7 +19,9 @@ void MarkerTracker::Accept(const TagDetection& d, std::vector<TagObservation>& o
   if (side == sides_.end()) return;
   for (const auto& o : out)
     if (o.id == d.id) return;  // found twice (overlapping windows)
-  const auto pose = EstimateSquarePose(d.corners, side->second, lens_);
+  const auto last = lastRotation_.find(d.id);
+  const auto pose =
+      EstimateSquarePose(d.corners, side->second, lens_, last == lastRotation_.end() ? nullptr : &last->second);
   if (!pose) return;
   TagObservation o;
   o.id = d.id;
@@ -65,7 +68,11 @@ std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame) {
     sinceFull_ = 0;
   }
   held_.clear();
-  for (const auto& o : out) held_[o.id] = o.detection;
+  lastRotation_.clear();
+  for (const auto& o : out) {
+    held_[o.id] = o.detection;
+    lastRotation_[o.id] = o.pose.rotation;
+  }
   return out;
 }
 

@@ -60,6 +60,7 @@ class MarkerTracker {
   TrackerOptions options_;
   TagDetector detector_;
   std::map<int, TagDetection> held_;
+  std::map<int, glm::dmat3> lastRotation_;  // of the tags held, a frame ago
   int sinceFull_ = 0;
   TrackerFrameStats last_;
 };

@@ -112,6 +112,12 @@ SquarePose Polish(SquarePose p, const std::array<glm::dvec3, 4>& obj, const std:
   return p;
 }
 
+// How far apart two rotations are: the trace of their difference.
+double RotationDistance(const glm::dmat3& a, const glm::dmat3& b) {
+  const glm::dmat3 d = glm::transpose(a) * b;
+  return 3.0 - (d[0][0] + d[1][1] + d[2][2]);
+}
+
 }  // namespace
 
 glm::dvec2 Project(const SquarePose& pose, glm::dvec3 local, const Intrinsics& lens) {
@@ -121,7 +127,7 @@ glm::dvec2 Project(const SquarePose& pose, glm::dvec3 local, const Intrinsics& l
 }
 
 std::optional<SquarePose> EstimateSquarePose(const std::array<glm::dvec2, 4>& corners, double side,
-                                             const Intrinsics& lens) {
+                                             const Intrinsics& lens, const glm::dmat3* previous) {
   if (!(side > 0) || lens.fx <= 0 || lens.fy <= 0) return std::nullopt;
   const auto obj = Corners(side);
 
@@ -162,7 +168,16 @@ std::optional<SquarePose> EstimateSquarePose(const std::array<glm::dvec2, 4>& co
     SquarePose q = p;
     q.rotation = Orthonormalise(Rodrigues(glm::normalize(axis) * angle) * p.rotation);
     const SquarePose other = Polish(q, obj, corners, lens);
-    if (other.position.z > 0 && other.rmsError < best.rmsError) best = other;
+    if (other.position.z > 0) {
+      // Within a few tenths of a pixel of each other the corners cannot tell
+      // the two apart; the pose a frame ago can.
+      const bool ambiguous = std::abs(other.rmsError - best.rmsError) < 0.3;
+      if (previous && ambiguous) {
+        if (RotationDistance(other.rotation, *previous) < RotationDistance(best.rotation, *previous)) best = other;
+      } else if (other.rmsError < best.rmsError) {
+        best = other;
+      }
+    }
   }
   if (best.position.z <= 0) return std::nullopt;
   return best;

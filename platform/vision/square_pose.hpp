@@ -22,9 +22,11 @@ struct SquarePose {
 };
 
 // Corners in the order TL, TR, BR, BL as printed. None when the corners do
-// not form a square in front of the lens.
+// not form a square in front of the lens. `previous`, the rotation seen a
+// frame ago, settles which of the two mirror-image poses it is when the
+// corners fit both about equally well.
 std::optional<SquarePose> EstimateSquarePose(const std::array<glm::dvec2, 4>& corners, double side,
-                                             const Intrinsics& lens);
+                                             const Intrinsics& lens, const glm::dmat3* previous = nullptr);
 
 // Where a point of the square's frame lands in the image.
 glm::dvec2 Project(const SquarePose& pose, glm::dvec3 local, const Intrinsics& lens);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/world/world.hpp"
+
 namespace platform {
 
 namespace {
@@ -24,6 +26,7 @@ VisionMarkerTracker::~VisionMarkerTracker() = default;
 
 void VisionMarkerTracker::SetTargets(std::vector<MarkerTargetInfo> targets) {
   byTag_.clear();
+  held_.clear();
   uncalibrated_.clear();
   for (const MarkerTargetInfo& t : targets) {
     vision::GrayImage print;
@@ -66,9 +69,35 @@ std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame)
     s.quality = o.limited ? SightingQuality::Partial : SightingQuality::Full;
     s.inCamera.position = engine::Vec3(o.pose.position + toPrintCentre);
     s.inCamera.rotation = glm::normalize(glm::quat_cast(glm::mat3(o.pose.rotation)));
+    if (options_.steady) s.inCamera = Steady(t.name, s.inCamera, frame.index);
     out.push_back(s);
   }
   return out;
+}
+
+world::Pose VisionMarkerTracker::Steady(const std::string& target, const world::Pose& inCamera, long long index) {
+  // A print does not move: its pose where the phone's own tracking puts it
+  // is filtered over frames, so a frame whose corners were read a little
+  // off (grain, a head-on view that hardly shows tilt) does not tilt the TV.
+  const world::Pose phone = world::World::Instance().PhoneInSession();
+  const world::Pose seen = phone * inCamera;
+  Held& h = held_[target];
+  const bool fresh =
+      h.lastIndex < 0 || index - h.lastIndex > options_.steadyGapFrames ||
+      glm::length(seen.position - h.pose.position) > options_.steadyResetMetres ||
+      glm::degrees(glm::angle(seen.rotation * glm::inverse(h.pose.rotation))) > options_.steadyResetDegrees;
+  if (fresh) {
+    h.pose = seen;
+  } else {
+    // Readings far from the held pose count for little: they are likelier
+    // a misread than a move of the print.
+    const float angle = glm::degrees(glm::angle(seen.rotation * glm::inverse(h.pose.rotation)));
+    const float w = angle > options_.steadyOutlierDegrees ? options_.steadyWeight / 5 : options_.steadyWeight;
+    h.pose.position = glm::mix(h.pose.position, seen.position, w);
+    h.pose.rotation = glm::normalize(glm::slerp(h.pose.rotation, seen.rotation, w));
+  }
+  h.lastIndex = index;
+  return phone.Inverse() * h.pose;
 }
 
 }  // namespace platform

@@ -19,6 +19,14 @@ struct VisionTrackerOptions {
   // about 50 px across, where poses stay within 1 % of the distance.
   int workingWidth = 720;
   vision::TrackerOptions tracker{};
+  // Filtering of each print's pose in the session (prints stay put), with
+  // the phone's own tracked pose; off: every frame's reading as it is.
+  bool steady = true;
+  float steadyWeight = 0.3f;          // of a new reading
+  float steadyOutlierDegrees = 3.0f;  // readings turned further count a fifth
+  float steadyResetDegrees = 20.0f;   // further still, or
+  float steadyResetMetres = 0.10f;    // moved this far, or
+  long long steadyGapFrames = 5;      // unseen this long: start again
 };
 
 class VisionMarkerTracker : public MarkerTracker {
@@ -46,10 +54,16 @@ class VisionMarkerTracker : public MarkerTracker {
     std::string name;
     vision::PrintedTag tag;
   };
+  struct Held {
+    world::Pose pose;  // session coordinates
+    long long lastIndex = -1;
+  };
+  world::Pose Steady(const std::string& target, const world::Pose& inCamera, long long index);
   ImageSource source_;
   PrintLoader loader_;
   VisionTrackerOptions options_;
   std::map<int, Target> byTag_;
+  std::map<std::string, Held> held_;
   std::vector<std::string> uncalibrated_;
   std::unique_ptr<vision::MarkerTracker> tracker_;
   world::Lens trackerLens_{};
