@@ -2,6 +2,7 @@
 
 #include "ar/marker/leg_toggle.hpp"
 #include "core/game_state_manager.hpp"
+#include "core/tv_template.hpp"
 #include "platform/engine/object_template.hpp"
 
 namespace norvane {
@@ -52,7 +53,7 @@ void PortalTVController::SetTVPosition() {
   engine::GameObject* tv = currentTV.Get();
   if (!tv) return;
   if (engine::Transform* p = pivot.Get()) tv->transform().SetPosition(p->Position());
-  if (tv->CompareTag("TV")) tv->transform().SetLocalEulerAngles({hanging ? kHangingTilt : 0.0f, 0, 0});
+  if (tv->CompareTag(kTVTag)) tv->transform().SetLocalEulerAngles({hanging ? kHangingTilt : 0.0f, 0, 0});
 }
 
 void PortalTVController::SetLegState() {
