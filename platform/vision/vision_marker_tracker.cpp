@@ -1,5 +1,6 @@
 #include "platform/vision/vision_marker_tracker.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
@@ -55,8 +56,11 @@ std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame)
   if (!tracker_ || !SameLens(trackerLens_, frame.lens)) {
     std::map<int, double> sides;
     for (const auto& [id, t] : byTag_) sides[id] = t.tag.side;
-    tracker_ =
-        std::make_unique<vision::MarkerTracker>(std::move(sides), LensAt(frame.lens, width, height), options_.tracker);
+    // A print seen smaller than a trackable view (its tag a fraction of the
+    // image's width) is only limited, as the geometric tracker has it.
+    vision::TrackerOptions o = options_.tracker;
+    o.limitedBelowPixels = std::max(o.limitedBelowPixels, options_.limitedBelowWidthFraction * width);
+    tracker_ = std::make_unique<vision::MarkerTracker>(std::move(sides), LensAt(frame.lens, width, height), o);
     trackerLens_ = frame.lens;
   }
   if (!source_(frame, width, height, image_) || image_.width != width || image_.height != height) return out;

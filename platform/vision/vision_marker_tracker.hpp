@@ -19,6 +19,11 @@ struct VisionTrackerOptions {
   // about 50 px across, where poses stay within 1 % of the distance.
   int workingWidth = 720;
   vision::TrackerOptions tracker{};
+  // A tag narrower than this share of the working width is only limited:
+  // the share of the image a 20 cm print's tag fills at the edge of the
+  // geometric tracker's window (8 % of the width for the print, 0.69 of it
+  // for its tag).
+  double limitedBelowWidthFraction = 0.055;
   // Filtering of each print's pose in the session (prints stay put), with
   // the phone's own tracked pose; off: every frame's reading as it is.
   bool steady = true;
