@@ -64,24 +64,6 @@ std::array<engine::Vec3, 8> OrientedBox::Corners() const {
   return c;
 }
 
-std::vector<engine::Vec2> ConvexHull(std::vector<engine::Vec2> p) {
-  std::sort(p.begin(), p.end(), [](engine::Vec2 a, engine::Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-  p.erase(std::unique(p.begin(), p.end()), p.end());
-  if (p.size() < 3) return p;
-  std::vector<engine::Vec2> h(2 * p.size());
-  std::size_t k = 0;
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    while (k >= 2 && Cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-    h[k++] = p[i];
-  }
-  for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
-    while (k >= t && Cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
-    h[k++] = p[i - 1];
-  }
-  h.resize(k - 1);
-  return h;
-}
-
 bool RunsInto(const OrientedBox& box, const FoundBlock& block, float tolerance) {
   const auto corners = box.Corners();
   float low = 1e30f, high = -1e30f;
@@ -91,13 +73,13 @@ bool RunsInto(const OrientedBox& box, const FoundBlock& block, float tolerance) 
     footprint.push_back({c.x, c.z});
   }
   if (low >= block.top - tolerance || high <= block.floor + tolerance) return false;
-  const auto hull = ConvexHull(block.outline);
+  const auto hull = engine::ConvexHull(block.outline);
   if (hull.size() < 3) return false;
-  return Penetration(ConvexHull(footprint), hull) > tolerance;
+  return Penetration(engine::ConvexHull(footprint), hull) > tolerance;
 }
 
 bool ReachesPastWall(const std::vector<engine::Vec3>& points, const FoundWall& wall, float tolerance) {
-  const auto hull = ConvexHull(wall.outline);
+  const auto hull = engine::ConvexHull(wall.outline);
   if (hull.size() < 3) return false;
   for (const auto& p : points) {
     const engine::Vec3 d = p - wall.origin;

@@ -19,7 +19,7 @@ struct OrientedBox {
 };
 
 // Furniture as found: the outline of its top at height `top`, standing on
-// the floor at `floor`.
+// the floor at `floor`. Outlines are used as their convex hulls.
 struct FoundBlock {
   std::vector<engine::Vec2> outline;  // (x, z), any winding; convex hull used
   float floor = 0;
@@ -43,8 +43,5 @@ struct FoundWall {
 // Whether any of `points` (world) lies outside the wall's found outline by
 // more than `tolerance` metres, measured in the wall's plane.
 bool ReachesPastWall(const std::vector<engine::Vec3>& points, const FoundWall& wall, float tolerance = 0.01f);
-
-// The convex hull of points, counter-clockwise.
-std::vector<engine::Vec2> ConvexHull(std::vector<engine::Vec2> points);
 
 }  // namespace norvane::fit

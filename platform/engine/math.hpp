@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <vector>
 
 namespace engine {
 
@@ -38,6 +39,11 @@ float Lerp(float a, float b, float t);  // t clamped to 0..1
 Vec3 Lerp(Vec3 a, Vec3 b, float t);     // t clamped to 0..1
 bool Approximately(float a, float b, float eps = 1e-5f);
 bool Approximately(Vec3 a, Vec3 b, float eps = 1e-4f);
+
+// The convex hull of points in a plane, counter-clockwise, with repeated and
+// collinear points dropped; fewer than three distinct points come back as
+// they are.
+std::vector<Vec2> ConvexHull(std::vector<Vec2> points);
 
 struct Ray {
   Vec3 origin{0};

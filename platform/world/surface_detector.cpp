@@ -14,29 +14,6 @@ std::uint64_t Mix(std::uint64_t x) {
   return x ^ (x >> 31);
 }
 
-float Cross(Vec2 o, Vec2 a, Vec2 b) {
-  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
-// Convex hull, counter-clockwise in (x, z), collinear points dropped.
-std::vector<Vec2> Hull(std::vector<Vec2> p) {
-  std::sort(p.begin(), p.end(), [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-  p.erase(std::unique(p.begin(), p.end()), p.end());
-  if (p.size() < 3) return p;
-  std::vector<Vec2> h(2 * p.size());
-  std::size_t k = 0;
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    while (k >= 2 && Cross(h[k - 2], h[k - 1], p[i]) <= 0) --k;
-    h[k++] = p[i];
-  }
-  for (std::size_t i = p.size() - 1, t = k + 1; i > 0; --i) {
-    while (k >= t && Cross(h[k - 2], h[k - 1], p[i - 1]) <= 0) --k;
-    h[k++] = p[i - 1];
-  }
-  h.resize(k - 1);
-  return h;
-}
-
 float Area(const std::vector<Vec2>& h) {
   float a = 0;
   for (std::size_t i = 0; i < h.size(); ++i) {
@@ -167,7 +144,7 @@ void SurfaceDetector::Rebuild(Candidate& c) {
     const float xa = x0 + static_cast<float>(lo) * cs, xb = x0 + static_cast<float>(hi + 1) * cs;
     pts.insert(pts.end(), {{xa, za}, {xa, zb}, {xb, za}, {xb, zb}});
   }
-  std::vector<Vec2> hull = Hull(std::move(pts));
+  std::vector<Vec2> hull = engine::ConvexHull(std::move(pts));
   Vec2 mid{0};
   for (Vec2 p : hull) mid += p;
   mid /= static_cast<float>(hull.size());

@@ -100,4 +100,15 @@ TEST(TransformTest, ActivityFollowsTheHierarchy) {
   EXPECT_EQ(a.Layer(), 31);
 }
 
+TEST(EngineMath, ConvexHullDropsInnerRepeatedAndCollinearPoints) {
+  const auto h = engine::ConvexHull({{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}, {2, 0}, {1, 0}});
+  ASSERT_EQ(h.size(), 4u);
+  // Counter-clockwise: every turn is to the left.
+  for (std::size_t i = 0; i < h.size(); ++i) {
+    const engine::Vec2 a = h[i], b = h[(i + 1) % h.size()], c = h[(i + 2) % h.size()];
+    EXPECT_GT((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x), 0);
+  }
+  EXPECT_EQ(engine::ConvexHull({{1, 1}, {1, 1}}).size(), 1u);
+}
+
 }  // namespace

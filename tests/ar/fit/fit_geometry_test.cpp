@@ -48,10 +48,5 @@ TEST(FitGeometry, AHangingTvReachesPastTheFoundWall) {
   EXPECT_FALSE(ReachesPastWall(panel(0.77f, 1.3f, 1.45f, 0.83f), wall)) << "within the tolerance";
 }
 
-TEST(FitGeometry, ConvexHullDropsInnerAndRepeatedPoints) {
-  const auto h = ConvexHull({{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}, {2, 0}, {1, 0}});
-  EXPECT_EQ(h.size(), 4u);
-}
-
 }  // namespace
 }  // namespace norvane::fit
