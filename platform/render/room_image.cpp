@@ -199,6 +199,10 @@ struct RoomCameraImage::Scene {
     for (const world::MarkerPlacement& m : room.markers) {
       const platform::MarkerTarget* t = platform::MarkerEngine::Instance().Database().Find(m.image);
       float w = t ? t->width : 0.2f, h = t ? t->height : 0.26f;
+      if (m.picture) {
+        w = m.printedSize.x;
+        h = m.printedSize.y;
+      }
       Quat r = m.Rotation();
       Vec3 x = r * Vec3(1, 0, 0), z = r * Vec3(0, 0, 1), n = r * Vec3(0, 1, 0);
       Vec3 c = m.position + n * 0.002f;
@@ -208,7 +212,9 @@ struct RoomCameraImage::Scene {
       Vec2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
       mb.Quad(corners, uvs, n);
       auto mat = std::make_shared<Material>("Standard");
-      if (t) {
+      if (m.picture) {
+        mat->SetTexture(Material::kMainTex, m.picture);
+      } else if (t) {
         PngLoadResult png = LoadPng(t->imagePath);
         if (png) mat->SetTexture(Material::kMainTex, png.texture);
       }
@@ -238,9 +244,13 @@ void RoomCameraImage::DrawRoom(RenderBackend& backend, RenderTexture& target, co
   Scene& s = *scene_;
   std::string key = room.source + "|" + room.name + "|" + std::to_string(room.panels.size()) + "|" +
                     std::to_string(room.boxes.size()) + "|" + std::to_string(room.markers.size());
-  // A scenario may move a print without changing how many there are.
-  for (const world::MarkerPlacement& m : room.markers)
+  // A scenario may move a print, or print something else, without changing
+  // how many there are.
+  for (const world::MarkerPlacement& m : room.markers) {
     for (const Vec3& v : {m.position, m.normal, m.up}) key += fmt::format("|{},{},{}", v.x, v.y, v.z);
+    if (m.picture)
+      key += fmt::format("|{}:{}x{}", static_cast<const void*>(m.picture.get()), m.printedSize.x, m.printedSize.y);
+  }
   if (key != s.key) {
     s.Build(room);
     s.key = key;

@@ -7,10 +7,15 @@
 // whose local +y is the face normal (pointing into the room) and whose size
 // runs along local x (width) and local z (height). Walls are seen from
 // inside: their local x runs to the right and local z upwards.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/engine/math.hpp"
+
+namespace engine {
+class Texture2D;
+}
 
 namespace platform::world {
 
@@ -90,6 +95,12 @@ struct MarkerPlacement {
   Vec3 position{0};   // centre of the print
   Vec3 normal{0, 1, 0};
   Vec3 up{0, 0, 1};
+  // What the camera sees printed, when it is not the target's own image at
+  // the target's size: a picture printed at `printedSize` (metres, along
+  // local x and z), such as a page the user printed from the gallery with
+  // the marker somewhere on it. Set by code, never read from a room file.
+  std::shared_ptr<engine::Texture2D> picture;
+  Vec2 printedSize{0};
   Quat Rotation() const;  // local +y = normal, local +z = up (made orthogonal)
 };
 
