@@ -3,7 +3,9 @@
 // and the file write on the gallery's worker. Next to it, in the same binary
 // on the same pixels: the same steps done directly on one thread, and the
 // encoding alone as tjbench measures it. The main thread's share is the tap
-// (render, read-back, hand-over) plus the frame that delivers the completion.
+// (the render queued, the read-back started) plus the frames until the
+// completion is delivered: one of them takes the pixels once the device is
+// done, the worker encodes and writes.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 #include <unistd.h>
@@ -83,9 +85,9 @@ struct Stage {
   bool gl = false;
 };
 
-// Through the application: the tap (render, read-back, hand-over on the
-// main thread), then the worker's encode and write, timed until the file is
-// written and its completion delivered.
+// Through the application: the tap (render and read-back started on the
+// main thread), then the read-back taken and the worker's encode and write,
+// timed until the file is written and its completion delivered.
 void BM_Capture_ThroughGallery(benchmark::State& state) {
   Stage s;
   engine::GameObject& go = engine::GameObject::Create("Shooter");

@@ -4,7 +4,9 @@
 // handed into pixels of a render target. The null backend clears targets and
 // counts what it is given; the GL backend (gl_backend.hpp) draws.
 #include <cstddef>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/engine/math.hpp"
 #include "platform/render/material.hpp"
@@ -49,6 +51,43 @@ struct RenderStats {
   std::size_t drawCalls = 0;  // draw calls issued to the device (after batching)
 };
 
+// Pixels of a render target on their way to memory: the backend has started
+// the copy without waiting for the device to finish drawing. Poll and Wait
+// belong to the main thread (the backend's). Once Ready the pixels no longer
+// change, so any thread may read them from then on.
+class PixelReadback {
+ public:
+  virtual ~PixelReadback() = default;
+  PixelReadback(const PixelReadback&) = delete;
+  PixelReadback& operator=(const PixelReadback&) = delete;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // Takes the pixels if the device is done with them; never waits.
+  bool Poll() {
+    if (!ready_) ready_ = Collect(false);
+    return ready_;
+  }
+  // Takes the pixels, waiting for the device if it is not done yet.
+  void Wait() {
+    if (!ready_) ready_ = Collect(true);
+  }
+  bool Ready() const { return ready_; }
+  // Rows bottom-up, Width() x Height(); empty until Ready.
+  const std::vector<Color32>& Pixels() const { return pixels_; }
+
+ protected:
+  PixelReadback(int width, int height) : width_(width), height_(height) {}
+  // Fills pixels_ once the copy is done (with `wait`, after waiting for it);
+  // true when they are filled.
+  virtual bool Collect(bool wait) = 0;
+  std::vector<Color32> pixels_;
+
+ private:
+  int width_, height_;
+  bool ready_ = false;
+};
+
 class RenderBackend {
  public:
   virtual ~RenderBackend() = default;
@@ -88,6 +127,10 @@ class RenderBackend {
   // Copies what was drawn into `target` to its CPU pixels (textures call
   // this on the first read after a draw).
   virtual void ReadBack(RenderTexture& target) = 0;
+  // Starts copying the rectangle (x, y, width, height), which lies inside
+  // `target`, of what was drawn there to memory, and returns at once: a
+  // frame need not wait for the device. The base copies there and then.
+  virtual std::shared_ptr<PixelReadback> StartReadBack(RenderTexture& target, int x, int y, int width, int height);
   // Shows `screen` (a window swaps); nothing when headless.
   virtual void Present(RenderTexture& screen) = 0;
   // A resource's GPU copy is no longer needed (its link is going).

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -45,13 +46,9 @@ class EglContext final : public GlContext {
     EGLConfig cfg = nullptr;
     if (!eglChooseConfig(display_, cfgAttrs, &cfg, 1, &n) || n < 1) cfg = nullptr;
     if (!eglBindAPI(EGL_OPENGL_API)) throw GlUnavailable("EGL: eglBindAPI(EGL_OPENGL_API) failed");
-    const EGLint ctxAttrs[] = {EGL_CONTEXT_MAJOR_VERSION,
-                               3,
-                               EGL_CONTEXT_MINOR_VERSION,
-                               3,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                               EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                               EGL_NONE};
+    const EGLint ctxAttrs[] = {
+        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     context_ = eglCreateContext(display_, cfg, EGL_NO_CONTEXT, ctxAttrs);
     if (context_ == EGL_NO_CONTEXT)
       throw GlUnavailable("EGL: no OpenGL 3.3 core context (error 0x" + Hex(eglGetError()) + ")");
@@ -466,6 +463,10 @@ class GlBackend final : public RenderBackend {
 
   ~GlBackend() override {
     ctx_->MakeCurrent();
+    // Reads still on their way get their pixels while the device is here.
+    for (auto& weak : live_)
+      if (auto rb = weak.lock()) rb->Wait();
+    DeleteAbandonedFences();
     for (auto& [link, t] : targets_) {
       const_cast<GpuLink*>(link)->Tie(nullptr);
       DeleteTarget(t);
@@ -763,6 +764,27 @@ class GlBackend final : public RenderBackend {
     glReadPixels(0, 0, target.Width(), target.Height(), GL_RGBA, GL_UNSIGNED_BYTE, target.CpuPixels().data());
   }
 
+  // Only a fence now: the device goes on drawing, and the pixels are read
+  // once it has passed the fence (a frame or so later, or when they are
+  // first needed). Drawing into the target again first takes them, so a
+  // read always sees what was drawn before it was asked for.
+  std::shared_ptr<PixelReadback> StartReadBack(RenderTexture& target, int x, int y, int width, int height) override {
+    auto it = targets_.find(&target.Gpu());
+    if (it == targets_.end() || width <= 0 || height <= 0)
+      return RenderBackend::StartReadBack(target, x, y, width, height);
+    ctx_->MakeCurrent();
+    DeleteAbandonedFences();
+    std::erase_if(live_, [](const std::weak_ptr<GlReadback>& w) { return w.expired(); });
+    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();  // the device starts on what is queued now, not at the first wait
+    auto rb = std::make_shared<GlReadback>(*this, &target.Gpu(), x, y, width, height, fence);
+    live_.push_back(rb);
+    auto& reads = it->second.reads;
+    std::erase_if(reads, [](const std::weak_ptr<GlReadback>& w) { return w.expired(); });
+    reads.push_back(rb);
+    return rb;
+  }
+
   void Present(RenderTexture& screen) override {
     auto it = targets_.find(&screen.Gpu());
     if (it == targets_.end()) return;
@@ -773,6 +795,7 @@ class GlBackend final : public RenderBackend {
   void Forget(const GpuLink& link) override {
     ctx_->MakeCurrent();
     if (auto t = targets_.find(&link); t != targets_.end()) {
+      FinishReads(t->second);
       DeleteTarget(t->second);
       targets_.erase(t);
     }
@@ -792,9 +815,126 @@ class GlBackend final : public RenderBackend {
   }
 
  private:
+  struct TargetEntry;
+
+  // Pixel buffers of finished reads kept for the next ones: a screen-sized
+  // buffer taken fresh costs the main thread its page faults at every
+  // capture. Shared with the reads, which may end on any thread, and may
+  // outlive the backend.
+  class PixelPool {
+   public:
+    std::vector<Color32> Take(std::size_t count) {
+      std::lock_guard lock(mu_);
+      for (auto it = spare_.begin(); it != spare_.end(); ++it)
+        if (it->capacity() >= count) {
+          std::vector<Color32> v = std::move(*it);
+          spare_.erase(it);
+          return v;
+        }
+      return {};
+    }
+    void Give(std::vector<Color32>&& v) {
+      if (v.capacity() == 0) return;
+      std::lock_guard lock(mu_);
+      spare_.push_back(std::move(v));
+      if (spare_.size() > 2) spare_.erase(spare_.begin());
+    }
+
+   private:
+    std::mutex mu_;
+    std::vector<std::vector<Color32>> spare_;
+  };
+
+  // A read of a target's pixels waiting for the device to pass its fence.
+  class GlReadback final : public PixelReadback {
+   public:
+    GlReadback(GlBackend& owner, const GpuLink* target, int x, int y, int width, int height, GLsync fence)
+        : PixelReadback(width, height),
+          owner_(&owner),
+          pool_(owner.pool_),
+          target_(target),
+          x_(x),
+          y_(y),
+          fence_(fence) {}
+    ~GlReadback() override {
+      if (owner_) owner_->AbandonFence(fence_);
+      pool_->Give(std::move(pixels_));
+    }
+
+   private:
+    friend class GlBackend;
+    bool Collect(bool wait) override {
+      if (!owner_) return true;
+      if (!owner_->Finish(*this, wait)) return false;
+      owner_ = nullptr;
+      return true;
+    }
+    GlBackend* owner_;  // none once the pixels are taken
+    std::shared_ptr<PixelPool> pool_;
+    const GpuLink* target_;
+    int x_, y_;
+    GLsync fence_;
+  };
+
+  // Takes a read's pixels once the device has passed its fence; false when
+  // it has not and `wait` is not asked. A device failure leaves the pixels
+  // empty, with an error in the log.
+  bool Finish(GlReadback& rb, bool wait) {
+    ctx_->MakeCurrent();
+    for (;;) {
+      const GLenum r = glClientWaitSync(rb.fence_, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? 1'000'000'000u : 0u);
+      if (r == GL_ALREADY_SIGNALED || r == GL_CONDITION_SATISFIED) break;
+      if (r == GL_WAIT_FAILED) {
+        Log::Error("[Graphics] a read-back's fence failed; reading at once");
+        break;
+      }
+      if (!wait) return false;
+    }
+    glDeleteSync(rb.fence_);
+    rb.fence_ = nullptr;
+    auto it = targets_.find(rb.target_);
+    if (it == targets_.end()) {
+      Log::Error("[Graphics] a read-back's target is gone; its pixels are lost");
+      return true;
+    }
+    const std::size_t count = static_cast<std::size_t>(rb.Width()) * static_cast<std::size_t>(rb.Height());
+    rb.pixels_ = pool_->Take(count);
+    rb.pixels_.resize(count);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(rb.x_, rb.y_, rb.Width(), rb.Height(), GL_RGBA, GL_UNSIGNED_BYTE, rb.pixels_.data());
+    return true;
+  }
+
+  // Reads of `t` still waiting take their pixels now (before it is drawn
+  // into again, resized or deleted).
+  void FinishReads(TargetEntry& t) {
+    if (t.reads.empty()) return;
+    std::vector<std::weak_ptr<GlReadback>> reads;
+    reads.swap(t.reads);
+    for (auto& weak : reads)
+      if (auto rb = weak.lock()) rb->Wait();
+  }
+
+  // A read dropped before its pixels were taken (any thread): its fence is
+  // deleted on the backend's thread.
+  void AbandonFence(GLsync fence) {
+    std::lock_guard lock(abandonedMu_);
+    abandoned_.push_back(fence);
+  }
+  void DeleteAbandonedFences() {
+    std::vector<GLsync> dropped;
+    {
+      std::lock_guard lock(abandonedMu_);
+      dropped.swap(abandoned_);
+    }
+    for (GLsync f : dropped) glDeleteSync(f);
+  }
+
   struct TargetEntry {
     GLuint fbo = 0, color = 0, depthStencil = 0;
     int width = 0, height = 0;
+    std::vector<std::weak_ptr<GlReadback>> reads;  // waiting for the device
   };
   struct TextureEntry {
     GLuint id = 0;
@@ -832,13 +972,15 @@ class GlBackend final : public RenderBackend {
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, color)));
     glBindVertexArray(0);
   }
 
@@ -911,12 +1053,12 @@ class GlBackend final : public RenderBackend {
   TargetEntry& Target(RenderTexture& rt) {
     const GpuLink* key = &rt.Gpu();
     auto it = targets_.find(key);
-    if (it != targets_.end() && it->second.width == rt.Width() && it->second.height == rt.Height())
-      return it->second;
+    if (it != targets_.end() && it->second.width == rt.Width() && it->second.height == rt.Height()) return it->second;
     if (it == targets_.end()) {
       Claim(rt.Gpu());
       it = targets_.emplace(key, TargetEntry{}).first;
     } else {
+      FinishReads(it->second);
       DeleteTarget(it->second);
     }
     TargetEntry& t = it->second;
@@ -924,8 +1066,8 @@ class GlBackend final : public RenderBackend {
     t.height = rt.Height();
     glGenTextures(1, &t.color);
     glBindTexture(GL_TEXTURE_2D, t.color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(1, t.width), std::max(1, t.height), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(1, t.width), std::max(1, t.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
     SetSampling();
     glGenRenderbuffers(1, &t.depthStencil);
     glBindRenderbuffer(GL_RENDERBUFFER, t.depthStencil);
@@ -948,6 +1090,7 @@ class GlBackend final : public RenderBackend {
 
   void BindTarget(RenderTexture& rt) {
     TargetEntry& t = Target(rt);
+    FinishReads(t);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glViewport(0, 0, t.width, t.height);
   }
@@ -1021,8 +1164,8 @@ class GlBackend final : public RenderBackend {
       Vec3 face = mesh.FaceNormal(i / 3);
       for (std::size_t k = 0; k < 3; ++k) {
         auto idx = static_cast<std::size_t>(t[i + k]);
-        m.soup.push_back(Vertex{v[idx], n.empty() ? face : n[idx], uv.empty() ? Vec2(0) : uv[idx],
-                                Color32{255, 255, 255, 255}});
+        m.soup.push_back(
+            Vertex{v[idx], n.empty() ? face : n[idx], uv.empty() ? Vec2(0) : uv[idx], Color32{255, 255, 255, 255}});
       }
     }
     if (m.soup.size() > kBatchVertexLimit) {
@@ -1072,6 +1215,10 @@ class GlBackend final : public RenderBackend {
   std::unordered_map<const GpuLink*, TargetEntry> targets_;
   std::unordered_map<const GpuLink*, TextureEntry> textures_;
   std::unordered_map<const GpuLink*, MeshEntry> meshes_;
+  std::vector<std::weak_ptr<GlReadback>> live_;
+  std::shared_ptr<PixelPool> pool_ = std::make_shared<PixelPool>();
+  std::mutex abandonedMu_;
+  std::vector<GLsync> abandoned_;
 
   CameraView view_;
   Mat4 viewProj_{1.0f};

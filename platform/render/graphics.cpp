@@ -65,6 +65,30 @@ GpuLink::~GpuLink() {
   if (owner_) owner_->Forget(*this);
 }
 
+namespace {
+// A read-back done on the spot.
+class CopiedReadback final : public PixelReadback {
+ public:
+  CopiedReadback(const RenderTexture& source, int x, int y, int width, int height) : PixelReadback(width, height) {
+    const std::vector<Color32>& sp = source.Pixels32();
+    pixels_.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int row = 0; row < height; ++row) {
+      auto from = sp.begin() + (static_cast<std::ptrdiff_t>(y + row) * source.Width() + x);
+      pixels_.insert(pixels_.end(), from, from + width);
+    }
+    Wait();
+  }
+
+ private:
+  bool Collect(bool) override { return true; }
+};
+}  // namespace
+
+std::shared_ptr<PixelReadback> RenderBackend::StartReadBack(RenderTexture& target, int x, int y, int width,
+                                                            int height) {
+  return std::make_shared<CopiedReadback>(target, x, y, width, height);
+}
+
 void NullRenderBackend::BeginCamera(const CameraView& view, RenderTexture& target) {
   ++stats_.cameras;
   switch (view.clearFlags) {

@@ -59,12 +59,28 @@ void Texture2D::SetPixel(int x, int y, Color c) {
   SetPixel32(x, y, ToColor32(c));
 }
 
+void Texture2D::Sync() const {
+  if (!pendingRead_) return;
+  const std::shared_ptr<PixelReadback> read = std::move(pendingRead_);
+  pendingRead_.reset();
+  read->Wait();
+  // A texture is never a constant object; only this view of it is.
+  auto& px = const_cast<std::vector<Color32>&>(pixels_);
+  const std::vector<Color32>& got = read->Pixels();
+  if (got.size() != px.size()) return;  // the device lost it: keep what was there
+  std::copy(got.begin(), got.end(), px.begin());
+  if (format_ == TextureFormat::RGB24)
+    for (Color32& c : px) c.a = 255;
+}
+
 void Texture2D::SetPixel32(int x, int y, Color32 c) {
+  Sync();
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   Store(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x), c);
 }
 
 bool Texture2D::SetPixels32(const std::vector<Color32>& pixels) {
+  Sync();
   if (pixels.size() != pixels_.size()) {
     Log::Error("[Texture2D] SetPixels32: " + std::to_string(pixels.size()) + " pixels for a " + std::to_string(width_) +
                "x" + std::to_string(height_) + " texture; ignored");
@@ -76,7 +92,7 @@ bool Texture2D::SetPixels32(const std::vector<Color32>& pixels) {
 
 void Texture2D::ReadPixels(Rect source, int destX, int destY, bool /*recalculateMipMaps*/) {
   // Mipmaps are not kept; the flag is accepted for callers that pass it.
-  const RenderTexture* src = RenderTexture::Active();
+  RenderTexture* src = RenderTexture::Active();
   if (!src) src = &Graphics::ScreenTarget();
   int sx = static_cast<int>(std::floor(source.x));
   int sy = static_cast<int>(std::floor(source.y));
@@ -84,6 +100,16 @@ void Texture2D::ReadPixels(Rect source, int destX, int destY, bool /*recalculate
   int h = static_cast<int>(std::lround(source.height));
   if (sx >= 0 && sy >= 0 && destX >= 0 && destY >= 0 && w > 0 && h > 0 && sx + w <= src->Width() &&
       sy + h <= src->Height() && destX + w <= width_ && destY + h <= height_) {
+    RenderBackend* drawer = src->Gpu().Owner();
+    if (drawer && src->GpuNewer() && destX == 0 && destY == 0 && w == width_ && h == height_) {
+      // The whole texture from the device: started now, taken when used, so
+      // that a capture does not hold its frame up for the device. A read
+      // still pending is wholly replaced, so it is not waited for.
+      pendingRead_ = drawer->StartReadBack(*src, sx, sy, w, h);
+      dirty_ = true;
+      return;
+    }
+    Sync();
     // Wholly inside both: row copies (a screen-sized read-back is a capture's
     // largest cost on the main thread).
     const std::vector<Color32>& sp = src->Pixels32();
@@ -97,6 +123,7 @@ void Texture2D::ReadPixels(Rect source, int destX, int destY, bool /*recalculate
     dirty_ = true;
     return;
   }
+  Sync();
   int copied = 0;
   for (int y = 0; y < h; ++y) {
     int ry = sy + y, dy = destY + y;

@@ -3,6 +3,7 @@
 // row, as on screen). The render backend draws into render textures and
 // samples both kinds.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "platform/render/gpu_link.hpp"
 
 namespace engine {
+
+class PixelReadback;
 
 struct Color32 {
   std::uint8_t r = 0, g = 0, b = 0, a = 255;
@@ -68,7 +71,12 @@ class Texture2D : public Texture {
   // Copies the rectangle `source` (pixels, lower-left origin) of the active
   // render texture, or of the screen when none is active, to (destX, destY)
   // here. Parts outside either image are skipped with a warning in the log.
+  // A read that fills this whole texture from what a backend drew returns
+  // without waiting for the device: the pixels arrive on their first use
+  // (PendingRead hands them to whoever can wait for them instead).
   void ReadPixels(Rect source, int destX, int destY, bool recalculateMipMaps = true);
+  // The read-back still on its way into this texture, if any.
+  const std::shared_ptr<PixelReadback>& PendingRead() const { return pendingRead_; }
 
   // Marks the pixels as final for the backend to pick up. Changes since the
   // last Apply are pending until then.
@@ -76,8 +84,12 @@ class Texture2D : public Texture {
   bool HasPendingChanges() const { return dirty_; }
   std::uint64_t AppliedVersion() const { return applied_; }
 
+ protected:
+  void Sync() const override;
+
  private:
   void Store(std::size_t i, Color32 c);
+  mutable std::shared_ptr<PixelReadback> pendingRead_;
   TextureFormat format_;
   bool mipChain_;
   bool dirty_ = false;
@@ -112,6 +124,7 @@ class RenderTexture : public Texture {
 
   // Called by backends: the GPU copy is newer than the CPU one.
   void MarkDrawn() { gpuNewer_ = true; }
+  bool GpuNewer() const { return gpuNewer_; }
   // Called by backends while reading back.
   std::vector<Color32>& CpuPixels() { return pixels_; }
 

@@ -22,6 +22,7 @@
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/render/backend.hpp"
 #include "platform/services/android.hpp"
 #include "platform/services/app_paths.hpp"
 #include "platform/services/trace.hpp"
@@ -197,8 +198,12 @@ Written WriteUnique(const fs::path& dir, const std::string& name, const std::vec
 struct Job {
   std::function<void()> work;     // worker thread
   std::function<void()> deliver;  // main thread, after `work`
-  double deadline = 0;            // game time
-  std::weak_ptr<int> engine;      // the engine it is delivered in
+  // Pixels still on their way from the device: the job waits for them on
+  // the main thread (polled each frame) before the worker may start.
+  std::shared_ptr<engine::PixelReadback> pixels;
+  double deadline = 0;        // game time
+  std::weak_ptr<int> engine;  // the engine it is delivered in
+  bool queued = false;        // main thread: handed to the worker
   bool done = false;
 };
 
@@ -252,24 +257,22 @@ class Service {
     readOnly_ = r;
   }
 
-  // Main thread: queues `work` for the worker and `deliver` for a frame.
-  void Submit(std::function<void()> work, std::function<void()> deliver) {
+  // Main thread: queues `work` for the worker, once `pixels` (if any) have
+  // arrived, and `deliver` for a frame.
+  void Submit(std::function<void()> work, std::function<void()> deliver,
+              std::shared_ptr<engine::PixelReadback> pixels = nullptr) {
     auto job = std::make_shared<Job>();
     job->work = std::move(work);
     job->deliver = std::move(deliver);
+    job->pixels = std::move(pixels);
     const bool haveEngine = engine::Engine::HasCurrent();
     if (haveEngine) {
       Hook(engine::Engine::Current());
       job->engine = token_;
       job->deadline = engine::Engine::Current().GameTime() + Options().deliveryDelaySeconds;
     }
-    {
-      std::lock_guard lock(mu_);
-      if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
-      queue_.push_back(job);
-    }
-    wake_.notify_all();
     inFlight_.push_back(std::move(job));
+    Feed(false);
   }
 
   std::size_t Pending() const { return inFlight_.size(); }
@@ -278,10 +281,11 @@ class Service {
   // waiting for the worker where one is not finished yet. `all` delivers
   // every job regardless of its time.
   void Deliver(bool all) {
+    Feed(all);
     const double now = engine::Engine::HasCurrent() ? engine::Engine::Current().GameTime() : 0;
     while (!inFlight_.empty()) {
       std::shared_ptr<Job> job = inFlight_.front();
-      if (!all && job->engine.expired() == false && now + 1e-9 < job->deadline) break;
+      if (!all && !Due(*job, now)) break;
       {
         std::unique_lock lock(mu_);
         done_.wait(lock, [&] { return job->done; });
@@ -294,6 +298,31 @@ class Service {
   }
 
  private:
+  static bool Due(const Job& job, double now) { return job.engine.expired() || now + 1e-9 >= job.deadline; }
+
+  // Main thread: hands the worker, in request order, the jobs whose pixels
+  // have arrived. A job that is due (or every job, with `all`) waits for its
+  // pixels; the first one still waiting otherwise holds the later ones back,
+  // so files are written in the order they were asked for.
+  void Feed(bool all) {
+    const double now = engine::Engine::HasCurrent() ? engine::Engine::Current().GameTime() : 0;
+    for (const std::shared_ptr<Job>& job : inFlight_) {
+      if (job->queued) continue;
+      if (job->pixels && !job->pixels->Poll()) {
+        if (!all && !Due(*job, now)) break;
+        job->pixels->Wait();
+      }
+      job->queued = true;
+      job->pixels.reset();  // the work holds what it needs
+      {
+        std::lock_guard lock(mu_);
+        if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+        queue_.push_back(job);
+      }
+      wake_.notify_all();
+    }
+  }
+
   void Hook(engine::Engine& e) {
     if (hooked_ == &e && hook_.Connected()) return;
     hooked_ = &e;
@@ -356,11 +385,27 @@ std::string Relative(const std::string& path) {
   return ec || r.empty() ? path : r.string();
 }
 
-// Encodes on the worker; the outcome is read by the delivery.
+// Encodes on the worker; the outcome is read by the delivery. The pixels are
+// a copy of the image's, or a read-back still on its way from the device
+// (the worker only starts once it has arrived).
 struct Encoded {
+  explicit Encoded(const engine::Texture& image) : width(image.Width()), height(image.Height()) {
+    const auto* picture = dynamic_cast<const engine::Texture2D*>(&image);
+    if (picture && picture->PendingRead())
+      readback = picture->PendingRead();
+    else
+      pixels = image.Pixels32();
+  }
+  std::vector<unsigned char> Jpeg(int quality) const {
+    return EncodeJpeg(readback ? readback->Pixels() : pixels, width, height, quality);
+  }
+  void Drop() {
+    pixels = {};
+    readback.reset();
+  }
   std::vector<engine::Color32> pixels;
+  std::shared_ptr<engine::PixelReadback> readback;
   int width = 0, height = 0;
-  std::vector<unsigned char> Jpeg(int quality) const { return EncodeJpeg(pixels, width, height, quality); }
 };
 
 }  // namespace
@@ -441,7 +486,7 @@ void GallerySaver::SaveImageToGallery(const engine::Texture& image, const std::s
       !HasJpegExtension(fileName)) {
     result->error = "not a safe JPEG file name: \"" + fileName + "\" in album \"" + album + "\"";
   }
-  auto encoded = std::make_shared<Encoded>(Encoded{image.Pixels32(), image.Width(), image.Height()});
+  auto encoded = std::make_shared<Encoded>(image);
   const fs::path dir = album.empty() ? Gallery::Folder() : Gallery::Folder() / album;
   const Device device{Service::Get().FreeSpace(), Service::Get().ReadOnly()};
   Service::Get().Submit(
@@ -452,7 +497,7 @@ void GallerySaver::SaveImageToGallery(const engine::Texture& image, const std::s
         } catch (const std::exception& e) {
           result->error = std::string("cannot encode ") + fileName + ": " + e.what();
         }
-        encoded->pixels = {};
+        encoded->Drop();
       },
       [result, fileName, completion = std::move(completion)] {
         if (result->ok) {
@@ -462,7 +507,8 @@ void GallerySaver::SaveImageToGallery(const engine::Texture& image, const std::s
           Trace::Action("gallery-save-failed", fileName);
         }
         if (completion) completion(result->ok ? std::string() : result->error);
-      });
+      },
+      encoded->readback);
 }
 
 // ---- GalleryToolkit -----------------------------------------------------------------
@@ -486,7 +532,7 @@ void GalleryToolkit::SaveImage(const engine::Texture& image, const std::string& 
   const int quality = fileType == "jpg" ? 75 : 100;
   if (!Gallery::IsSafeFileName(name) || (fileType != "jpg" && fileType != "jpeg"))
     result->error = "not a safe JPEG file name: \"" + name + "\"";
-  auto encoded = std::make_shared<Encoded>(Encoded{image.Pixels32(), image.Width(), image.Height()});
+  auto encoded = std::make_shared<Encoded>(image);
   const fs::path privateDir = AppPaths::DataDir();
   const fs::path gallery = Gallery::Folder();
   const Device device{Service::Get().FreeSpace(), Service::Get().ReadOnly()};
@@ -495,7 +541,7 @@ void GalleryToolkit::SaveImage(const engine::Texture& image, const std::string& 
         if (!result->error.empty()) return;
         try {
           const std::vector<unsigned char> jpeg = encoded->Jpeg(quality);
-          encoded->pixels = {};
+          encoded->Drop();
           Written own = WriteUnique(privateDir, name, jpeg, Device{device.freeSpace, false});
           if (!own.ok) {
             *result = own;
@@ -516,7 +562,8 @@ void GalleryToolkit::SaveImage(const engine::Texture& image, const std::string& 
         engine::Log::Warning("[Gallery] " + name + " was not saved: " + result->error);
         Trace::Action("gallery-save-failed", name);
         raise(result->refused ? "DENIED" : "TIMEOUT");
-      });
+      },
+      encoded->readback);
 }
 
 // ---- JPEG -------------------------------------------------------------------------------

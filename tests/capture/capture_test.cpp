@@ -230,6 +230,11 @@ TEST_F(CaptureTest, WithGlTheSavedPictureMatchesTheLastFrameOnScreen) {
   engine.Step();
   const std::vector<Color32> screen = Graphics::ScreenTarget().Pixels32();
   t.MakeAShoot();
+  // The frames go on while the picture is read and saved; what they draw
+  // after the tap is not in it.
+  main.backgroundColor = Color{0.8f, 0.8f, 0.1f, 1};
+  mainGo.transform().SetPosition(Vec3(-0.5f, 0, 0));
+  RunFor(0.2);
   platform::Gallery::Flush();
   const auto files = FilesIn(Album());
   ASSERT_EQ(files.size(), 1u);

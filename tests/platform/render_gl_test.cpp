@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "platform/engine/engine.hpp"
@@ -215,6 +216,73 @@ TEST_F(GlSceneTest, RenderTexturesAndReadPixels) {
   EXPECT_EQ(f.GetPixel32(48, 32), (Color32{255, 0, 0, 255}));
   EXPECT_EQ(f.GetPixel32(48, 10), (Color32{0, 0, 255, 255}));
   EXPECT_EQ(f.GetPixel32(2, 32), (Color32{0, 0, 0, 255})) << "beside the quad";
+}
+
+// A read that fills a whole texture does not wait for the device: the
+// pixels are taken when first used. Whatever happens to the target in
+// between, they are what was drawn before the read.
+TEST_F(GlSceneTest, AReadTakenLaterStillSeesWhatWasDrawnBeforeIt) {
+  struct Case {
+    const char* name;
+    std::function<void(std::shared_ptr<RenderTexture>&, Camera&)> meanwhile;
+  };
+  const Case cases[] = {
+      {"nothing", [](auto&, Camera&) {}},
+      {"the target drawn again",
+       [](std::shared_ptr<RenderTexture>& rt, Camera& c) {
+         c.backgroundColor = {0, 1, 0, 1};
+         c.targetTexture = rt;
+         c.Render();
+         c.targetTexture = nullptr;
+       }},
+      {"the target resized and drawn",
+       [](std::shared_ptr<RenderTexture>& rt, Camera& c) {
+         rt->Resize(8, 8);
+         c.targetTexture = rt;
+         c.Render();
+         c.targetTexture = nullptr;
+       }},
+      {"the target destroyed", [](std::shared_ptr<RenderTexture>& rt, Camera&) { rt.reset(); }},
+      {"the backend replaced", [](auto&, Camera&) { Graphics::SetBackend(nullptr); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    UseHeadlessGl();
+    GameObject& red = Box("red", {0, 0, 4}, 1.5f, Unlit({1, 0, 0, 1}));
+    auto rt = std::make_shared<RenderTexture>(32, 16, 24);
+    cam->backgroundColor = {0, 0, 1, 1};
+    cam->targetTexture = rt;
+    cam->Render();
+    cam->targetTexture = nullptr;
+    Texture2D pic(32, 16, TextureFormat::RGB24);
+    RenderTexture::SetActive(rt.get());
+    pic.ReadPixels(Rect{0, 0, 32, 16}, 0, 0, false);
+    RenderTexture::SetActive(nullptr);
+    ASSERT_NE(pic.PendingRead(), nullptr) << "the read did not go through the device";
+    red.SetActive(false);
+    k.meanwhile(rt, *cam);
+    EXPECT_EQ(pic.GetPixel32(16, 8), (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(pic.GetPixel32(1, 1), (Color32{0, 0, 255, 255}));
+    EXPECT_EQ(pic.PendingRead(), nullptr);
+  }
+
+  // A later whole read replaces one not taken yet; a write after a read
+  // lands on the read's pixels.
+  UseHeadlessGl();
+  auto rt = std::make_shared<RenderTexture>(32, 16, 24);
+  cam->targetTexture = rt;
+  Texture2D pic(32, 16, TextureFormat::RGBA32);
+  RenderTexture::SetActive(rt.get());
+  for (Color bg : {Color{0, 0, 1, 1}, Color{0, 1, 0, 1}}) {
+    cam->backgroundColor = bg;
+    cam->Render();
+    pic.ReadPixels(Rect{0, 0, 32, 16}, 0, 0, false);
+  }
+  RenderTexture::SetActive(nullptr);
+  cam->targetTexture = nullptr;
+  pic.SetPixel32(0, 0, Color32{9, 9, 9, 255});
+  EXPECT_EQ(pic.GetPixel32(0, 0), (Color32{9, 9, 9, 255}));
+  EXPECT_EQ(pic.GetPixel32(5, 5), (Color32{0, 255, 0, 255}));
 }
 
 TEST(GlBackend, OneBackendPerEngine) {
