@@ -132,8 +132,9 @@ void BM_Capture_FramesWhileSaving(benchmark::State& state) {
     worst = std::max(worst, ms);
     return ms;
   };
-  double share = 0, worst = 0, idleWorst = 0;
-  for (auto _ : state) {
+  double worst = 0, idleWorst = 0;
+  // One capture from tap to delivery: the main thread's share of it.
+  auto capture = [&](double& worstFrame) {
     // The same number of frames without a capture, for the floor.
     Clock::time_point next = Clock::now();
     double idle = 0;
@@ -144,18 +145,25 @@ void BM_Capture_FramesWhileSaving(benchmark::State& state) {
     next = Clock::now() + period;
     int frames = 0;
     while (platform::Gallery::Pending() > 0) {
-      ms += pacedFrame(next, worst);
+      ms += pacedFrame(next, worstFrame);
       ++frames;
     }
-    share += ms - idle * frames / 4.0;
-    state.PauseTiming();
     s.e.StepSeconds(0.6);
     fs::remove_all(s.dir / "gallery");
-    state.ResumeTiming();
-  }
+    return ms - idle * frames / 4.0;
+  };
+  // The first capture of a process also pays for what the drawing library
+  // prepares once (its read-back code, the first pixel buffer): reported on
+  // its own, the steady state is what the loop measures.
+  double coldWorst = 0;
+  const double cold = capture(coldWorst);
+  double share = 0;
+  for (auto _ : state) share += capture(worst);
   state.counters["main_thread_share_ms"] = share / static_cast<double>(state.iterations());
   state.counters["worst_frame_ms"] = worst;
   state.counters["worst_idle_frame_ms"] = idleWorst;
+  state.counters["first_capture_share_ms"] = cold;
+  state.counters["first_capture_worst_frame_ms"] = coldWorst;
   state.counters["gl"] = s.gl;
 }
 BENCHMARK(BM_Capture_FramesWhileSaving)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
