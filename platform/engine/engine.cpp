@@ -33,9 +33,12 @@ Engine::Engine(EngineConfig cfg) : cfg_(cfg), core_(std::make_unique<detail::Eng
 }
 
 Engine::~Engine() {
-  // Tear the scenes down while this engine is still current, so their
-  // destruction callbacks can reach it.
-  scenes_.reset();
+  // Tear the scenes down while this engine is still current and its scene
+  // manager still reachable through it, so that destruction callbacks can
+  // look things up (a reset would clear the pointer before the manager's
+  // destructor runs).
+  delete scenes_.get();
+  (void)scenes_.release();
   detail::gClock = core_->previousClock_;
   core_.reset();
   renderState_.reset();

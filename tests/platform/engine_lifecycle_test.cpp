@@ -213,6 +213,31 @@ TEST(LifetimeTest, NoEngineGivesAClearError) {
   EXPECT_THROW(Engine::Current(), std::logic_error);
 }
 
+// What a component sees of the scenes when the engine goes.
+class SceneLookup : public Component {
+ public:
+  void OnDisable() override { Look("OnDisable"); }
+  void OnDestroy() override { Look("OnDestroy"); }
+
+ private:
+  void Look(const std::string& when) {
+    GameObject* other = Engine::Current().Scenes().FindObject("other");
+    gLog.push_back(when + (other ? ":other" : ":none"));
+  }
+};
+
+TEST(LifetimeTest, TeardownCallbacksStillReachTheScenes) {
+  gLog.clear();
+  {
+    Engine engine;
+    GameObject::Create("other");
+    GameObject::Create("looker").AddComponent<SceneLookup>();
+  }
+  ASSERT_EQ(gLog.size(), 2u);
+  EXPECT_EQ(gLog[0].substr(0, 10), "OnDisable:");
+  EXPECT_EQ(gLog[1].substr(0, 10), "OnDestroy:");
+}
+
 class Spawner : public Component {
  public:
   void Awake() override { gLog.push_back("spawner.Awake:" + std::to_string(transform().ChildCount())); }
