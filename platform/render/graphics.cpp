@@ -96,7 +96,7 @@ void NullRenderBackend::BeginCamera(const CameraView& view, RenderTexture& targe
       target.Clear(ToColor32(view.background));
       break;
     case CameraClearFlags::Depth:
-      std::fill(target.DepthBuffer().begin(), target.DepthBuffer().end(), 1.0f);
+      target.ClearDepth(1.0f);
       break;
     case CameraClearFlags::Nothing:
       break;

@@ -162,8 +162,20 @@ RenderTexture::~RenderTexture() {
 
 void RenderTexture::Clear(Color32 c, float depth) {
   gpuNewer_ = false;
-  std::fill(pixels_.begin(), pixels_.end(), c);
-  std::fill(depthBuffer_.begin(), depthBuffer_.end(), depth);
+  clearColor_ = c;
+  ClearDepth(depth);
+}
+
+void RenderTexture::ClearDepth(float depth) {
+  if (depth_ > 0) clearDepth_ = depth;
+}
+
+void RenderTexture::SettleDepth() const {
+  if (!clearDepth_) return;
+  // The texture is never a constant object; only this view of it is.
+  auto& d = const_cast<std::vector<float>&>(depthBuffer_);
+  std::fill(d.begin(), d.end(), *clearDepth_);
+  clearDepth_.reset();
 }
 
 void RenderTexture::Resize(int width, int height) {
@@ -174,11 +186,18 @@ void RenderTexture::Resize(int width, int height) {
   width_ = width;
   height_ = height;
   gpuNewer_ = false;
+  clearColor_.reset();
+  clearDepth_.reset();
   pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Color32{0, 0, 0, 255});
   if (depth_ > 0) depthBuffer_.assign(pixels_.size(), 1.0f);
 }
 
 void RenderTexture::Sync() const {
+  if (clearColor_) {
+    auto& px = const_cast<std::vector<Color32>&>(pixels_);
+    std::fill(px.begin(), px.end(), *clearColor_);
+    clearColor_.reset();
+  }
   if (!gpuNewer_) return;
   gpuNewer_ = false;
   // The texture itself is never a constant object; only this view of it is.

@@ -4,6 +4,7 @@
 // samples both kinds.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,9 +113,19 @@ class RenderTexture : public Texture {
     Sync();
     return pixels_;
   }
-  std::vector<float>& DepthBuffer() { return depthBuffer_; }
-  const std::vector<float>& DepthBuffer() const { return depthBuffer_; }
+  std::vector<float>& DepthBuffer() {
+    SettleDepth();
+    return depthBuffer_;
+  }
+  const std::vector<float>& DepthBuffer() const {
+    SettleDepth();
+    return depthBuffer_;
+  }
+  // Clears are kept until the buffers are next used: a target cleared every
+  // frame and never read (the screen without a drawing backend) costs
+  // nothing.
   void Clear(Color32 c, float depth = 1.0f);
+  void ClearDepth(float depth = 1.0f);
   // Changes the size, discarding the contents.
   void Resize(int width, int height);
 
@@ -123,7 +134,11 @@ class RenderTexture : public Texture {
   static void SetActive(RenderTexture* rt);
 
   // Called by backends: the GPU copy is newer than the CPU one.
-  void MarkDrawn() { gpuNewer_ = true; }
+  void MarkDrawn() {
+    gpuNewer_ = true;
+    clearColor_.reset();
+    clearDepth_.reset();
+  }
   bool GpuNewer() const { return gpuNewer_; }
   // Called by backends while reading back.
   std::vector<Color32>& CpuPixels() { return pixels_; }
@@ -132,8 +147,11 @@ class RenderTexture : public Texture {
   void Sync() const override;
 
  private:
+  void SettleDepth() const;
   int depth_;
   mutable bool gpuNewer_ = false;
+  mutable std::optional<Color32> clearColor_;
+  mutable std::optional<float> clearDepth_;
   std::vector<float> depthBuffer_;
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/engine.hpp"
@@ -97,6 +98,25 @@ TEST(ReadPixels, WithoutActiveTargetReadsTheScreenACameraDrewTo) {
   EXPECT_EQ(fromFrame.GetPixel32(7, 3), (Color32{0, 255, 0, 255}));
   EXPECT_EQ(fromScreen.GetPixel32(7, 3), (Color32{0, 0, 255, 255}));
   Screen::SetSize(w, h);
+}
+
+// Clears wait for the next use of the buffers; every way of reading sees
+// them, and a write after a clear is not undone by it.
+TEST(RenderTextures, AClearIsSeenByEveryReadAndWritesAfterItStay) {
+  RenderTexture rt(4, 3, 24);
+  rt.ColorBuffer()[0] = Color32{1, 2, 3, 4};
+  rt.Clear(Color32{200, 0, 0, 255}, 0.5f);
+  EXPECT_EQ(rt.GetPixel32(0, 0), (Color32{200, 0, 0, 255}));
+  EXPECT_EQ(std::as_const(rt).DepthBuffer()[11], 0.5f);
+  rt.ColorBuffer()[5] = Color32{7, 7, 7, 255};
+  rt.DepthBuffer()[5] = 0.1f;
+  EXPECT_EQ(rt.Pixels32()[5], (Color32{7, 7, 7, 255}));
+  rt.ClearDepth(0.25f);
+  EXPECT_EQ(rt.Pixels32()[5], (Color32{7, 7, 7, 255})) << "a depth clear leaves the colours";
+  EXPECT_EQ(rt.DepthBuffer()[5], 0.25f);
+  rt.Clear(Color32{0, 0, 90, 255});
+  rt.Resize(2, 2);
+  EXPECT_EQ(rt.GetPixel32(1, 1), (Color32{0, 0, 0, 255})) << "a resize discards the contents, clears included";
 }
 
 TEST(Textures, BadSizesAndOutOfRangeAccessAreSafe) {
