@@ -17,8 +17,11 @@ struct DrawingOptions {
   int every = 1;
   bool window = false;  // draw into a window (SDL) instead of headless
   bool draw = false;    // draw headless even with no pictures asked for
-  // A run draws (GL) when any of these asks for pictures.
-  bool Wanted() const { return draw || window || !framesOut.empty() || !recordDir.empty(); }
+  // GL for work on pixels other than the screen's (the camera's image for
+  // the marker tracker): the screen is then drawn only for snapshots.
+  bool pixels = false;
+  // A run draws (GL) when any of these asks for pictures or pixels.
+  bool Wanted() const { return draw || pixels || window || !framesOut.empty() || !recordDir.empty(); }
 };
 
 class Drawing {

@@ -258,8 +258,9 @@ void Runner::Boot() {
   platform::AppPaths::SetDataDir(opts_.dataDir);
   if (!opts_.galleryDir.empty()) platform::Gallery::SetFolder(opts_.galleryDir);
   scenes::Boot(*engine_, scenes::BootOptions{opts_.assetsDir, opts_.dataDir, opts_.device, opts_.room});
-  // Seeing markers in the camera's pixels needs the pixels.
-  if (opts_.markerEngine == kVisionTracker) opts_.drawing.draw = true;
+  // Seeing markers in the camera's pixels needs the pixels, not the screen:
+  // nobody sees a headless run's frames, so only snapshots draw them.
+  if (opts_.markerEngine == kVisionTracker) opts_.drawing.pixels = true;
   drawing_ = std::make_unique<Drawing>(*engine_, opts_.drawing);
   const std::string tracker =
       opts_.markerEngine.empty() ? (drawing_->Draws() ? kVisionTracker : kGeometricTracker) : opts_.markerEngine;
