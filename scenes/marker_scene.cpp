@@ -75,8 +75,19 @@ ScreenHider& MakeFadingPanel(engine::Transform& parent, const std::string& name,
   return h;
 }
 
+// Sale-point labels stand in the room: a UI unit is a millimetre, so text
+// of size 28 has letters about 2 cm tall, read from a metre or two as an AR
+// label is.
+constexpr float kLabelMetresPerUnit = 0.001f;
+// The translucent card behind the text reaches this far beyond it (units).
+constexpr float kLabelPadding = 10.0f;
+constexpr engine::Color kLabelBack{0.05f, 0.07f, 0.12f, 0.8f};
+constexpr float kLabelLift = 0.01f;
+
 // One label: the leader line (a unit bar along z), and at its end the text
-// in its rectangle, turned to the camera every frame.
+// on its card, turned to the camera every frame. "End" faces the camera; the
+// rectangle under it is turned half round so that its x runs to the
+// viewer's right and the text reads the right way.
 engine::ObjectTemplate SalePointLabel() {
   return engine::ObjectTemplate("SalePoint", [](engine::GameObject& root) {
     auto& pc = root.AddComponent<PointController>();
@@ -88,9 +99,21 @@ engine::ObjectTemplate SalePointLabel() {
     material->SetColor({1, 1, 1, 0.9f});
     line.AddComponent<engine::MeshRenderer>().SetSharedMaterial(material);
     engine::GameObject& rect = engine::GameObject::CreateUI("LabelRect", &end.transform());
-    auto& text = rect.AddComponent<engine::Text>();
+    rect.transform().SetLocalEulerAngles({0, 180, 0});
+    // A little towards the camera, so the leader line ends behind the card.
+    rect.transform().SetLocalPosition({0, 0, kLabelLift});
+    rect.transform().SetLocalScale(engine::Vec3(kLabelMetresPerUnit));
+    // The card and the text both follow the rectangle, which follows the text.
+    engine::GameObject& card =
+        MakePanel(rect.transform(), "Backdrop", {0, 0}, {1, 1}, {2 * kLabelPadding, 2 * kLabelPadding});
+    auto& back = card.AddComponent<engine::Image>();
+    back.color = kLabelBack;
+    back.raycastTarget = false;
+    auto& text = MakePanel(rect.transform(), "Text", {0, 0}, {1, 1}, {0, 0}).AddComponent<engine::Text>();
     text.fontSize = 28;
     text.wrap = false;
+    text.color = engine::Color{1, 1, 1, 1};
+    text.raycastTarget = false;
     pc.StartPt = start.transform();
     pc.EndPt = end.transform();
     pc.Line = line.transform();

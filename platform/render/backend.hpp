@@ -42,13 +42,23 @@ struct UIVertex {
   Color32 color;
 };
 
+// A corner of a quad of UI that lives in the world rather than on a screen
+// canvas (a label beside an object): world position, texture coordinates and
+// a straight-alpha colour.
+struct WorldUIVertex {
+  Vec3 position;
+  Vec2 uv;
+  Color32 color;
+};
+
 // What a backend has done since its counters were last reset.
 struct RenderStats {
   std::size_t cameras = 0;
-  std::size_t meshDraws = 0;  // DrawMesh calls received
-  std::size_t lineDraws = 0;  // DrawLine calls received
-  std::size_t quads = 0;      // UI quads received
-  std::size_t drawCalls = 0;  // draw calls issued to the device (after batching)
+  std::size_t meshDraws = 0;   // DrawMesh calls received
+  std::size_t lineDraws = 0;   // DrawLine calls received
+  std::size_t quads = 0;       // UI quads received
+  std::size_t worldQuads = 0;  // world-space UI quads received
+  std::size_t drawCalls = 0;   // draw calls issued to the device (after batching)
 };
 
 // Pixels of a render target on their way to memory: the backend has started
@@ -101,6 +111,14 @@ class RenderBackend {
   // material: none draws with the backend's default look.
   virtual void DrawMesh(const Mesh& mesh, const Mat4& localToWorld, const Material* material) = 0;
   virtual void DrawLine(const LineStrip& line, const Material* material) = 0;
+  // World-space UI in this camera, handed over after its renderers: quads of
+  // four corners each (in the order of DrawQuads), blended in the
+  // transparent queue after the renderers there, in the order given,
+  // depth-tested against the scene without writing depth. texture: none is
+  // plain colour. A backend that draws no pixels only counts them.
+  virtual void DrawWorldQuads(std::span<const WorldUIVertex> corners, const Texture* /*texture*/) {
+    stats_.worldQuads += corners.size() / 4;
+  }
   virtual void EndCamera() = 0;
 
   // Fills `target` with `color` (colour, depth and stencil).

@@ -590,6 +590,27 @@ class GlBackend final : public RenderBackend {
     if (item.count) items_.push_back(item);
   }
 
+  // Two triangles a quad, in world space with the meshes, in the transparent
+  // queue after the renderers there (the draw order keeps the given order).
+  void DrawWorldQuads(std::span<const WorldUIVertex> corners, const Texture* texture) override {
+    const std::size_t quads = corners.size() / 4;
+    stats_.worldQuads += quads;
+    if (!camTarget_ || quads == 0) return;
+    DrawItem item;
+    item.key.look = ShaderLook::UnlitBlended;
+    item.key.texture = texture ? TextureId(*texture) : 0;
+    item.key.depthWrite = false;
+    item.queue = Material::kQueueTransparent;
+    item.first = verts_.size();
+    item.count = quads * 6;
+    for (std::size_t q = 0; q < quads; ++q)
+      for (std::size_t k : {0u, 1u, 2u, 0u, 2u, 3u}) {
+        const WorldUIVertex& v = corners[q * 4 + k];
+        verts_.push_back(Vertex{v.position, Vec3(0), v.uv, v.color});
+      }
+    items_.push_back(item);
+  }
+
   void EndCamera() override {
     if (!camTarget_) return;
     // Queue order; renderer order within a queue.

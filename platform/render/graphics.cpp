@@ -19,7 +19,9 @@ struct GraphicsState {
   // before the list is next read, so enabling and disabling stay cheap.
   std::vector<Renderer*> renderers;
   std::size_t holes = 0;
-  Event<RenderBackend&, RenderTexture&> overlays;
+  // Overlay passes: raised with no camera over the screen, and with the
+  // camera inside each camera render.
+  Event<RenderBackend&, RenderTexture&, const Camera*> overlays;
   Connection hook;
   long long frames = 0;
 
@@ -142,6 +144,7 @@ void Graphics::RenderCamera(const Camera& camera) {
   s.Compact();
   for (Renderer* r : s.renderers)
     if (!r->IsDestroyed() && r->Enabled() && (camera.cullingMask & (1 << r->Layer()))) r->Draw(b);
+  s.overlays.Raise(b, target, &camera);
   b.EndCamera();
 }
 
@@ -153,7 +156,7 @@ void Graphics::RenderFrame() {
   std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
   for (Camera* c : cams)
     if (c->IsActiveAndEnabled()) RenderCamera(*c);
-  s.overlays.Raise(*s.backend, screen);
+  s.overlays.Raise(*s.backend, screen, nullptr);
   s.backend->Present(screen);
   ++s.frames;
 }
@@ -168,8 +171,15 @@ void Graphics::Detach() {
   S().hook.Disconnect();
 }
 
-Connection Graphics::AddOverlay(OverlayPass pass) {
-  return S().overlays.Connect(std::move(pass));
+Connection Graphics::AddOverlay(OverlayPass pass, CameraPass inCameras) {
+  return S().overlays.Connect(
+      [pass = std::move(pass), inCameras = std::move(inCameras)](RenderBackend& b, RenderTexture& t, const Camera* c) {
+        if (!c) {
+          if (pass) pass(b, t);
+        } else if (inCameras) {
+          inCameras(b, *c);
+        }
+      });
 }
 
 long long Graphics::FramesDrawn() {

@@ -38,9 +38,13 @@ class Graphics {
   static void Attach(Engine& engine);
   static void Detach();
 
-  // A pass drawn over the screen after the cameras, in connection order.
+  // A pass drawn over the screen after the cameras, in connection order;
+  // `inCameras`, when given, is also run in every camera render after its
+  // renderers (for what lives in the world without being a renderer, such
+  // as world-space UI). The one connection ends both.
   using OverlayPass = std::function<void(RenderBackend&, RenderTexture& screen)>;
-  static Connection AddOverlay(OverlayPass pass);
+  using CameraPass = std::function<void(RenderBackend&, const Camera&)>;
+  static Connection AddOverlay(OverlayPass pass, CameraPass inCameras = {});
   // Frames drawn by RenderFrame so far.
   static long long FramesDrawn();
 
