@@ -120,7 +120,9 @@ const Font::Glyph& Font::GetGlyph(char32_t cp, int pixelSize) {
   if (it != glyphs_.end()) return it->second;
   face_->SetSize(px);
   Glyph g;
-  Glyph& out = glyphs_[key];
+  // Filled before it is listed: packing into a full atlas starts it afresh,
+  // which empties the list.
+  Glyph out;
   if (FT_Load_Char(face_->face, cp, FT_LOAD_RENDER) == 0) {
     FT_GlyphSlot s = face_->face->glyph;
     g.advance = static_cast<float>(s->advance.x) / 64.0f;
@@ -132,7 +134,7 @@ const Font::Glyph& Font::GetGlyph(char32_t cp, int pixelSize) {
   } else {
     out = g;
   }
-  return out;
+  return glyphs_[key] = out;
 }
 
 // ---- layout -----------------------------------------------------------------------

@@ -212,14 +212,16 @@ void CollectWorldRoots(GameObject& go, std::vector<GameObject*>& out) {
 
 // Raster pixels per unit for text `distance` in front of `camera` at
 // `metresPerUnit`: what the camera shows, in steps of a half octave (a
-// moving camera reuses a few glyph sizes), within 1/4..4.
+// moving camera reuses a few glyph sizes), within 1/4..2. Nearer than that
+// the glyphs are magnified: every size kept costs room in the one glyph
+// atlas, and the biggest ones would soon fill it.
 float RasterOf(const Camera& camera, float distance, float metresPerUnit) {
   float d = std::max(distance, std::max(camera.nearClipPlane, 1e-3f));
   float tanHalf = std::tan(glm::radians(camera.fieldOfView) * 0.5f);
   float perUnit = metresPerUnit * static_cast<float>(camera.PixelHeight()) / (2.0f * d * std::max(tanHalf, 1e-4f));
   if (!(perUnit > 0)) return 1.0f;
   float steps = std::round(std::log2(perUnit) * 2.0f);
-  return std::exp2(std::clamp(steps, -4.0f, 4.0f) * 0.5f);
+  return std::exp2(std::clamp(steps, -4.0f, 2.0f) * 0.5f);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The UI as drawn: known colours where known rectangles are, canvas order,
 // panel group opacity, scroll-view clipping (drawn and hit), and text with
 // ink where its glyphs are, Cyrillic included, size tags, wrapping,
-// alignment and the preferred size labels use.
+// alignment, the preferred size labels use, and a glyph atlas that fills up.
 #include <gtest/gtest.h>
 
 #include "platform/engine/engine.hpp"
+#include "platform/engine/log.hpp"
 #include "platform/engine/screen.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/ui/event_system.hpp"
@@ -138,6 +139,27 @@ TEST_F(UiDrawingTest, TextHasInkWhereItsGlyphsAre) {
   EXPECT_GT(zhe, 0);
   EXPECT_GT(pe, 0);
   EXPECT_NE(zhe, pe);
+}
+
+TEST(TextLayoutTest, AFullAtlasStartsAfreshAndKeepsTheGlyphItWasAdding) {
+  // Big capitals fill the atlas every few letters; each glyph handed back,
+  // the one that found the atlas full included, is whole and stays listed.
+  Font font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  int resets = 0;
+  const int sink = Log::AddSink([&](LogType, const std::string& m) {
+    if (m.find("atlas full") != std::string::npos) ++resets;
+  });
+  for (char32_t c = U'A'; c <= U'Z'; ++c) {
+    const Font::Glyph g = font.GetGlyph(c, 400);
+    EXPECT_GT(g.height, 250) << static_cast<char>(c);
+    EXPECT_GT(g.uvMax.x, g.uvMin.x) << static_cast<char>(c);
+    EXPECT_LE(g.uvMax.y, 1.0f) << static_cast<char>(c);
+    const Font::Glyph& again = font.GetGlyph(c, 400);
+    EXPECT_EQ(again.uvMin, g.uvMin) << static_cast<char>(c);
+    EXPECT_EQ(again.width, g.width) << static_cast<char>(c);
+  }
+  Log::RemoveSink(sink);
+  EXPECT_GE(resets, 2);
 }
 
 TEST(TextLayoutTest, SizeTagsWrappingAlignmentAndPreferredSize) {

@@ -11,6 +11,7 @@
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/layers.hpp"
+#include "platform/engine/log.hpp"
 #include "platform/engine/screen.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/render/graphics.hpp"
@@ -242,6 +243,32 @@ TEST_F(WorldUiTest, EachCameraThatSeesTheLayerHandsItsSignsOver) {
   Frame();
   EXPECT_EQ(backend.Stats().worldQuads, 0u) << "the one connection ends both passes";
   EXPECT_EQ(backend.Stats().quads, 0u);
+}
+
+TEST_F(WorldUiTest, ALabelApproachedAndLeftKeepsTheGlyphAtlas) {
+  // Text is laid out at the size the camera shows it, in a few steps: a
+  // phone walking up to a label and away again, twice, finds every size it
+  // needs already in the atlas the second time (the atlas is never full).
+  Screen::SetSize(1080, 2400);
+  cam->fieldOfView = 67;
+  GameObject& sign = Sign("Sign", {0, 0, 1}, 0, {700, 160}, 0.001f);
+  Label(sign,
+        "<size=200%>Lumina 8K QX900</size>\nРазрешение 8K: 33 миллиона пикселей\n"
+        "Процессор с нейросетевым масштабированием\nЯркость до 2000 нит\nDolby Vision и HDR10+",
+        28);
+  int full = 0;
+  const int sink = Log::AddSink([&](LogType, const std::string& m) {
+    if (m.find("atlas full") != std::string::npos) ++full;
+  });
+  for (int sweep = 0; sweep < 2; ++sweep) {
+    full = 0;
+    for (float d = 0.1f; d < 4.0f; d *= 1.25f) {
+      sign.transform().Parent()->SetPosition({0, 0, d});
+      Graphics::RenderFrame();
+    }
+  }
+  Log::RemoveSink(sink);
+  EXPECT_EQ(full, 0);
 }
 
 }  // namespace
