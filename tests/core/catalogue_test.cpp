@@ -1,6 +1,7 @@
 // The catalogue: value names, the shipped data, the TV templates built from
 // it, and the refusal of broken files.
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -128,7 +129,7 @@ using nlohmann::json;
 
 json GoodModel(int diag = 43) {
   json links = json::array();
-  for (int i = 0; i < 6; ++i) links.push_back("https://shop.example.ru/tv/" + std::to_string(i));
+  for (int i = 0; i < 6; ++i) links.push_back(fmt::format("https://shop.example.ru/tv/{}", i));
   return {{"Diagonal", diag},
           {"Links", links},
           {"Template", {{"Name", "T_" + std::to_string(diag)}, {"Bezel", 0.01}, {"Depth", 0.05}}}};
