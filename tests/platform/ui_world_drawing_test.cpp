@@ -254,7 +254,7 @@ TEST_F(WorldUiTest, ALabelApproachedAndLeftKeepsTheGlyphAtlas) {
   GameObject& sign = Sign("Sign", {0, 0, 1}, 0, {700, 160}, 0.001f);
   Label(sign,
         "<size=200%>Lumina 8K QX900</size>\nРазрешение 8K: 33 миллиона пикселей\n"
-        "Процессор с нейросетевым масштабированием\nЯркость до 2000 нит\nDolby Vision и HDR10+",
+        "Процессор с нейросетевым масштабированием\nЯркость до 2000 нит\nHDR с динамическими метаданными",
         28);
   int full = 0;
   const int sink = Log::AddSink([&](LogType, const std::string& m) {
