@@ -5,6 +5,7 @@
 #include "core/game_state_manager.hpp"
 #include "flow/navigation.hpp"
 #include "scenes/ui_kit.hpp"
+#include "ui/search_hint_hider.hpp"
 #include "ui/selection/selection_screen.hpp"
 
 namespace norvane::scenes {
@@ -40,6 +41,7 @@ engine::GameObject& BuildARCanvas(engine::Scene& s, ARMode mode, const std::stri
   engine::GameObject& search = MakePanel(area, "ARSearch", {0.5f, 0.5f}, {0.5f, 0.5f}, {900, 120}, {0, 200});
   MakeText(search.transform(), "Hint", hint, {900, 120}, {0, 0}, 40);
   search.SetActive(false);
+  canvas.AddComponent<SearchHintHider>().Hint = search;
 
   SelectionScreenOptions o = SelectionScreenOptions::For(mode);
   o.arSearch = &search;

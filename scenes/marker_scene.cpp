@@ -36,7 +36,6 @@
 #include "scenes/capture_ui.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/ui_kit.hpp"
-#include "ui/guide_hider.hpp"
 
 namespace norvane::scenes {
 
@@ -142,8 +141,6 @@ void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
   ScreenHider& guide = MakeFadingPanel(hud.transform(), "FindMarkerGuide", "Наведите камеру на напечатанный маркер",
                                        {900, 160}, {0, 500}, true);
   hud.AddComponent<TrackerFounded>().Hider = guide;
-  // The selection screen's search hint goes too when a marker is found.
-  if (engine::Transform* search = ui.Find("ARSearch")) search->gameObject().AddComponent<GuideHider>();
   ScreenHider& legend = MakeFadingPanel(hud.transform(), "ShortLegend",
                                         "Коснитесь экрана, чтобы повесить телевизор на стену или поставить его. "
                                         "Проведите пальцем, чтобы повернуть его",

@@ -29,6 +29,7 @@
 #include "scenes/capture_ui.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/ui_kit.hpp"
+#include "ui/search_hint_hider.hpp"
 
 namespace norvane::scenes {
 
@@ -84,6 +85,7 @@ void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
   collider.SetEnabled(false);  // until the short legend has been shown
   auto& wireframe = surface.AddComponent<MeshVisualizer>();
   surface.AddComponent<ARTrackerNotify>().SurfController = arSurface;
+  canvas.GetComponent<SearchHintHider>()->Surface = arSurface;
   auto& planes = surface.AddComponent<PlaneVisualizer>();
   planes.SurfController = arSurface;
   planes.Controller = controller;

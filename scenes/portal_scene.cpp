@@ -25,6 +25,7 @@
 #include "scenes/scenes.hpp"
 #include "scenes/ui_kit.hpp"
 #include "ui/screen_hider.hpp"
+#include "ui/search_hint_hider.hpp"
 
 namespace norvane::scenes {
 namespace {
@@ -78,6 +79,7 @@ void BuildPortalScene(engine::Scene& s, const SceneData& /*d*/) {
   surfaceCollider.SetEnabled(false);  // on once the legend has been shown
   auto& display = surface.AddComponent<MeshVisualizer>();
   auto& kitSurface = *surface.GetComponent<platform::ArKitSurface>();
+  canvas.GetComponent<SearchHintHider>()->Surface = kitSurface;
   surface.AddComponent<StartBinding>().action = [&display, &kitSurface] {
     display.Subscribe(kitSurface.SurfaceReady, [&display] { display.OnSurfaceReady(); });
   };
