@@ -55,8 +55,11 @@ std::vector<GameObject*> EventSystem::RaycastAll(Vec2 p) {
   std::vector<GameObject*> hits;
   if (!Engine::HasCurrent()) return hits;
   std::vector<GameObject*> roots;
+  // Only the screen's canvases take touches: UI placed in the room (labels
+  // beside the TV) has world coordinates, not screen pixels.
   for (Scene* s : Engine::Current().Scenes().LoadedScenes())
-    for (GameObject* r : s->Roots()) roots.push_back(r);
+    for (GameObject* r : s->Roots())
+      if (r->transform().IsCanvasRoot() || r->GetComponent<Canvas>()) roots.push_back(r);
   std::stable_sort(roots.begin(), roots.end(),
                    [](GameObject* a, GameObject* b) { return SortingOrder(a) < SortingOrder(b); });
   for (GameObject* r : roots) CollectHits(*r, p, hits, ScrollRect::kNoClip);

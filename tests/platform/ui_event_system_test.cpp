@@ -56,6 +56,17 @@ TEST_F(EventSystemTest, TopmostTargetIsTheLastDrawn) {
   EXPECT_EQ(EventSystem::Raycast({160, 160}), nullptr);
 }
 
+// UI placed in the room (a label beside the TV) has world coordinates: its
+// rectangle, read as screen pixels, must not catch touches.
+TEST_F(EventSystemTest, UiStandingInTheRoomTakesNoTouches) {
+  GameObject& below = MakePanel("below", canvas.transform(), {0, 0, 500, 500});
+  GameObject& holder = GameObject::Create("LabelHolder");
+  GameObject& label = MakePanel("label", holder.transform(), {0, 0, 300, 300});
+  ASSERT_TRUE(label.GetComponent<Image>()->raycastTarget);
+  EXPECT_EQ(EventSystem::Raycast({100, 100}), &below);
+  EXPECT_EQ(EventSystem::RaycastAll({100, 100}), (std::vector<GameObject*>{&below}));
+}
+
 TEST_F(EventSystemTest, CanvasSortingOrderDecidesBetweenCanvases) {
   GameObject& overlay = MakeCanvas({1000, 2000}, "Overlay");
   overlay.AddComponent<Canvas>().sortingOrder = 10;
