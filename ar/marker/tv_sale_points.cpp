@@ -25,7 +25,16 @@ void TVSalePoints::LateUpdate() {
   const bool shown = h && h->gameObject().ActiveInHierarchy() && h->GetTVState();
   if (engine::GameObject* l = labels.Get(); l && l->ActiveSelf() != shown) l->SetActive(shown);
   SalePointSpawner* s = spawner.Get();
-  if (dirty_ && shown && s) Rebuild(*h, *s);
+  if (!shown || !s) return;
+  // The TV can still be settling into its pose after the change that asked
+  // for the labels (a hanging portrait set turns its panel): once it has
+  // moved off the labels' anchor they are built again where it stands.
+  if (!dirty_) {
+    const engine::Transform* tv = h->CurrentTV();
+    const engine::Transform* anchor = s->PointStartPt.Get();
+    if (tv && anchor && glm::length(AnchorOn(*tv) - anchor->Position()) > kAnchorSlack) dirty_ = true;
+  }
+  if (dirty_) Rebuild(*h, *s);
 }
 
 engine::Vec3 TVSalePoints::AnchorOn(const engine::Transform& tv) {

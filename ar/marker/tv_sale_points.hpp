@@ -26,6 +26,9 @@ class TVSalePoints : public engine::Component {
   // Where the leader lines start on a TV: the panel's left edge, three
   // quarters up, on its front face (in the TV's frame, whatever its pose).
   static engine::Vec3 AnchorOn(const engine::Transform& tv);
+  // How far (metres) the TV's anchor may drift from the labels' before they
+  // are built again.
+  static constexpr float kAnchorSlack = 0.005f;
 
   bool Pending() const { return dirty_; }
   int Rebuilds() const { return rebuilds_; }
