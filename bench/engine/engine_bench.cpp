@@ -119,6 +119,17 @@ void BM_EngineStep_1kRoutines(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineStep_1kRoutines);
 
+// Not a goal: the fixed cost of a frame with nothing to run (the same host,
+// no routines), which the 1k-routine step above pays on top of its resumes.
+void BM_Reference_EmptyStep(benchmark::State& state) {
+  engine::Engine e;
+  engine::GameObject::Create("host").AddComponent<Host>();
+  e.Step();
+  for (auto _ : state) e.Step();
+  benchmark::DoNotOptimize(e.FrameCount());
+}
+BENCHMARK(BM_Reference_EmptyStep);
+
 struct BareTask {
   struct promise_type {
     BareTask get_return_object() { return {std::coroutine_handle<promise_type>::from_promise(*this)}; }

@@ -66,8 +66,9 @@ namespace detail {
 EngineCore::~EngineCore() {
   auto drop = [](Routine::Handle h) {
     if (!h) return;
-    h.promise().status->running = false;
-    h.promise().status->handle = {};
+    const std::shared_ptr<RoutineStatus> st = std::move(h.promise().status->self);
+    st->running = false;
+    st->handle = {};
     h.destroy();
   };
   for (Routine::Handle h : frameWaits_) drop(h);
@@ -237,7 +238,8 @@ std::shared_ptr<RoutineStatus> EngineCore::StartRoutine(Component& owner, Routin
   st->handle = h;
   st->owner = &owner;
   auto& p = h.promise();
-  p.status = st;
+  p.status = st.get();
+  st->self = st;
   st->waitFrame = e_.frame_;
   Rec(owner).routines.push_back(st);
   ++liveRoutines_;
@@ -247,7 +249,7 @@ std::shared_ptr<RoutineStatus> EngineCore::StartRoutine(Component& owner, Routin
 
 void EngineCore::Resume(Routine::Handle h) {
   auto& p = h.promise();
-  if (p.executing) return;
+  if (Executing(h)) return;
   p.executing = true;
   h.resume();
   p.executing = false;
@@ -339,7 +341,7 @@ void EngineCore::Unlist(Routine::Handle h) {
 void EngineCore::Finish(Routine::Handle h) {
   auto& p = h.promise();
   Unlist(h);
-  std::shared_ptr<RoutineStatus> st = p.status;
+  const std::shared_ptr<RoutineStatus> st = std::move(p.status->self);
   st->running = false;
   st->handle = {};
   --liveRoutines_;
@@ -352,7 +354,7 @@ void EngineCore::Finish(Routine::Handle h) {
 
 void EngineCore::StopRoutine(RoutineStatus& s) {
   if (!s.running || !s.handle) return;
-  if (s.handle.promise().executing) {
+  if (Executing(s.handle)) {
     s.stopRequested = true;  // ends at its next suspension
     s.handle.promise().ending = true;
     return;
@@ -366,22 +368,30 @@ void EngineCore::ResumeFrameWaits() {
   // often, does so again, so it stays where it is.
   const long long frame = e_.frame_;
   const std::size_t n = frameWaitsAtStart_;
+  // The routine being run is named by walking_ rather than by a flag in its
+  // frame. A frame stepped from inside a routine (which runs this walk
+  // again) marks the outer one by its flag for the time being.
+  const Routine::Handle outer = walking_;
+  if (outer) outer.promise().executing = true;
   for (std::size_t i = 0; i < n; ++i) {
-    // Frames are scattered on the heap: ask for one a few steps ahead. (The
-    // list is read afresh each time: a routine that starts others grows it.)
-    if (i + kPrefetchAhead < n)
-      if (Routine::Handle ahead = frameWaits_[i + kPrefetchAhead]) __builtin_prefetch(ahead.address(), 1);
+    // Frames are scattered on the heap: ask for one a few steps ahead (a
+    // prefetch of a hole's null address is harmless). The list is read
+    // afresh each time: a routine that starts others grows it.
+    if (i + kPrefetchAhead < n) __builtin_prefetch(frameWaits_[i + kPrefetchAhead].address(), 1);
     Routine::Handle h = frameWaits_[i];
     if (!h) continue;
     auto& p = h.promise();
     if (p.executing) [[unlikely]]
       continue;
-    p.executing = true;
+    walking_ = h;
     h.resume();
-    p.executing = false;
-    if (p.ending || p.wait != WaitKind::NextFrame) [[unlikely]]
+    if (p.ending || p.wait != WaitKind::NextFrame) [[unlikely]] {
+      walking_ = {};
       AfterResume(h);
+    }
   }
+  walking_ = outer;
+  if (outer) outer.promise().executing = false;
 
   const double now = e_.time_ + kTimeEpsilon;
   while (!timed_.empty() && timed_.front().at <= now) {
@@ -408,7 +418,7 @@ void EngineCore::ResumeFrameWaits() {
     if (!h) continue;
     auto& p = h.promise();
     RoutineStatus& st = *p.status;
-    if (st.waitFrame >= frame || p.executing) continue;
+    if (st.waitFrame >= frame || Executing(h)) continue;
     bool ready = true;
     if (st.until && *st.until) {
       if (!InvokeCallback(st.owner, "a timed routine's condition", [&] { ready = (*st.until)(); })) {

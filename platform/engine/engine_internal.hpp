@@ -84,6 +84,7 @@ class EngineCore {
   };
 
   void Resume(Routine::Handle h);
+  bool Executing(Routine::Handle h) const { return h.promise().executing || h == walking_; }
   void AfterResume(Routine::Handle h);
   void Place(Routine::Handle h);
   void Unlist(Routine::Handle h);
@@ -115,6 +116,7 @@ class EngineCore {
   std::vector<Routine::Handle> endOfFrameWaits_;
   std::vector<TimedWait> timed_;       // min-heap on the resume time, then start order
   std::vector<TimedWait> timedLater_;  // due, but began in this frame: back to the heap after the pass
+  Routine::Handle walking_;            // the one the walk of next-frame waits is running
   std::size_t frameHoles_ = 0, untilHoles_ = 0, endHoles_ = 0;
   std::size_t liveRoutines_ = 0;
   std::uint64_t timedOrder_ = 0;

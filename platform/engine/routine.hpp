@@ -30,6 +30,8 @@ inline FrameClock* gClock = nullptr;
 }  // namespace detail
 
 struct RoutineStatus;
+struct NextFrame;
+struct EndOfFrame;
 
 // Coroutine return type. Write a routine as a member returning Routine and
 // start it with Component::StartCoroutine.
@@ -39,6 +41,8 @@ class Routine {
     // The little the frame loop reads on every resume, kept small so that
     // the routine's own variables share the first cache line of its frame.
     // The rest of the scheduling record is in the status.
+    // Set while the engine resumes the routine outside its walk of the
+    // next-frame waits (that walk tells the one it runs by its handle).
     bool executing = false;
     // Set by a stop request while the routine runs, and when it has run to
     // its end or thrown: one flag for the frame loop to read.
@@ -48,13 +52,23 @@ class Routine {
     // them as one word right after the routine wrote `wait` stalls the load.
     alignas(4) WaitKind wait = WaitKind::None;
     WaitKind listed = WaitKind::None;
-    std::shared_ptr<RoutineStatus> status;
+    // The status stays alive for as long as the frame (see RoutineStatus::self).
+    RoutineStatus* status = nullptr;
 
     // A user-provided constructor: with an implicit one, g++ 12 lays the
     // copies of a coroutine's parameters over the start of the promise.
     promise_type() noexcept {}
 
     void Suspend(WaitKind k);  // a timed or conditional wait begins
+    // The waits without data are written straight into the promise: through
+    // the handle given to await_suspend, the compiler keeps a copy of the
+    // handle in the frame and reads it back on every suspension.
+    std::suspend_always await_transform(NextFrame) noexcept;
+    std::suspend_always await_transform(EndOfFrame) noexcept;
+    template <class Awaitable>
+    Awaitable&& await_transform(Awaitable&& a) noexcept {
+      return static_cast<Awaitable&&>(a);
+    }
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept {
@@ -104,6 +118,9 @@ struct RoutineStatus {
   std::size_t slot = 0;     // index in the engine's list for its wait
   std::unique_ptr<std::function<bool()>> until;
   std::exception_ptr error;
+  // Held while the coroutine frame exists, so the plain pointer in its
+  // promise never dangles; the engine drops it when it destroys the frame.
+  std::shared_ptr<RoutineStatus> self;
 };
 
 inline void Routine::promise_type::Suspend(WaitKind k) {
@@ -163,5 +180,14 @@ struct EndOfFrame {
   void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = WaitKind::EndOfFrame; }
   void await_resume() const noexcept {}
 };
+
+inline std::suspend_always Routine::promise_type::await_transform(NextFrame) noexcept {
+  wait = WaitKind::NextFrame;
+  return {};
+}
+inline std::suspend_always Routine::promise_type::await_transform(EndOfFrame) noexcept {
+  wait = WaitKind::EndOfFrame;
+  return {};
+}
 
 }  // namespace engine

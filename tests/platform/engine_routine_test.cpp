@@ -191,6 +191,82 @@ TEST_F(RoutineTest, RoutineStartingManyOthersMidFrame) {
   EXPECT_EQ(s.RunningCoroutines(), 400u);
 }
 
+// Stops issued from inside the walk of next-frame waits: a routine that stops
+// itself, one stopped by a routine it has just started, one that stops a
+// routine further down the list, and one that destroys its own component
+// (taking a sibling routine with it). None is destroyed while it runs (the
+// sanitizer build checks that), each ends at its next suspension, and the
+// others are not disturbed.
+TEST_F(RoutineTest, StopsFromInsideTheFrameWalk) {
+  struct Walker : Component {
+    std::vector<std::string>* log = nullptr;
+    RoutineHandle self, parent, victim;
+    Routine StopsItself() {
+      co_await NextFrame{};
+      log->push_back("self");
+      StopCoroutine(self);
+      log->push_back("self goes on to its suspension");
+      co_await NextFrame{};
+      log->push_back("self never");
+    }
+    Routine Child() {
+      StopCoroutine(parent);
+      log->push_back("child");
+      co_await NextFrame{};
+      log->push_back("child again");
+    }
+    Routine Parent() {
+      co_await NextFrame{};
+      StartCoroutine(Child());
+      log->push_back("parent after child");
+      co_await NextFrame{};
+      log->push_back("parent never");
+    }
+    Routine Stopper() {
+      co_await NextFrame{};
+      StopCoroutine(victim);
+      log->push_back("stopper");
+    }
+    Routine Ticks(const char* name) {
+      for (;;) {
+        co_await NextFrame{};
+        log->push_back(name);
+      }
+    }
+    Routine DestroysOwner() {
+      co_await NextFrame{};
+      GameObject::DestroyImmediate(this);  // kept until the frame ends
+      log->push_back("destroyer");
+      co_await NextFrame{};
+      log->push_back("destroyer never");
+    }
+  };
+  std::vector<std::string> log;
+  Walker& w = GameObject::Create("walker").AddComponent<Walker>();
+  Walker& doomed = GameObject::Create("doomed").AddComponent<Walker>();
+  w.log = doomed.log = &log;
+  w.self = w.StartCoroutine(w.StopsItself());
+  w.parent = w.StartCoroutine(w.Parent());
+  w.StartCoroutine(w.Stopper());
+  w.victim = w.StartCoroutine(w.Ticks("victim"));
+  doomed.StartCoroutine(doomed.DestroysOwner());
+  doomed.StartCoroutine(doomed.Ticks("sibling"));
+  w.StartCoroutine(w.Ticks("bystander"));
+  EXPECT_EQ(engine.LiveRoutines(), 7u);
+
+  engine.Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"self", "self goes on to its suspension", "child", "parent after child",
+                                           "stopper", "destroyer", "bystander"}));
+  EXPECT_FALSE(w.self.Running());
+  EXPECT_FALSE(w.parent.Running());
+  EXPECT_FALSE(w.victim.Running());
+  EXPECT_EQ(engine.LiveRoutines(), 2u);  // the child and the bystander
+  log.clear();
+  engine.StepFrames(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"bystander", "child again", "bystander"}));
+  EXPECT_EQ(engine.LiveRoutines(), 1u);
+}
+
 // ---- events -----------------------------------------------------------------
 
 TEST(EventTest, RaiseUsesTheHandlersSubscribedWhenItBegan) {
