@@ -37,6 +37,10 @@ std::map<std::string, Runner::StateReader>& StateReaders() {
   static std::map<std::string, Runner::StateReader> m;
   return m;
 }
+std::map<std::string, Runner::ExpectationChecker>& ExpectationCheckers() {
+  static std::map<std::string, Runner::ExpectationChecker> m;
+  return m;
+}
 std::mutex gOutMu;
 
 // SIGTERM and SIGINT end the run as a quit does: the handler only notes the
@@ -122,6 +126,10 @@ bool PathMatches(const engine::GameObject& g, const std::string& spec) {
 void Runner::AddStepRunner(const std::string& kind, StepRunner r) {
   StepRunners()[kind] = std::move(r);
 }
+void Runner::AddExpectationChecker(const std::string& key, ExpectationChecker c) {
+  ExpectationCheckers()[key] = std::move(c);
+}
+
 void Runner::AddStateReader(const std::string& key, StateReader r) {
   StateReaders()[key] = std::move(r);
 }
@@ -496,6 +504,10 @@ bool Runner::RunExpect(const Step& s) {
     }
     if (IsWorldExpectation(k)) {
       std::string why = CheckWorldExpectation(*this, k, v);
+      if (!why.empty()) problems.push_back(why);
+    }
+    if (auto c = ExpectationCheckers().find(k); c != ExpectationCheckers().end()) {
+      std::string why = c->second(*this, v);
       if (!why.empty()) problems.push_back(why);
     }
   }

@@ -80,6 +80,10 @@ class Runner {
   // Readers of named game-state values, as text, for "state" expectations.
   using StateReader = std::function<std::optional<nlohmann::json>()>;
   static void AddStateReader(const std::string& key, StateReader r);
+  // Checks an expectation kind registered with StepKinds::AddExpectation:
+  // empty when met, else what is wrong.
+  using ExpectationChecker = std::function<std::string(Runner&, const nlohmann::json&)>;
+  static void AddExpectationChecker(const std::string& key, ExpectationChecker c);
 
  private:
   void Boot();

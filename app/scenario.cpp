@@ -91,6 +91,8 @@ void ValidateExpect(const json& s) {
       RequireStringList(v, k);
     } else if (IsWorldExpectation(k)) {
       ValidateWorldExpectation(k, v);
+    } else if (const StepValidator* check = StepKinds::Instance().FindExpectation(k)) {
+      (*check)(v);
     } else {
       throw std::invalid_argument(fmt::format("unknown expectation {}", ExcerptText(k)));
     }
@@ -163,6 +165,11 @@ StepKinds::StepKinds() {
 const StepValidator* StepKinds::Find(const std::string& kind) const {
   auto it = kinds_.find(kind);
   return it == kinds_.end() ? nullptr : &it->second;
+}
+
+const StepValidator* StepKinds::FindExpectation(const std::string& key) const {
+  auto it = expectations_.find(key);
+  return it == expectations_.end() ? nullptr : &it->second;
 }
 
 std::vector<std::string> StepKinds::Names() const {

@@ -96,10 +96,15 @@ class StepKinds {
   void Add(const std::string& kind, StepValidator v) { kinds_[kind] = std::move(v); }
   const StepValidator* Find(const std::string& kind) const;
   std::vector<std::string> Names() const;
+  // An expectation kind of a later subsystem: its validator gets the value
+  // under the key and throws std::invalid_argument naming what is wrong.
+  void AddExpectation(const std::string& key, StepValidator v) { expectations_[key] = std::move(v); }
+  const StepValidator* FindExpectation(const std::string& key) const;
 
  private:
   StepKinds();
   std::map<std::string, StepValidator> kinds_;
+  std::map<std::string, StepValidator> expectations_;
 };
 
 // Parses and validates a scenario before anything runs. Errors name the
