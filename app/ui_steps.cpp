@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include "app/runner.hpp"
+#include "app/scenario.hpp"
 #include "platform/engine/input.hpp"
+#include "platform/engine/screen.hpp"
 #include "platform/ui/event_system.hpp"
 #include "platform/ui/graphic.hpp"
 #include "platform/ui/selectable.hpp"
@@ -96,9 +98,57 @@ bool Pointer(Runner& r, const Step& s) {
   return true;
 }
 
+// A scenario's click reaches its control whatever lies over it; a user's
+// tap lands on what is drawn on top. This checks that a tap at the centre of
+// each named control would reach it: on screen, interactable, and its click
+// handler the one of the topmost target there.
+std::string CheckTappable(Runner& r, const json& names) {
+  std::string problems;
+  auto add = [&](const std::string& p) { problems += (problems.empty() ? "" : "\n  ") + p; };
+  for (const auto& n : names) {
+    const std::string name = n.get<std::string>();
+    engine::GameObject* g = r.FindActive(name);
+    if (!g) {
+      add(fmt::format("tappable: no active object \"{}\"", name));
+      continue;
+    }
+    const engine::Rect rect = g->transform().ScreenRect();
+    const engine::Vec2 c{rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f};
+    engine::GameObject* handler = engine::EventSystem::FindHandler<engine::IPointerClickHandler>(g);
+    if (c.x < 0 || c.y < 0 || c.x > float(engine::Screen::Width()) || c.y > float(engine::Screen::Height())) {
+      add(fmt::format("tappable: \"{}\" has its centre off the screen, at ({:.0f}, {:.0f})", name, c.x, c.y));
+      continue;
+    }
+    bool interactable = handler != nullptr;
+    for (engine::Selectable* sel : g->GetComponents<engine::Selectable>())
+      interactable = interactable && (!sel->Enabled() || sel->IsInteractable());
+    if (!interactable) {
+      add(fmt::format("tappable: \"{}\" does not take taps", name));
+      continue;
+    }
+    engine::GameObject* top = engine::EventSystem::Raycast(c);
+    if (!top) {
+      add(fmt::format("tappable: a tap at the centre of \"{}\" ({:.0f}, {:.0f}) hits nothing", name, c.x, c.y));
+    } else if (engine::EventSystem::FindHandler<engine::IPointerClickHandler>(top) != handler) {
+      add(fmt::format("tappable: \"{}\" is covered at its centre ({:.0f}, {:.0f}) by \"{}\"", name, c.x, c.y,
+                      top->Name()));
+    }
+  }
+  return problems;
+}
+
+void ValidateTappable(const json& v) {
+  if (!v.is_array() || v.empty()) throw std::invalid_argument("\"tappable\" must be a non-empty array of object names");
+  for (const auto& e : v)
+    if (!e.is_string() || e.get_ref<const std::string&>().empty() || e.get_ref<const std::string&>().size() > 200)
+      throw std::invalid_argument("\"tappable\" must be a non-empty array of object names");
+}
+
 }  // namespace
 
 void RegisterUiSteps() {
+  StepKinds::Instance().AddExpectation("tappable", ValidateTappable);
+  Runner::AddExpectationChecker("tappable", CheckTappable);
   Runner::AddStepRunner("click", Click);
   Runner::AddStepRunner("toggle", SetToggle);
   Runner::AddStepRunner("type", Type);

@@ -1,6 +1,7 @@
 #pragma once
 // Scenario steps that act through the UI and input: click, toggle, type, key,
-// pointer; and the UI expectations ("text", "toggle_on", "toggle_off").
+// pointer; and the UI expectations ("text", "toggle_on", "toggle_off",
+// "tappable": the named controls would take a user's tap at their centre).
 #include <nlohmann/json.hpp>
 #include <string>
 

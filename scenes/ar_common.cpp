@@ -47,9 +47,12 @@ engine::GameObject& BuildARCanvas(engine::Scene& s, ARMode mode, const std::stri
   o.arSearch = &search;
   BuildSelectionScreen(canvas.transform(), o);
 
-  // Drawn over the selection screen, in the top-left corner.
+  // In the top-right corner, clear of the model panel's rows, which start at
+  // the left edge and are drawn over this canvas.
   engine::GameObject& homeArea = MakePanel(area, "TopBar", {0, 1}, {1, 1}, {0, 160}, {0, -80});
-  engine::Button& home = MakeButton(homeArea.transform(), "HomeButton", "⌂", {140, 140}, {-440, 0});
+  engine::Button& home = MakeButton(homeArea.transform(), "HomeButton", "⌂", {140, 140}, {0, 0});
+  home.transform().SetAnchors({1, 0.5f}, {1, 0.5f});
+  home.transform().SetAnchoredPosition({-100, 0});
   auto& controller = home.gameObject().AddComponent<GoHomeBtnCOntroller>();
   home.onClick.Connect([&controller] { controller.GoHome(); }, controller.LifeToken());
 

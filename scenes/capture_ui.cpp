@@ -46,8 +46,10 @@ engine::GameObject& AddScreenshotUi(engine::GameObject& canvas) {
   popup.SetActive(false);
 
   engine::Button& button = MakeButton(area, "ScreenshotButton", "◉", {160, 160}, {0, 0});
+  // On the right edge above the catalogue switch: the bottom row holds the
+  // scenes' own buttons (sale points, reset, the portal's legend buttons).
   button.transform().SetAnchors({1, 0}, {1, 0});
-  button.transform().SetAnchoredPosition({-120, 320});
+  button.transform().SetAnchoredPosition({-120, 960});
   auto& shot = button.gameObject().AddComponent<TakeScreenshot>();
   shot.BlitCamera = cam;
   shot.Popup = hider;

@@ -152,15 +152,21 @@ void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
   tip.SetActive(false);
 
   auto& reseter = hud.AddComponent<ARReseter>();
-  engine::Button& reset = MakeButton(hud.transform(), "ResetTrackingButton", "↻", {140, 140}, {440, -860});
+  // The bottom row, held to the bottom edge whatever the screen's shape.
+  // The icon is the button's image, so the button is wholly hidden while its
+  // image is disabled (a label would be left floating there, taking no taps).
+  engine::Button& reset = MakeButton(hud.transform(), "ResetTrackingButton", "", {140, 140}, {-100, 340});
+  reset.transform().SetAnchors({1, 0}, {1, 0});
+  auto* resetImage = reset.gameObject().GetComponent<engine::Image>();
+  resetImage->color = engine::Color{1, 1, 1, 1};
+  resetImage->sprite = engine::Sprite{"reset", 96, 96, std::string("ui/reset.png")};
   auto& resetBtn = reset.gameObject().AddComponent<ResetTrackingBtnController>();
   resetBtn.buttonImg = reset.gameObject().GetComponent<engine::Image>();
   resetBtn.DisableButton();
   reset.onClick.Connect([&reseter] { reseter.ResetTracking(); }, reseter.LifeToken());
 
   // The sale-point switch keeps the choice of earlier scenes.
-  engine::GameObject& sp =
-      MakePanel(hud.transform(), "SalePointToggle", {0.5f, 0.5f}, {0.5f, 0.5f}, {140, 140}, {-440, -860});
+  engine::GameObject& sp = MakePanel(hud.transform(), "SalePointToggle", {0, 0}, {0, 0}, {140, 140}, {100, 340});
   sp.AddComponent<engine::Image>().color = kPanelBack;
   MakeText(sp.transform(), "Text", "i", {140, 140}, {0, 0}, 60);
   auto& toggle = sp.AddComponent<engine::Toggle>();

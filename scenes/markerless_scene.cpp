@@ -162,7 +162,8 @@ void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
   faraway.btnParent = farTip;
 
   // The reset button: shown while the TV is placed; parks it again.
-  engine::Button& reset = MakeButton(ui, "ResetButton", "", {140, 140}, {440, -860});
+  engine::Button& reset = MakeButton(ui, "ResetButton", "", {140, 140}, {-100, 340});
+  reset.transform().SetAnchors({1, 0}, {1, 0});
   auto* resetImage = reset.gameObject().GetComponent<engine::Image>();
   resetImage->color = engine::Color{1, 1, 1, 1};
   resetImage->sprite = engine::Sprite{"reset", 96, 96, std::string("ui/reset.png")};
