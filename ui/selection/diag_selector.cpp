@@ -2,6 +2,7 @@
 
 #include "core/game_state_manager.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/ui/layout.hpp"
 #include "ui/selection/diag_toggle_vm.hpp"
 #include "ui/transform_extentions.hpp"
 
@@ -46,6 +47,10 @@ void DiagSelector::UpdateDiags(const TVDescription* /*tVDescription*/) {
     toggles.emplace_back(t);
   }
   if (engine::Toggle* first = toggles.front().Get()) first->SetIsOn(true);
+  // The row lays its children out after the frame's updates, and only once
+  // it has started: the row revealed by this very choice has not, so the
+  // toggles would be drawn on top of each other for a frame.
+  if (auto* row = GetComponent<engine::HorizontalLayoutGroup>()) row->SetLayout();
 }
 
 void DiagSelector::ClearView() {

@@ -74,6 +74,21 @@ TEST_F(ModelPanelTest, ALineBuildsOneTogglePerModelInOrderAndSelectsTheFirst) {
   EXPECT_EQ(Selected(), 55);
 }
 
+// The row is laid out in the frame that builds it: a tap arrives before the
+// frame's updates, and the toggles must not all be drawn at one spot then.
+TEST_F(ModelPanelTest, TheDiagonalsAreInARowInTheFrameTheTapBuildsThem) {
+  Build();
+  Connection tap = engine.PreUpdate.Connect([this] { Tap("Vista V60"); });
+  engine.Step();
+  tap.Disconnect();
+  float left = -1e9f;
+  for (const char* d : {"43\"", "50\"", "55\""}) {
+    const Rect r = Obj(d).transform().ScreenRect();
+    EXPECT_GE(r.x, left) << d;
+    left = r.x + r.width;
+  }
+}
+
 TEST_F(ModelPanelTest, ChoosingTheSameLineAgainRebuildsButAnnouncesNoNewModel) {
   Build();
   TVGrid& grid = *screen->GetComponent<TVGrid>();
