@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "app/runner.hpp"
 #include "app/scenario.hpp"
 #include "platform/engine/input.hpp"
@@ -137,18 +141,69 @@ std::string CheckTappable(Runner& r, const json& names) {
   return problems;
 }
 
-void ValidateTappable(const json& v) {
-  if (!v.is_array() || v.empty()) throw std::invalid_argument("\"tappable\" must be a non-empty array of object names");
+// WCAG's relative luminance of an sRGB colour, and the contrast of two.
+float Luminance(const engine::Color& c) {
+  auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+  return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+float Contrast(const engine::Color& a, const engine::Color& b) {
+  const float la = Luminance(a);
+  const float lb = Luminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+// Every active label under the named objects stands out from the panel it is
+// drawn on (the nearest enclosing image that is mostly opaque): a contrast
+// of at least 3, the least for large text. Labels straight over the camera's
+// view have no panel to judge against and are left out.
+std::string CheckReadable(Runner& r, const json& names) {
+  constexpr float kMinContrast = 3.0f;
+  std::string problems;
+  auto add = [&](const std::string& p) { problems += (problems.empty() ? "" : "\n  ") + p; };
+  for (const auto& n : names) {
+    const std::string name = n.get<std::string>();
+    engine::GameObject* root = r.FindActive(name);
+    if (!root) {
+      add(fmt::format("readable: no active object \"{}\"", name));
+      continue;
+    }
+    std::vector<engine::Text*> texts;
+    for (engine::Text* t : root->GetComponentsInChildren<engine::Text>())
+      if (t->IsActiveAndEnabled() && !t->text.empty()) texts.push_back(t);
+    for (engine::Text* t : texts) {
+      const engine::Image* back = nullptr;
+      for (engine::Transform* p = &t->transform(); p && !back; p = p->Parent())
+        for (engine::Image* img : p->gameObject().GetComponents<engine::Image>())
+          if (img->IsActiveAndEnabled() && img->color.a >= 0.5f) back = img;
+      if (!back) continue;
+      const engine::Color bg = back->color;
+      const float a = t->color.a;
+      const engine::Color ink{a * t->color.r + (1 - a) * bg.r, a * t->color.g + (1 - a) * bg.g,
+                              a * t->color.b + (1 - a) * bg.b, 1};
+      const float c = Contrast(ink, bg);
+      if (c < kMinContrast)
+        add(fmt::format("readable: \"{}\" on \"{}\" has a contrast of {:.2f} (at least {})", t->gameObject().Name(),
+                        back->gameObject().Name(), c, kMinContrast));
+    }
+  }
+  return problems;
+}
+
+void ValidateNames(const json& v, const char* key) {
+  const std::string what = fmt::format("\"{}\" must be a non-empty array of object names", key);
+  if (!v.is_array() || v.empty()) throw std::invalid_argument(what);
   for (const auto& e : v)
     if (!e.is_string() || e.get_ref<const std::string&>().empty() || e.get_ref<const std::string&>().size() > 200)
-      throw std::invalid_argument("\"tappable\" must be a non-empty array of object names");
+      throw std::invalid_argument(what);
 }
 
 }  // namespace
 
 void RegisterUiSteps() {
-  StepKinds::Instance().AddExpectation("tappable", ValidateTappable);
+  StepKinds::Instance().AddExpectation("tappable", [](const json& v) { ValidateNames(v, "tappable"); });
   Runner::AddExpectationChecker("tappable", CheckTappable);
+  StepKinds::Instance().AddExpectation("readable", [](const json& v) { ValidateNames(v, "readable"); });
+  Runner::AddExpectationChecker("readable", CheckReadable);
   Runner::AddStepRunner("click", Click);
   Runner::AddStepRunner("toggle", SetToggle);
   Runner::AddStepRunner("type", Type);

@@ -14,6 +14,7 @@ void BuildIncompatibleScene(engine::Scene& s, const SceneData& /*d*/) {
   engine::GameObject& panel = MakePanel(area, "IncompatiblePanel", {0, 0}, {1, 1}, {0, 0});
   panel.AddComponent<engine::Image>().color = engine::Color{0.96f, 0.97f, 1.0f, 1};
   engine::Text& text = MakeText(panel.transform(), "NoticeText", "", {960, 600}, {0, 300}, 42);
+  text.color = kInkOnLight;
   auto& notice = panel.AddComponent<PlatformNotification>();
   notice._androidText =
       "Для режимов «В комнате» и «Портал» нужны Сервисы Google Play для AR.\n"

@@ -28,6 +28,10 @@ engine::GameObject& MakeCanvas(engine::Scene& scene, const std::string& name, in
 void MakeCanvasOf(engine::GameObject& canvas, int sortingOrder);
 engine::Transform& SafeAreaOf(engine::GameObject& canvas);
 
+// Text on the light screens (start menu, notices): labels are white by
+// default, for the dark panels over the camera's view.
+inline constexpr engine::Color kInkOnLight{0.12f, 0.16f, 0.28f, 1};
+
 // A panel rectangle anchored in its parent: min/max anchors, size and
 // anchored position.
 engine::GameObject& MakePanel(engine::Transform& parent, const std::string& name, engine::Vec2 anchorMin,
