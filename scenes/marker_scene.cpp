@@ -57,9 +57,11 @@ constexpr engine::Color kPanelBack{0.05f, 0.07f, 0.12f, 0.8f};
 // Leader lines a finger thick would hide the TV: thin bars.
 constexpr float kLeaderThickness = 0.006f;
 
+// The guidance panels hang from the top edge below the model panel (which
+// ends 370 units down), whatever the screen's height.
 ScreenHider& MakeFadingPanel(engine::Transform& parent, const std::string& name, const std::string& text,
                              engine::Vec2 size, engine::Vec2 position, bool shown) {
-  engine::GameObject& p = MakePanel(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, size, position);
+  engine::GameObject& p = MakePanel(parent, name, {0.5f, 1}, {0.5f, 1}, size, position);
   auto& back = p.AddComponent<engine::Image>();
   back.color = kPanelBack;
   back.raycastTarget = false;  // the touch area below stays usable
@@ -139,13 +141,13 @@ void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
   engine::Transform& ui = SafeAreaOf(canvas);
   engine::GameObject& hud = MakePanel(ui, "MarkerHud", {0, 0}, {1, 1}, {0, 0});
   ScreenHider& guide = MakeFadingPanel(hud.transform(), "FindMarkerGuide", "Наведите камеру на напечатанный маркер",
-                                       {900, 160}, {0, 500}, true);
+                                       {900, 160}, {0, -520}, true);
   hud.AddComponent<TrackerFounded>().Hider = guide;
   ScreenHider& legend = MakeFadingPanel(hud.transform(), "ShortLegend",
                                         "Коснитесь экрана, чтобы повесить телевизор на стену или поставить его. "
                                         "Проведите пальцем, чтобы повернуть его",
-                                        {900, 240}, {0, 500}, false);
-  engine::GameObject& tip = MakePanel(hud.transform(), "MarkerLostTip", {0.5f, 1}, {0.5f, 1}, {900, 140}, {0, -260});
+                                        {900, 240}, {0, -520}, false);
+  engine::GameObject& tip = MakePanel(hud.transform(), "MarkerLostTip", {0.5f, 1}, {0.5f, 1}, {900, 140}, {0, -470});
   tip.AddComponent<engine::Image>().color = kPanelBack;
   tip.GetComponent<engine::Image>()->raycastTarget = false;
   MakeText(tip.transform(), "Text", "Маркер потерян. Наведите камеру на маркер снова", {900, 140}, {0, 0}, 34);
