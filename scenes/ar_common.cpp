@@ -38,7 +38,8 @@ engine::GameObject& BuildARCanvas(engine::Scene& s, ARMode mode, const std::stri
   engine::Transform& area = SafeAreaOf(canvas);
 
   // The AR search hint: what to point the camera at.
-  engine::GameObject& search = MakePanel(area, "ARSearch", {0.5f, 0.5f}, {0.5f, 0.5f}, {900, 120}, {0, 200});
+  // Hung from the top edge under the tips' row, clear of the view's middle.
+  engine::GameObject& search = MakePanel(area, "ARSearch", {0.5f, 1}, {0.5f, 1}, {900, 120}, {0, -640});
   MakeText(search.transform(), "Hint", hint, {900, 120}, {0, 0}, 40);
   search.SetActive(false);
   canvas.AddComponent<SearchHintHider>().Hint = search;

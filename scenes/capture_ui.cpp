@@ -45,11 +45,12 @@ engine::GameObject& AddScreenshotUi(engine::GameObject& canvas) {
   MakeText(popup.transform(), "Label", "Снимок сохранён в галерею", {780, 140}, {0, 0}, 40);
   popup.SetActive(false);
 
-  engine::Button& button = MakeButton(area, "ScreenshotButton", "◉", {160, 160}, {0, 0});
-  // On the right edge above the catalogue switch: the bottom row holds the
-  // scenes' own buttons (sale points, reset, the portal's legend buttons).
-  button.transform().SetAnchors({1, 0}, {1, 0});
-  button.transform().SetAnchoredPosition({-120, 960});
+  engine::Button& button = MakeButton(area, "ScreenshotButton", "◉", {140, 140}, {0, 0});
+  // In the top-right corner beside the home button, right of the model
+  // panel's diagonal row (at most four toggles): the middle of the screen is
+  // the view, and the scenes' tips and bottom buttons take its lower part.
+  button.transform().SetAnchors({1, 1}, {1, 1});
+  button.transform().SetAnchoredPosition({-270, -80});
   auto& shot = button.gameObject().AddComponent<TakeScreenshot>();
   shot.BlitCamera = cam;
   shot.Popup = hider;

@@ -38,10 +38,11 @@ namespace {
 // The wireframe's colour while the finger is down: the placement colour.
 constexpr engine::Color kPlacingColor{0.25f, 0.85f, 1.0f, 0.9f};
 
-// A panel that fades in and out over a short time, starting hidden.
+// A panel that fades in and out over a short time, starting hidden; held to
+// the bottom edge, above the far-away tip.
 ScreenHider& MakeFadingPanel(engine::Transform& parent, const std::string& name, const std::string& text,
                              engine::Vec2 size, engine::Vec2 position) {
-  engine::GameObject& p = MakePanel(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, size, position);
+  engine::GameObject& p = MakePanel(parent, name, {0.5f, 0}, {0.5f, 0}, size, position);
   auto& back = p.AddComponent<engine::Image>();
   back.color = engine::Color{0.05f, 0.07f, 0.12f, 0.8f};
   back.raycastTarget = false;  // the touch area below stays usable
@@ -114,12 +115,12 @@ void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
   // ---- guidance ----
   engine::Transform& ui = SafeAreaOf(canvas);
   engine::GameObject& tips = MakePanel(ui, "MarkerlessTips", {0, 0}, {1, 1}, {0, 0});
-  engine::GameObject& topTip = MakePanel(tips.transform(), "TopTip", {0.5f, 1}, {0.5f, 1}, {900, 160}, {0, -560});
+  engine::GameObject& topTip = MakePanel(tips.transform(), "TopTip", {0.5f, 1}, {0.5f, 1}, {900, 160}, {0, -480});
   MakeText(topTip.transform(), "Text", "Зажмите палец на экране, чтобы поставить телевизор", {900, 160}, {0, 0}, 36)
       .color = engine::Color{1, 1, 1, 1};
   topTip.SetActive(false);
 
-  ScreenHider& tutorial = MakeFadingPanel(tips.transform(), "PhoneMovingTutorial", "", {640, 260}, {-60, -420});
+  ScreenHider& tutorial = MakeFadingPanel(tips.transform(), "PhoneMovingTutorial", "", {640, 260}, {-60, 680});
   // Two variants of the tutorial: floors and walls on phones with improved
   // tracking, floors only elsewhere.
   engine::GameObject& full =
@@ -138,7 +139,7 @@ void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
   ScreenHider& legend = MakeFadingPanel(tips.transform(), "ShortLegend",
                                         "Удерживайте палец — телевизор следует за центром экрана. Проведите пальцем, "
                                         "чтобы повернуть его",
-                                        {640, 300}, {-60, -420});
+                                        {640, 300}, {-60, 680});
 
   auto& tipsController = tips.AddComponent<MarkerlessTipsController>();
   tipsController.topTip = topTip;

@@ -110,7 +110,7 @@ void BuildPortalScene(engine::Scene& s, const SceneData& /*d*/) {
 
   // ---- Guidance ----
   engine::Transform& safe = SafeAreaOf(canvas);
-  engine::GameObject& topTip = MakePanel(safe, "TopTip", {0.5f, 1}, {0.5f, 1}, {1000, 150}, {0, -470});
+  engine::GameObject& topTip = MakePanel(safe, "TopTip", {0.5f, 1}, {0.5f, 1}, {1000, 150}, {0, -480});
   topTip.AddComponent<engine::Image>().color = engine::Color{0.05f, 0.07f, 0.12f, 0.7f};
   MakeText(topTip.transform(), "Text", "Наведите центр экрана на пол и нажмите, чтобы открыть портал", {820, 130},
            {-70, 0}, 36);

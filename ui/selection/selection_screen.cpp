@@ -239,8 +239,7 @@ void BuildInto(GameObject& root, const SelectionScreenOptions& o) {
                                                          hiderControl.LifeToken());
 
   // ---- notice until a tile is touched ----
-  GameObject& attention =
-      Rect("TVAttention", root.transform(), {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 200}, {-96, 120});
+  GameObject& attention = Rect("TVAttention", root.transform(), {0, 1}, {1, 1}, {0.5f, 0.5f}, {0, -640}, {-96, 120});
   Label("Text", attention.transform(), "Выберите телевизор в каталоге", 40);
 
   // ---- model panel, at the top ----
