@@ -11,7 +11,7 @@ namespace vision {
 namespace {
 
 constexpr int kW = 480, kH = 360;
-const Intrinsics kLens = Intrinsics::FromHorizontalFov(60, kW, kH);
+const Intrinsics kTrackerLens = Intrinsics::FromHorizontalFov(60, kW, kH);
 
 SquarePose At(double x, double distance) {
   const glm::dmat3 facing(glm::dvec3{1, 0, 0}, glm::dvec3{0, 0, -1}, glm::dvec3{0, 1, 0});
@@ -19,11 +19,11 @@ SquarePose At(double x, double distance) {
 }
 
 TEST(MarkerTracker, FollowsAHeldTagInWindowsAndSearchesAllWhenLost) {
-  MarkerTracker tracker({{5, 0.12}}, kLens);
+  MarkerTracker tracker({{5, 0.12}}, kTrackerLens);
   // Sliding right, 2 cm a frame, then gone.
   for (int f = 0; f < 6; ++f) {
     const SquarePose truth = At(-0.05 + 0.02 * f, 0.9);
-    const GrayImage img = testing::RenderTag(5, 0.12, truth, kLens, kW, kH, 2);
+    const GrayImage img = testing::RenderTag(5, 0.12, truth, kTrackerLens, kW, kH, 2);
     const auto seen = tracker.Track(img.View());
     ASSERT_EQ(seen.size(), 1u) << "frame " << f;
     EXPECT_LT(glm::length(seen[0].pose.position - truth.position), 0.01);
@@ -39,13 +39,13 @@ TEST(MarkerTracker, FollowsAHeldTagInWindowsAndSearchesAllWhenLost) {
 }
 
 TEST(MarkerTracker, IgnoresUnknownIdsAndCallsSmallTagsLimited) {
-  const GrayImage other = testing::RenderTag(9, 0.12, At(0, 1.0), kLens, kW, kH, 2);
-  MarkerTracker tracker({{5, 0.12}}, kLens);
+  const GrayImage other = testing::RenderTag(9, 0.12, At(0, 1.0), kTrackerLens, kW, kH, 2);
+  MarkerTracker tracker({{5, 0.12}}, kTrackerLens);
   EXPECT_TRUE(tracker.Track(other.View()).empty());
 
   // 12 cm at 3 m: about 17 px across.
-  const GrayImage far = testing::RenderTag(5, 0.12, At(0, 3.0), kLens, kW, kH, 3);
-  MarkerTracker fine({{5, 0.12}}, kLens, TrackerOptions{DetectorOptions{1.0f}});
+  const GrayImage far = testing::RenderTag(5, 0.12, At(0, 3.0), kTrackerLens, kW, kH, 3);
+  MarkerTracker fine({{5, 0.12}}, kTrackerLens, TrackerOptions{DetectorOptions{1.0f}});
   const auto seen = fine.Track(far.View());
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_TRUE(seen[0].limited);
