@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -17,6 +15,7 @@
 #include "platform/engine/screen.hpp"
 #include "platform/services/android.hpp"
 #include "platform/services/gallery.hpp"
+#include "platform/services/input_file.hpp"
 
 namespace norvane::app {
 
@@ -89,7 +88,7 @@ std::filesystem::file_time_type& RunStart() {
 
 constexpr long long kMaxFiles = 100000;
 constexpr long long kMaxSide = 1 << 15;
-constexpr std::uintmax_t kMaxPictureBytes = 256u << 20;
+constexpr std::size_t kMaxPictureBytes = std::size_t{256} << 20;
 
 void ValidateGalleryExpectation(const json& v) {
   if (!v.is_object() || !v.contains("files"))
@@ -155,13 +154,14 @@ std::string CheckSavedPictures(const std::filesystem::path& folder, long long fi
       }
       if (name.starts_with(".") || !IsPicture(it->path()) || it->last_write_time(ec) < since) continue;
       saved.push_back(name);
-      const std::uintmax_t bytes = it->file_size(ec);
-      if (ec || bytes > kMaxPictureBytes) {
-        problems.push_back(name + ": cannot be read");
+      std::vector<unsigned char> jpeg;
+      try {
+        const std::string bytes = platform::ReadInputFile(it->path(), kMaxPictureBytes);
+        jpeg.assign(bytes.begin(), bytes.end());
+      } catch (const platform::InputFileError& e) {
+        problems.push_back(e.what());
         continue;
       }
-      std::ifstream in(it->path(), std::ios::binary);
-      std::vector<unsigned char> jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       std::vector<engine::Color32> pixels;
       int w = 0;
       int h = 0;

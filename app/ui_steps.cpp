@@ -123,10 +123,7 @@ std::string CheckTappable(Runner& r, const json& names) {
       add(fmt::format("tappable: \"{}\" has its centre off the screen, at ({:.0f}, {:.0f})", name, c.x, c.y));
       continue;
     }
-    bool interactable = handler != nullptr;
-    for (engine::Selectable* sel : g->GetComponents<engine::Selectable>())
-      interactable = interactable && (!sel->Enabled() || sel->IsInteractable());
-    if (!interactable) {
+    if (!handler || !engine::EventSystem::TakesClicks(*g)) {
       add(fmt::format("tappable: \"{}\" does not take taps", name));
       continue;
     }
@@ -167,10 +164,8 @@ std::string CheckReadable(Runner& r, const json& names) {
       add(fmt::format("readable: no active object \"{}\"", name));
       continue;
     }
-    std::vector<engine::Text*> texts;
-    for (engine::Text* t : root->GetComponentsInChildren<engine::Text>())
-      if (t->IsActiveAndEnabled() && !t->text.empty()) texts.push_back(t);
-    for (engine::Text* t : texts) {
+    for (engine::Text* t : root->GetComponentsInChildren<engine::Text>()) {
+      if (!t->IsActiveAndEnabled() || t->text.empty()) continue;
       const engine::Image* back = nullptr;
       for (engine::Transform* p = &t->transform(); p && !back; p = p->Parent())
         for (engine::Image* img : p->gameObject().GetComponents<engine::Image>())

@@ -28,11 +28,6 @@ void CollectHits(GameObject& go, Vec2 p, std::vector<GameObject*>& out, const Re
   for (Transform* c : go.transform().Children()) CollectHits(c->gameObject(), p, out, below);
 }
 
-int SortingOrder(GameObject* root) {
-  Canvas* c = root->GetComponent<Canvas>();
-  return c ? c->sortingOrder : 0;
-}
-
 }  // namespace
 
 EventSystem::EventSystem(Engine& e) {
@@ -53,16 +48,9 @@ EventSystem* EventSystem::Current() {
 
 std::vector<GameObject*> EventSystem::RaycastAll(Vec2 p) {
   std::vector<GameObject*> hits;
-  if (!Engine::HasCurrent()) return hits;
-  std::vector<GameObject*> roots;
   // Only the screen's canvases take touches: UI placed in the room (labels
   // beside the TV) has world coordinates, not screen pixels.
-  for (Scene* s : Engine::Current().Scenes().LoadedScenes())
-    for (GameObject* r : s->Roots())
-      if (r->transform().IsCanvasRoot() || r->GetComponent<Canvas>()) roots.push_back(r);
-  std::stable_sort(roots.begin(), roots.end(),
-                   [](GameObject* a, GameObject* b) { return SortingOrder(a) < SortingOrder(b); });
-  for (GameObject* r : roots) CollectHits(*r, p, hits, ScrollRect::kNoClip);
+  for (GameObject* r : Canvas::ScreenRoots()) CollectHits(*r, p, hits, ScrollRect::kNoClip);
   std::reverse(hits.begin(), hits.end());
   return hits;
 }
@@ -154,11 +142,15 @@ void EventSystem::Up(const PointerSample& s) {
   drag_.Reset();
 }
 
-bool EventSystem::ClickObject(GameObject& go) {
+bool EventSystem::TakesClicks(const GameObject& go) {
   if (go.IsDestroyed() || !go.ActiveInHierarchy()) return false;
   for (Selectable* s : go.GetComponents<Selectable>())
     if (s->Enabled() && !s->IsInteractable()) return false;
-  if (!CanvasGroup::AllowsInteraction(go) || !CanvasGroup::AllowsRaycasts(go)) return false;
+  return CanvasGroup::AllowsInteraction(go) && CanvasGroup::AllowsRaycasts(go);
+}
+
+bool EventSystem::ClickObject(GameObject& go) {
+  if (!TakesClicks(go)) return false;
   Rect r = go.transform().ScreenRect();
   PointerEventData d;
   d.position = d.pressPosition = Vec2(r.x + r.width * 0.5f, r.y + r.height * 0.5f);

@@ -62,6 +62,10 @@ class EventSystem {
   // interactable, or an enclosing panel group forbids interaction or lets
   // raycasts through. Returns whether a click handler received the click.
   static bool ClickObject(GameObject& go);
+  // What ClickObject asks of `go` before it taps it: active in the
+  // hierarchy, every enabled Selectable on it interactable, and no enclosing
+  // panel group forbidding interaction or letting raycasts through.
+  static bool TakesClicks(const GameObject& go);
 
   // Handler lookup: the first object from `start` upwards with an active,
   // enabled component implementing H.

@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
+
+#include "platform/engine/engine.hpp"
 
 namespace engine {
 
@@ -147,6 +150,24 @@ bool CanvasGroup::AllowsRaycasts(const GameObject& go) {
     return ok;
   });
   return ok;
+}
+
+bool Canvas::IsScreenRoot(const GameObject& go) {
+  return go.transform().IsCanvasRoot() || go.GetComponent<Canvas>();
+}
+
+std::vector<GameObject*> Canvas::ScreenRoots() {
+  std::vector<GameObject*> roots;
+  if (!Engine::HasCurrent()) return roots;
+  for (Scene* s : Engine::Current().Scenes().LoadedScenes())
+    for (GameObject* r : s->Roots())
+      if (IsScreenRoot(*r)) roots.push_back(r);
+  auto order = [](const GameObject* g) {
+    const Canvas* c = g->GetComponent<Canvas>();
+    return c ? c->sortingOrder : 0;
+  };
+  std::stable_sort(roots.begin(), roots.end(), [&](GameObject* a, GameObject* b) { return order(a) < order(b); });
+  return roots;
 }
 
 std::string CanvasGroup::Describe() const {

@@ -118,6 +118,13 @@ class Canvas : public Component {
  public:
   int sortingOrder = 0;
   std::string TypeName() const override { return "Canvas"; }
+
+  // Whether `go` is a root of the screen's UI (a canvas root rectangle, or
+  // an object with a Canvas). UI outside them stands in the world.
+  static bool IsScreenRoot(const GameObject& go);
+  // The screen's root canvases of the current engine's loaded scenes, in
+  // drawing order; touches go to them in the reverse order.
+  static std::vector<GameObject*> ScreenRoots();
 };
 
 }  // namespace engine

@@ -43,11 +43,6 @@ Pictures& PicturesOf() {
   return p;
 }
 
-int SortingOrder(GameObject* root) {
-  Canvas* c = root->GetComponent<Canvas>();
-  return c ? c->sortingOrder : 0;
-}
-
 Color32 Straight(Color c, float alpha) {
   return ToColor32(Color{c.r, c.g, c.b, c.a * alpha});
 }
@@ -202,7 +197,7 @@ class Pass {
 void CollectWorldRoots(GameObject& go, std::vector<GameObject*>& out) {
   if (!go.ActiveSelf() || go.IsDestroyed()) return;
   const Transform& t = go.transform();
-  if (t.IsCanvasRoot() || go.GetComponent<Canvas>()) return;
+  if (Canvas::IsScreenRoot(go)) return;
   if (t.IsRect()) {
     out.push_back(&go);
     return;
@@ -228,12 +223,7 @@ float RasterOf(const Camera& camera, float distance, float metresPerUnit) {
 
 void UIDrawer::DrawCanvases(RenderBackend& backend, RenderTexture& target) {
   if (!Engine::HasCurrent()) return;
-  std::vector<GameObject*> roots;
-  for (Scene* s : Engine::Current().Scenes().LoadedScenes())
-    for (GameObject* r : s->Roots())
-      if (r->transform().IsCanvasRoot() || r->GetComponent<Canvas>()) roots.push_back(r);
-  std::stable_sort(roots.begin(), roots.end(),
-                   [](GameObject* a, GameObject* b) { return SortingOrder(a) < SortingOrder(b); });
+  const std::vector<GameObject*> roots = Canvas::ScreenRoots();
   backend.BeginOverlay(target);
   Pass pass(backend, nullptr);
   for (GameObject* r : roots) pass.Walk(*r, 1.0f, ScrollRect::kNoClip);

@@ -4,6 +4,7 @@
 // Usage: make-thumbnails CATALOGUE.json ASSETS_DIR [SIZE]
 // Each picture is written where the line's "PreviewSprite" names it, under
 // ASSETS_DIR.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
