@@ -39,7 +39,15 @@ void DownloadMarkerBtn::DownloadImage() {
   platform::GalleryToolkit::SaveImage(*markerTexture, fileName, "jpg");
 }
 
-void DownloadMarkerBtn::SetMarkerDownloadedText(const std::string& /*obj*/) {
+void DownloadMarkerBtn::SetMarkerDownloadedText(const std::string& obj) {
+  if (obj == platform::GalleryToolkit::kDenied || obj == platform::GalleryToolkit::kTimeout) {
+    // Not saved: telling the user it was, and disabling the button, would
+    // leave them without the marker and without a way to try again.
+    if (saved_) return;
+    engine::Log::Warning("[DownloadMarkerBtn] The marker image was not saved (" + obj + "); the button stays ready");
+    if (engine::Text* t = text.Get()) t->SetText(failedText);
+    return;
+  }
   if (engine::Text* t = text.Get()) {
     t->SetText(inactiveText);
     t->SetColor(incativeColor);

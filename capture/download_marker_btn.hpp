@@ -2,7 +2,9 @@
 // The button that saves the printable marker image to the gallery as
 // "NorvaneMarker-<yyyy-MM-dd hh_mm_ss>.jpg". It starts hidden (the scene
 // shows it while the user looks for a marker); after any image-saved event
-// it greys out with "Маркер сохранен" and stops responding.
+// that reports a saved file it greys out with "Маркер сохранен" and stops
+// responding. A failed save ("DENIED", "TIMEOUT") says so and leaves the
+// button ready, so that the next tap tries again.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,8 +29,8 @@ class DownloadMarkerBtn : public engine::Component {
 
   // The button's action.
   void DownloadImage();
-  // Handler of the gallery toolkit's image-saved event; the argument is not
-  // used.
+  // Handler of the gallery toolkit's image-saved event: the saved file's
+  // path, or the failure text.
   void SetMarkerDownloadedText(const std::string& obj);
 
   bool IsSaved() const { return saved_; }
@@ -43,6 +45,7 @@ class DownloadMarkerBtn : public engine::Component {
   engine::Ref<engine::Text> text;
   engine::Ref<engine::Button> btn;
   std::string inactiveText = "Маркер сохранен";
+  std::string failedText = "Маркер не сохранен";
   engine::Color incativeColor{0.34f, 0.34f, 0.34f, 1.0f};
   bool saved_ = false;
   engine::Connection imageSaved_;

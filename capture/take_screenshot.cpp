@@ -38,6 +38,7 @@ void TakeScreenshot::MakeAShoot() {
   engine::Log::Info("Screenshot tap is registered!");
   if (IsPopupShown) return;
   IsPopupShown = true;
+  saveFailed_ = false;
   const std::string fileName = FileNameFor(Clock ? Clock() : std::chrono::system_clock::now());
 
   if (engine::Camera* cam = BlitCamera.Get()) {
@@ -63,12 +64,18 @@ void TakeScreenshot::MakeAShoot() {
   }
   engine::Ref<TakeScreenshot> self(this);
   platform::GallerySaver::SaveImageToGallery(*picBuffer, kAlbum, fileName + ".jpeg", [self](const std::string& e) {
-    if (TakeScreenshot* t = self.Get()) t->OnImageSaved(e);
+    TakeScreenshot* t = self.Get();
+    if (!t) return;
+    // A failed save must not be confirmed as saved; the gallery has logged
+    // why.
+    t->saveFailed_ = !e.empty();
+    t->OnImageSaved(e);
   });
 }
 
 void TakeScreenshot::OnImageSaved(const std::string& /*obj*/) {
   if (!screenshotBtnPressed) return;
+  if (engine::Text* label = PopupText.Get()) label->SetText(saveFailed_ ? FailedText : SavedText);
   if (ScreenHider* p = Popup.Get()) p->Show();
   StartCoroutine(Hide());
 }

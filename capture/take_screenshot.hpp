@@ -3,8 +3,9 @@
 // an off-screen target, reads the frame back into a screen-sized RGB
 // picture, saves it to the gallery album "ScreenShot" as
 // "NorvaneAR-<line>-<diagonal>inches-<yyyy-MM-dd hh_mm_ss>.jpeg", and shows
-// a confirming popup for PopupDelay seconds. Taps during a capture cycle
-// (from the tap until PopupDelay + 0.5 s after the save completed) only log.
+// a popup for PopupDelay seconds: that it was saved, or that it could not be
+// (a full or read-only gallery). Taps during a capture cycle (from the tap
+// until PopupDelay + 0.5 s after the save completed) only log.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "platform/engine/routine.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/render/texture.hpp"
+#include "platform/ui/graphic.hpp"
 #include "ui/screen_hider.hpp"
 
 namespace norvane {
@@ -26,13 +28,18 @@ class TakeScreenshot : public engine::Component {
   engine::Ref<engine::Camera> BlitCamera;
   float PopupDelay = 4.0f;
   engine::Ref<ScreenHider> Popup;
+  // The popup's label, and what it says after a save and after a failed one.
+  engine::Ref<engine::Text> PopupText;
+  std::string SavedText = "Снимок сохранён в галерею";
+  std::string FailedText = "Не удалось сохранить снимок";
   // The wall clock of the file names; empty: the system clock.
   std::function<std::chrono::system_clock::time_point()> Clock;
 
   // The screenshot button's action.
   void MakeAShoot();
-  // Completion of the gallery saver and handler of the gallery toolkit's
-  // image-saved event; the argument is not used.
+  // Handler of the gallery toolkit's image-saved event, and what the gallery
+  // saver's completion ends in; the argument is not used. During a capture
+  // cycle it shows the popup with the outcome of this cycle's save.
   void OnImageSaved(const std::string& obj);
 
   // "NorvaneAR-<name>-<diagonal>inches-<timestamp>" for the current choice
@@ -58,6 +65,7 @@ class TakeScreenshot : public engine::Component {
   std::shared_ptr<engine::Texture2D> picBuffer;
   bool screenshotBtnPressed = false;
   bool IsPopupShown = false;
+  bool saveFailed_ = false;
   engine::Connection imageSaved_;
 };
 

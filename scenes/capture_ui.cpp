@@ -42,7 +42,7 @@ engine::GameObject& AddScreenshotUi(engine::GameObject& canvas) {
   hider.Method = HideMethod::Fade;
   hider.Group = &group;
   hider.AnimTime = 0.3f;
-  MakeText(popup.transform(), "Label", "Снимок сохранён в галерею", {780, 140}, {0, 0}, 40);
+  engine::Text& label = MakeText(popup.transform(), "Label", "Снимок сохранён в галерею", {780, 140}, {0, 0}, 40);
   popup.SetActive(false);
 
   engine::Button& button = MakeButton(area, "ScreenshotButton", "◉", {140, 140}, {0, 0});
@@ -54,6 +54,7 @@ engine::GameObject& AddScreenshotUi(engine::GameObject& canvas) {
   auto& shot = button.gameObject().AddComponent<TakeScreenshot>();
   shot.BlitCamera = cam;
   shot.Popup = hider;
+  shot.PopupText = label;
   button.onClick.Connect([&shot] { shot.MakeAShoot(); }, shot.LifeToken());
   return button.gameObject();
 }

@@ -525,7 +525,7 @@ void GalleryToolkit::SaveImage(const engine::Texture& image, const std::string& 
     engine::Log::Warning("[Gallery] Storage permission refused: " + name + " was not saved");
     Trace::Action("gallery-save-refused", name);
     // Still at the end of a save routine, as every outcome is.
-    Service::Get().Submit([] {}, [raise] { raise("DENIED"); });
+    Service::Get().Submit([] {}, [raise] { raise(GalleryToolkit::kDenied); });
     return;
   }
   auto result = std::make_shared<Written>();
@@ -561,7 +561,7 @@ void GalleryToolkit::SaveImage(const engine::Texture& image, const std::string& 
         }
         engine::Log::Warning("[Gallery] " + name + " was not saved: " + result->error);
         Trace::Action("gallery-save-failed", name);
-        raise(result->refused ? "DENIED" : "TIMEOUT");
+        raise(result->refused ? GalleryToolkit::kDenied : GalleryToolkit::kTimeout);
       },
       encoded->readback);
 }

@@ -94,6 +94,9 @@ class GalleryToolkit {
   // "DENIED" (permission refused, or the gallery folder refused the file)
   // or "TIMEOUT" (the file could not be written or added).
   static engine::Event<const std::string&>& ImageSaved();
+  // The failure texts of ImageSaved.
+  static constexpr const char* kDenied = "DENIED";
+  static constexpr const char* kTimeout = "TIMEOUT";
 
   // Encodes `image` as `fileType` ("jpg": JPEG at quality 75; "jpeg": at
   // 100), writes it as fileName + "." + fileType into the application's

@@ -107,6 +107,7 @@ class CaptureTest : public ::testing::Test {
     GameObject& popupGo = GameObject::CreateUI("Popup");
     popup = &popupGo.AddComponent<ScreenHider>();
     popup->AnimTime = 0.2f;
+    popupText = &popupGo.AddComponent<Text>();
     popupGo.SetActive(false);
     GameObject& go = GameObject::Create("Shooter");
     GameObject& camGo = GameObject::Create("CaptureCamera");
@@ -115,6 +116,7 @@ class CaptureTest : public ::testing::Test {
     TakeScreenshot& t = go.AddComponent<TakeScreenshot>();
     t.BlitCamera = camera;
     t.Popup = popup;
+    t.PopupText = popupText;
     t.Clock = Afternoon;
     engine.Step();
     return t;
@@ -133,6 +135,7 @@ class CaptureTest : public ::testing::Test {
   std::shared_ptr<const TVConfigs> catalogue_;
   GameStateManager* gsm_ = nullptr;
   ScreenHider* popup = nullptr;
+  Text* popupText = nullptr;
   Camera* camera = nullptr;
   std::vector<std::string> log;
 
@@ -271,6 +274,7 @@ TEST_F(CaptureTest, CaptureCycleSavesOnceThenShowsThePopupForItsDelay) {
   EXPECT_TRUE(t.IsCapturing());
   RunFor(0.2);
   EXPECT_TRUE(PopupUp());
+  EXPECT_EQ(popupText->GetText(), t.SavedText);
   RunFor(t.PopupDelay - 0.3);
   EXPECT_TRUE(PopupUp());
   RunFor(0.6);
@@ -318,8 +322,10 @@ TEST_P(CaptureFailure, WarnsLeavesNoFileAndReportsTheFailure) {
   auto conn = platform::GalleryToolkit::ImageSaved().Connect([&](const std::string& s) { events.push_back(s); });
   t.MakeAShoot();
   RunFor(0.3);
-  // The completion arrives with its error, and the popup still confirms.
+  // The completion arrives with its error: the popup says the picture was
+  // not saved, and the next save after the failure is confirmed again.
   EXPECT_TRUE(PopupUp());
+  EXPECT_EQ(popupText->GetText(), t.FailedText);
   EXPECT_TRUE(Logged(c.logged)) << c.logged;
   platform::GalleryToolkit::SaveImage(*t.Picture(), "NorvaneMarker-x", "jpg");
   RunFor(0.3);
@@ -327,6 +333,13 @@ TEST_P(CaptureFailure, WarnsLeavesNoFileAndReportsTheFailure) {
   EXPECT_EQ(events, std::vector<std::string>{c.toolkitText});
   EXPECT_TRUE(FilesIn(root_ / "gallery").empty());
   conn.Disconnect();
+  RunFor(t.PopupDelay + 1.0);
+  platform::Gallery::SetReadOnly(false);
+  platform::Gallery::SetFreeSpace(0);
+  t.MakeAShoot();
+  RunFor(0.3);
+  EXPECT_TRUE(PopupUp());
+  EXPECT_EQ(popupText->GetText(), t.SavedText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CaptureFailure,
@@ -360,6 +373,53 @@ TEST_F(CaptureTest, MarkerButtonSavesItsImageAndGreysOutAtTheFirstImageSavedEven
   EXPECT_EQ(FilesIn(root_ / "gallery"), (std::set<std::string>{name + ".jpg", name + "-2.jpg"}));
   EXPECT_TRUE(fs::exists(root_ / "data" / (name + ".jpg")));
   conn.Disconnect();
+}
+
+TEST_F(CaptureTest, MarkerButtonThatFailedToSaveSaysSoAndTriesAgainAtTheNextTap) {
+  GameObject& go = GameObject::CreateUI("DownloadMarkerButton");
+  Button& b = go.AddComponent<Button>();
+  Text& label = go.AddComponent<Text>();
+  label.SetText("Скачать маркер");
+  DownloadMarkerBtn& d = go.AddComponent<DownloadMarkerBtn>();
+  d.markerTexture = std::make_shared<Texture2D>(40, 52);
+  engine.Step();
+  go.SetActive(true);
+  // A read-only gallery, a full disk, a refused permission; then a save.
+  struct Failure {
+    bool readOnly;
+    std::uint64_t freeSpace;
+    bool denied;
+    const char* logged;
+  };
+  for (const Failure& f : {Failure{true, 0, false, "(DENIED)"}, Failure{false, 100, false, "(TIMEOUT)"},
+                           Failure{false, 0, true, "(DENIED)"}}) {
+    platform::Gallery::SetReadOnly(f.readOnly);
+    platform::Gallery::SetFreeSpace(f.freeSpace);
+    if (f.denied) {
+      platform::Permissions::SetGranted({});
+      platform::Permissions::SetDenied({platform::kGalleryPermission});
+    }
+    log.clear();
+    b.Press();
+    RunFor(0.3);
+    platform::Gallery::Flush();
+    EXPECT_EQ(label.GetText(), "Маркер не сохранен") << f.logged;
+    EXPECT_TRUE(b.Interactable()) << f.logged;
+    EXPECT_TRUE(Logged(std::string("The marker image was not saved ") + f.logged)) << f.logged;
+  }
+  EXPECT_TRUE(FilesIn(root_ / "gallery").empty());
+  platform::Gallery::SetFreeSpace(0);
+  platform::Permissions::SetDenied({});
+  platform::Permissions::SetGranted({platform::kGalleryPermission});
+  b.Press();
+  RunFor(0.3);
+  platform::Gallery::Flush();
+  EXPECT_EQ(label.GetText(), "Маркер сохранен");
+  EXPECT_FALSE(b.Interactable());
+  // A failure reported after the save does not undo it.
+  platform::GalleryToolkit::ImageSaved().Raise(platform::GalleryToolkit::kTimeout);
+  EXPECT_EQ(label.GetText(), "Маркер сохранен");
+  EXPECT_EQ(FilesIn(root_ / "gallery").size(), 1u);
 }
 
 TEST_F(CaptureTest, ImageSavedEventOutsideACaptureDoesNothingAndInsideShowsThePopupAgain) {
