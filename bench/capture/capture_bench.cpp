@@ -185,6 +185,10 @@ void BM_Capture_Direct(benchmark::State& state) {
     engine::RenderTexture::SetActive(nullptr);
     const std::vector<unsigned char> jpeg = platform::EncodeJpeg(pic.Pixels32(), kW, kH, 100);
     std::FILE* f = std::fopen(out.c_str(), "wb");
+    if (!f) {
+      state.SkipWithError("cannot write the direct baseline's file");
+      break;
+    }
     std::fwrite(jpeg.data(), 1, jpeg.size(), f);
     std::fclose(f);
     benchmark::DoNotOptimize(jpeg.data());
