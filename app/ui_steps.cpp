@@ -170,7 +170,14 @@ std::string CheckReadable(Runner& r, const json& names) {
       for (engine::Transform* p = &t->transform(); p && !back; p = p->Parent())
         for (engine::Image* img : p->gameObject().GetComponents<engine::Image>())
           if (img->IsActiveAndEnabled() && img->color.a >= 0.5f) back = img;
-      if (!back) continue;
+      if (!back) {
+        // Straight on the camera's image, whose light walls and floors can
+        // be as light as the letters.
+        const engine::Transform* up = t->transform().Parent();
+        add(fmt::format("readable: \"{}{}\" stands on no panel", up ? up->gameObject().Name() + "/" : "",
+                        t->gameObject().Name()));
+        continue;
+      }
       const engine::Color bg = back->color;
       const float a = t->color.a;
       const engine::Color ink{a * t->color.r + (1 - a) * bg.r, a * t->color.g + (1 - a) * bg.g,

@@ -53,7 +53,6 @@ constexpr std::array<MarkerOf, 6> kMarkers = {{{"NorvaneAR", PartnerID::NorvaneA
                                                {"Delvara", PartnerID::Delvara},
                                                {"Estrona", PartnerID::Estrona}}};
 
-constexpr engine::Color kPanelBack{0.05f, 0.07f, 0.12f, 0.8f};
 // Leader lines a finger thick would hide the TV: thin bars.
 constexpr float kLeaderThickness = 0.006f;
 
@@ -63,7 +62,7 @@ ScreenHider& MakeFadingPanel(engine::Transform& parent, const std::string& name,
                              engine::Vec2 size, engine::Vec2 position, bool shown) {
   engine::GameObject& p = MakePanel(parent, name, {0.5f, 1}, {0.5f, 1}, size, position);
   auto& back = p.AddComponent<engine::Image>();
-  back.color = kPanelBack;
+  back.color = kHintCard;
   back.raycastTarget = false;  // the touch area below stays usable
   MakeText(p.transform(), "Text", text, size, {0, 0}, 36).color = engine::Color{1, 1, 1, 1};
   auto& group = p.AddComponent<engine::CanvasGroup>();
@@ -148,7 +147,7 @@ void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
                                         "Проведите пальцем, чтобы повернуть его",
                                         {900, 240}, {0, -520}, false);
   engine::GameObject& tip = MakePanel(hud.transform(), "MarkerLostTip", {0.5f, 1}, {0.5f, 1}, {900, 140}, {0, -470});
-  tip.AddComponent<engine::Image>().color = kPanelBack;
+  tip.AddComponent<engine::Image>().color = kHintCard;
   tip.GetComponent<engine::Image>()->raycastTarget = false;
   MakeText(tip.transform(), "Text", "Маркер потерян. Наведите камеру на маркер снова", {900, 140}, {0, 0}, 34);
   tip.SetActive(false);
@@ -169,7 +168,7 @@ void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
 
   // The sale-point switch keeps the choice of earlier scenes.
   engine::GameObject& sp = MakePanel(hud.transform(), "SalePointToggle", {0, 0}, {0, 0}, {140, 140}, {100, 340});
-  sp.AddComponent<engine::Image>().color = kPanelBack;
+  sp.AddComponent<engine::Image>().color = kHintCard;
   MakeText(sp.transform(), "Text", "i", {140, 140}, {0, 0}, 60);
   auto& toggle = sp.AddComponent<engine::Toggle>();
   auto& button = sp.AddComponent<SalePointButton>();

@@ -44,7 +44,7 @@ ScreenHider& MakeFadingPanel(engine::Transform& parent, const std::string& name,
                              engine::Vec2 size, engine::Vec2 position) {
   engine::GameObject& p = MakePanel(parent, name, {0.5f, 0}, {0.5f, 0}, size, position);
   auto& back = p.AddComponent<engine::Image>();
-  back.color = engine::Color{0.05f, 0.07f, 0.12f, 0.8f};
+  back.color = kHintCard;
   back.raycastTarget = false;  // the touch area below stays usable
   MakeText(p.transform(), "Text", text, size - engine::Vec2(40, 20), {0, 0}, 38).color = engine::Color{1, 1, 1, 1};
   auto& group = p.AddComponent<engine::CanvasGroup>();
@@ -116,6 +116,9 @@ void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
   engine::Transform& ui = SafeAreaOf(canvas);
   engine::GameObject& tips = MakePanel(ui, "MarkerlessTips", {0, 0}, {1, 1}, {0, 0});
   engine::GameObject& topTip = MakePanel(tips.transform(), "TopTip", {0.5f, 1}, {0.5f, 1}, {900, 160}, {0, -480});
+  auto& topBack = topTip.AddComponent<engine::Image>();
+  topBack.color = kHintCard;
+  topBack.raycastTarget = false;  // the press that places the TV goes through
   MakeText(topTip.transform(), "Text", "Зажмите палец на экране, чтобы поставить телевизор", {900, 160}, {0, 0}, 36)
       .color = engine::Color{1, 1, 1, 1};
   topTip.SetActive(false);
@@ -154,7 +157,7 @@ void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
   // The far-away tip: shown while the TV is parked.
   engine::GameObject& farTip = MakePanel(tips.transform(), "FarAwayTip", {0.5f, 0}, {0.5f, 0}, {900, 140}, {0, 420});
   auto& farImage = farTip.AddComponent<engine::Image>();
-  farImage.color = engine::Color{0.05f, 0.07f, 0.12f, 0.8f};
+  farImage.color = kHintCard;
   farImage.raycastTarget = false;
   MakeText(farTip.transform(), "Text", "Телевизор далеко. Наведите центр экрана на пол", {900, 140}, {0, 0}, 34);
   auto& faraway = tips.AddComponent<MarkerlessTopTipFaraway>();

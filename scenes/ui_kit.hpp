@@ -31,6 +31,9 @@ engine::Transform& SafeAreaOf(engine::GameObject& canvas);
 // Text on the light screens (start menu, notices): labels are white by
 // default, for the dark panels over the camera's view.
 inline constexpr engine::Color kInkOnLight{0.12f, 0.16f, 0.28f, 1};
+// The card under tips and hints over the camera's view: its white letters
+// would be lost straight on a light wall or floor.
+inline constexpr engine::Color kHintCard{0.05f, 0.07f, 0.12f, 0.8f};
 
 // A panel rectangle anchored in its parent: min/max anchors, size and
 // anchored position.
