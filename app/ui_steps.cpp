@@ -12,7 +12,9 @@
 #include "platform/engine/screen.hpp"
 #include "platform/ui/event_system.hpp"
 #include "platform/ui/graphic.hpp"
+#include "platform/ui/scroll_rect.hpp"
 #include "platform/ui/selectable.hpp"
+#include "platform/ui/text_layout.hpp"
 
 namespace norvane::app {
 
@@ -149,44 +151,148 @@ float Contrast(const engine::Color& a, const engine::Color& b) {
   return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
 }
 
-// Every active label under the named objects stands out from the panel it is
-// drawn on (the nearest enclosing image that is mostly opaque): a contrast
-// of at least 3, the least for large text. Labels straight over the camera's
-// view have no panel to judge against and are left out.
-std::string CheckReadable(Runner& r, const json& names) {
+// What the screen's canvases draw, in drawing order (root canvases by sorting
+// order, inside one a parent before its children, earlier siblings first),
+// each with the scroll viewports' clip over it.
+struct Drawn {
+  const engine::Graphic* graphic;
+  engine::Rect clip;
+};
+void CollectDrawn(engine::GameObject& go, const engine::Rect& clip, std::vector<Drawn>& out) {
+  if (!go.ActiveSelf() || go.IsDestroyed()) return;
+  for (engine::Graphic* g : go.GetComponents<engine::Graphic>()) out.push_back({g, clip});
+  const engine::Rect below = engine::ScrollRect::ClipBelow(go, clip);
+  for (engine::Transform* c : go.transform().Children()) CollectDrawn(c->gameObject(), below, out);
+}
+
+engine::Rect Intersect(const engine::Rect& a, const engine::Rect& b) {
+  const float x0 = std::max(a.x, b.x);
+  const float y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.x + a.width, b.x + b.width);
+  const float y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+// Where a label's letters are drawn on screen: laid out as the drawer lays it
+// out, within its viewport's clip. Empty when nothing of it shows.
+engine::Rect InkRect(const engine::Text& t, const engine::Rect& clip) {
+  const engine::Rect r = t.transform().ScreenRect();
+  const engine::Vec2 units = t.transform().RectSize();
+  const float scale = units.x > 0 ? r.width / units.x : (units.y > 0 ? r.height / units.y : 1.0f);
+  engine::TextLayout::Options o;
+  o.pixelSize = static_cast<float>(t.fontSize) * scale;
+  o.alignment = t.alignment;
+  o.wrap = t.wrap;
+  o.richText = t.richText;
+  o.lineSpacing = t.lineSpacing;
+  const engine::TextLayout layout = engine::TextLayout::Make(engine::Font::Default(), t.text, r, o);
+  if (layout.Quads().empty()) return {};
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (const engine::TextLayout::Quad& q : layout.Quads()) {
+    x0 = std::min(x0, q.rect.x);
+    y0 = std::min(y0, q.rect.y);
+    x1 = std::max(x1, q.rect.x + q.rect.width);
+    y1 = std::max(y1, q.rect.y + q.rect.height);
+  }
+  return Intersect({x0, y0, x1 - x0, y1 - y0}, clip);
+}
+
+float ShownAlpha(const engine::Graphic& g) {
+  return g.IsActiveAndEnabled() ? g.color.a * engine::CanvasGroup::EffectiveAlpha(g.gameObject()) : 0.0f;
+}
+
+// What is drawn over the letters of the label at `at` in `drawn`: the first
+// mostly opaque image or visible label after it that overlaps them by more
+// than a sliver. A label that an opaque panel hides whole (a control under
+// the open catalogue) is hidden, not garbled, and is not reported.
+const engine::Graphic* CoveredBy(const std::vector<Drawn>& drawn, std::size_t at) {
+  const auto& label = static_cast<const engine::Text&>(*drawn[at].graphic);
+  const engine::Rect ink = InkRect(label, drawn[at].clip);
+  if (ink.width <= 0 || ink.height <= 0) return nullptr;
+  constexpr float kSliver = 2.0f;  // pixels: anti-aliased edges may touch
+  for (std::size_t j = at + 1; j < drawn.size(); ++j) {
+    const engine::Graphic& g = *drawn[j].graphic;
+    if (ShownAlpha(g) < 0.5f) continue;
+    engine::Rect over{};
+    if (const auto* t = dynamic_cast<const engine::Text*>(&g)) {
+      if (t->text.empty()) continue;
+      over = Intersect(ink, InkRect(*t, drawn[j].clip));
+    } else if (dynamic_cast<const engine::Image*>(&g)) {
+      over = Intersect(ink, Intersect(g.transform().ScreenRect(), drawn[j].clip));
+    } else {
+      continue;
+    }
+    if (over.width <= kSliver || over.height <= kSliver) continue;
+    const bool hidesWhole = over == ink && ShownAlpha(g) >= 0.85f && dynamic_cast<const engine::Image*>(&g);
+    return hidesWhole ? nullptr : &g;
+  }
+  return nullptr;
+}
+
+std::string PathName(const engine::GameObject& go) {
+  const engine::Transform* up = go.transform().Parent();
+  return up ? up->gameObject().Name() + "/" + go.Name() : go.Name();
+}
+
+}  // namespace
+
+// A label can be read when it stands on a panel (the nearest enclosing image
+// that is mostly opaque), its letters within the panel's edges, with a
+// contrast of at least 3 to it (the least for large text), and nothing drawn
+// after it (a panel, a button, another label) lies over its letters.
+std::string ReadabilityProblems(engine::GameObject& root) {
   constexpr float kMinContrast = 3.0f;
   std::string problems;
   auto add = [&](const std::string& p) { problems += (problems.empty() ? "" : "\n  ") + p; };
+  std::vector<Drawn> drawn;
+  for (engine::GameObject* c : engine::Canvas::ScreenRoots()) CollectDrawn(*c, engine::ScrollRect::kNoClip, drawn);
+  for (engine::Text* t : root.GetComponentsInChildren<engine::Text>()) {
+    if (!t->IsActiveAndEnabled() || t->text.empty()) continue;
+    const engine::Image* back = nullptr;
+    for (engine::Transform* p = &t->transform(); p && !back; p = p->Parent())
+      for (engine::Image* img : p->gameObject().GetComponents<engine::Image>())
+        if (img->IsActiveAndEnabled() && img->color.a >= 0.5f) back = img;
+    if (!back) {
+      // Straight on the camera's image, whose light walls and floors can be
+      // as light as the letters.
+      add(fmt::format("readable: \"{}\" stands on no panel", PathName(t->gameObject())));
+      continue;
+    }
+    const auto at = std::find_if(drawn.begin(), drawn.end(), [t](const Drawn& d) { return d.graphic == t; });
+    if (at != drawn.end() && ShownAlpha(*t) >= 0.5f) {
+      if (const engine::Graphic* over = CoveredBy(drawn, static_cast<std::size_t>(at - drawn.begin())))
+        add(fmt::format("readable: \"{}\" is covered by \"{}\"", PathName(t->gameObject()),
+                        PathName(over->gameObject())));
+      // Letters that spill past the panel's edge stand on the camera's image.
+      const engine::Rect ink = InkRect(*t, at->clip);
+      const engine::Rect onPanel = Intersect(ink, back->transform().ScreenRect());
+      constexpr float kSlack = 2.0f;
+      if (ink.width > 0 && (onPanel.width < ink.width - kSlack || onPanel.height < ink.height - kSlack))
+        add(fmt::format("readable: the letters of \"{}\" run past the edge of \"{}\"", PathName(t->gameObject()),
+                        back->gameObject().Name()));
+    }
+    const engine::Color bg = back->color;
+    const float a = t->color.a;
+    const engine::Color ink{a * t->color.r + (1 - a) * bg.r, a * t->color.g + (1 - a) * bg.g,
+                            a * t->color.b + (1 - a) * bg.b, 1};
+    const float c = Contrast(ink, bg);
+    if (c < kMinContrast)
+      add(fmt::format("readable: \"{}\" on \"{}\" has a contrast of {:.2f} (at least {})", t->gameObject().Name(),
+                      back->gameObject().Name(), c, kMinContrast));
+  }
+  return problems;
+}
+
+namespace {
+
+std::string CheckReadable(Runner& r, const json& names) {
+  std::string problems;
   for (const auto& n : names) {
     const std::string name = n.get<std::string>();
     engine::GameObject* root = r.FindActive(name);
-    if (!root) {
-      add(fmt::format("readable: no active object \"{}\"", name));
-      continue;
-    }
-    for (engine::Text* t : root->GetComponentsInChildren<engine::Text>()) {
-      if (!t->IsActiveAndEnabled() || t->text.empty()) continue;
-      const engine::Image* back = nullptr;
-      for (engine::Transform* p = &t->transform(); p && !back; p = p->Parent())
-        for (engine::Image* img : p->gameObject().GetComponents<engine::Image>())
-          if (img->IsActiveAndEnabled() && img->color.a >= 0.5f) back = img;
-      if (!back) {
-        // Straight on the camera's image, whose light walls and floors can
-        // be as light as the letters.
-        const engine::Transform* up = t->transform().Parent();
-        add(fmt::format("readable: \"{}{}\" stands on no panel", up ? up->gameObject().Name() + "/" : "",
-                        t->gameObject().Name()));
-        continue;
-      }
-      const engine::Color bg = back->color;
-      const float a = t->color.a;
-      const engine::Color ink{a * t->color.r + (1 - a) * bg.r, a * t->color.g + (1 - a) * bg.g,
-                              a * t->color.b + (1 - a) * bg.b, 1};
-      const float c = Contrast(ink, bg);
-      if (c < kMinContrast)
-        add(fmt::format("readable: \"{}\" on \"{}\" has a contrast of {:.2f} (at least {})", t->gameObject().Name(),
-                        back->gameObject().Name(), c, kMinContrast));
-    }
+    const std::string found =
+        root ? ReadabilityProblems(*root) : fmt::format("readable: no active object \"{}\"", name);
+    if (!found.empty()) problems += (problems.empty() ? "" : "\n  ") + found;
   }
   return problems;
 }

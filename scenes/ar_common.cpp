@@ -38,12 +38,14 @@ engine::GameObject& BuildARCanvas(engine::Scene& s, ARMode mode, const std::stri
   engine::Transform& area = SafeAreaOf(canvas);
 
   // The AR search hint: what to point the camera at.
-  // Hung from the top edge under the tips' row, clear of the view's middle.
-  engine::GameObject& search = MakePanel(area, "ARSearch", {0.5f, 1}, {0.5f, 1}, {900, 100}, {0, -660});
+  // Hung from the top edge under the tips' row, clear of the view's middle
+  // and of the catalogue switch's column.
+  engine::GameObject& search =
+      MakePanel(area, "ARSearch", {0.5f, 1}, {0.5f, 1}, {kHintColumnWidth, 120}, {kHintColumnOffset, -660});
   auto& back = search.AddComponent<engine::Image>();
   back.color = kHintCard;
   back.raycastTarget = false;
-  MakeText(search.transform(), "Hint", hint, {900, 100}, {0, 0}, 40);
+  MakeText(search.transform(), "Hint", hint, {kHintColumnWidth - 20, 120}, {0, 0}, 36);
   search.SetActive(false);
   canvas.AddComponent<SearchHintHider>().Hint = search;
 

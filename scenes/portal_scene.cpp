@@ -35,7 +35,7 @@ constexpr float kPanelAnimTime = 0.3f;
 // A panel that fades in and out, hidden at first.
 ScreenHider& FadingPanel(engine::Transform& parent, const char* name, engine::Vec2 size, engine::Vec2 position,
                          const char* text) {
-  engine::GameObject& g = MakePanel(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, size, position);
+  engine::GameObject& g = MakePanel(parent, name, {0.5f, 0}, {0.5f, 0}, size, position);
   g.AddComponent<engine::Image>().color = engine::Color{0.05f, 0.07f, 0.12f, 0.85f};
   auto& group = g.AddComponent<engine::CanvasGroup>();
   group.SetAlpha(0);
@@ -43,7 +43,7 @@ ScreenHider& FadingPanel(engine::Transform& parent, const char* name, engine::Ve
   hider.Method = HideMethod::Fade;
   hider.Group = &group;
   hider.AnimTime = kPanelAnimTime;
-  MakeText(g.transform(), "Text", text, size - engine::Vec2(60, 40), {0, 0}, 42);
+  MakeText(g.transform(), "Text", text, size - engine::Vec2(60, 40), {0, 0}, 38);
   g.SetActive(false);
   return hider;
 }
@@ -117,10 +117,13 @@ void BuildPortalScene(engine::Scene& s, const SceneData& /*d*/) {
   engine::Button& legendButton = MakeButton(topTip.transform(), "ShowLegendButton", "?", {110, 110}, {430, 0});
   topTip.SetActive(false);
 
-  ScreenHider& phone = FadingPanel(safe, "PhoneMovingTutorial", {900, 420}, {0, 0},
+  // Off the screen's centre, which the user aims at the floor, held to the
+  // bottom edge above the bottom row and in the hints' column, clear of the
+  // catalogue switch at the right.
+  ScreenHider& phone = FadingPanel(safe, "PhoneMovingTutorial", {kHintColumnWidth, 220}, {kHintColumnOffset, 650},
                                    "Медленно поводите телефоном из стороны в сторону, чтобы найти пол");
   phone.gameObject().AddComponent<PortalMarkerlessShowMovingPhone>();
-  ScreenHider& legend = FadingPanel(safe, "ShortLegend", {940, 520}, {0, 0},
+  ScreenHider& legend = FadingPanel(safe, "ShortLegend", {kHintColumnWidth, 330}, {kHintColumnOffset, 645},
                                     "Нажмите на экран — портал встанет там, куда смотрит центр камеры.\n"
                                     "Нажмите на телевизор — он повиснет на стене или встанет на тумбу.");
 

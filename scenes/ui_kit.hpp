@@ -34,6 +34,11 @@ inline constexpr engine::Color kInkOnLight{0.12f, 0.16f, 0.28f, 1};
 // The card under tips and hints over the camera's view: its white letters
 // would be lost straight on a light wall or floor.
 inline constexpr engine::Color kHintCard{0.05f, 0.07f, 0.12f, 0.8f};
+// The column that hints below the top rows keep to: on a tablet the screen is
+// short enough for the catalogue switch (held above the open catalogue, at
+// the right) to come up to the hints' row, so they leave its column free.
+inline constexpr float kHintColumnWidth = 720;
+inline constexpr float kHintColumnOffset = -80;
 
 // A panel rectangle anchored in its parent: min/max anchors, size and
 // anchored position.

@@ -239,9 +239,11 @@ void BuildInto(GameObject& root, const SelectionScreenOptions& o) {
                                                          hiderControl.LifeToken());
 
   // ---- notice until a tile is touched ----
-  // On the search hint's row, on a card like it: the camera's image behind
-  // may be as light as the letters.
-  GameObject& attention = Rect("TVAttention", root.transform(), {0, 1}, {1, 1}, {0.5f, 0.5f}, {0, -660}, {-96, 100});
+  // On the search hint's row and in its column, on a card like it: the
+  // camera's image behind may be as light as the letters, and on a tablet the
+  // catalogue switch at the right comes up to this row.
+  GameObject& attention =
+      Rect("TVAttention", root.transform(), {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {-80, -660}, {720, 100});
   Background(attention, Color{0.05f, 0.07f, 0.12f, 0.8f}).raycastTarget = false;
   Label("Text", attention.transform(), "Выберите телевизор в каталоге", 40);
 
