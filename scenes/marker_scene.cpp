@@ -58,23 +58,6 @@ constexpr float kLeaderThickness = 0.006f;
 
 // The guidance panels hang from the top edge below the model panel (which
 // ends 370 units down), whatever the screen's height.
-ScreenHider& MakeFadingPanel(engine::Transform& parent, const std::string& name, const std::string& text,
-                             engine::Vec2 size, engine::Vec2 position, bool shown) {
-  engine::GameObject& p = MakePanel(parent, name, {0.5f, 1}, {0.5f, 1}, size, position);
-  auto& back = p.AddComponent<engine::Image>();
-  back.color = kHintCard;
-  back.raycastTarget = false;  // the touch area below stays usable
-  MakeText(p.transform(), "Text", text, size, {0, 0}, 36).color = engine::Color{1, 1, 1, 1};
-  auto& group = p.AddComponent<engine::CanvasGroup>();
-  group.SetAlpha(shown ? 1.0f : 0.0f);
-  auto& h = p.AddComponent<ScreenHider>();
-  h.Method = HideMethod::Fade;
-  h.Group = &group;
-  h.AnimTime = 0.3f;
-  p.SetActive(shown);
-  return h;
-}
-
 // Sale-point labels stand in the room: a UI unit is a millimetre, so text
 // of size 28 has letters about 2 cm tall, read from a metre or two as an AR
 // label is.
@@ -139,13 +122,14 @@ void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
   // ---- over the camera ----
   engine::Transform& ui = SafeAreaOf(canvas);
   engine::GameObject& hud = MakePanel(ui, "MarkerHud", {0, 0}, {1, 1}, {0, 0});
-  ScreenHider& guide = MakeFadingPanel(hud.transform(), "FindMarkerGuide", "Наведите камеру на напечатанный маркер",
-                                       {900, 160}, {0, -520}, true);
+  ScreenHider& guide =
+      MakeFadingPanel(hud.transform(), "FindMarkerGuide", "Наведите камеру на напечатанный маркер", {900, 160},
+                      {0, -520}, {.fromTop = true, .fontSize = 36, .margins = {0, 0}, .shown = true});
   hud.AddComponent<TrackerFounded>().Hider = guide;
   ScreenHider& legend = MakeFadingPanel(hud.transform(), "ShortLegend",
                                         "Коснитесь экрана, чтобы повесить телевизор на стену или поставить его. "
                                         "Проведите пальцем, чтобы повернуть его",
-                                        {900, 240}, {0, -520}, false);
+                                        {900, 240}, {0, -520}, {.fromTop = true, .fontSize = 36, .margins = {0, 0}});
   engine::GameObject& tip = MakePanel(hud.transform(), "MarkerLostTip", {0.5f, 1}, {0.5f, 1}, {900, 140}, {0, -470});
   tip.AddComponent<engine::Image>().color = kHintCard;
   tip.GetComponent<engine::Image>()->raycastTarget = false;

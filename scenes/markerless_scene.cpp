@@ -40,23 +40,6 @@ constexpr engine::Color kPlacingColor{0.25f, 0.85f, 1.0f, 0.9f};
 
 // A panel that fades in and out over a short time, starting hidden; held to
 // the bottom edge, above the far-away tip.
-ScreenHider& MakeFadingPanel(engine::Transform& parent, const std::string& name, const std::string& text,
-                             engine::Vec2 size, engine::Vec2 position) {
-  engine::GameObject& p = MakePanel(parent, name, {0.5f, 0}, {0.5f, 0}, size, position);
-  auto& back = p.AddComponent<engine::Image>();
-  back.color = kHintCard;
-  back.raycastTarget = false;  // the touch area below stays usable
-  MakeText(p.transform(), "Text", text, size - engine::Vec2(40, 20), {0, 0}, 38).color = engine::Color{1, 1, 1, 1};
-  auto& group = p.AddComponent<engine::CanvasGroup>();
-  group.SetAlpha(0);
-  auto& h = p.AddComponent<ScreenHider>();
-  h.Method = HideMethod::Fade;
-  h.Group = &group;
-  h.AnimTime = 0.3f;
-  p.SetActive(false);
-  return h;
-}
-
 bool ImprovedTracking() {
   ApplicationSceneManager* m = ApplicationSceneManager::Inst();
   return m && m->IsImprovedTrackingAvaliable();

@@ -30,24 +30,6 @@
 namespace norvane::scenes {
 namespace {
 
-constexpr float kPanelAnimTime = 0.3f;
-
-// A panel that fades in and out, hidden at first.
-ScreenHider& FadingPanel(engine::Transform& parent, const char* name, engine::Vec2 size, engine::Vec2 position,
-                         const char* text) {
-  engine::GameObject& g = MakePanel(parent, name, {0.5f, 0}, {0.5f, 0}, size, position);
-  g.AddComponent<engine::Image>().color = engine::Color{0.05f, 0.07f, 0.12f, 0.85f};
-  auto& group = g.AddComponent<engine::CanvasGroup>();
-  group.SetAlpha(0);
-  auto& hider = g.AddComponent<ScreenHider>();
-  hider.Method = HideMethod::Fade;
-  hider.Group = &group;
-  hider.AnimTime = kPanelAnimTime;
-  MakeText(g.transform(), "Text", text, size - engine::Vec2(60, 40), {0, 0}, 38);
-  g.SetActive(false);
-  return hider;
-}
-
 // A full-screen touch area: a transparent image that takes the press.
 engine::GameObject& TouchLayer(engine::Transform& parent, const char* name) {
   engine::GameObject& g = MakePanel(parent, name, {0, 0}, {1, 1}, {0, 0});
@@ -120,12 +102,16 @@ void BuildPortalScene(engine::Scene& s, const SceneData& /*d*/) {
   // Off the screen's centre, which the user aims at the floor, held to the
   // bottom edge above the bottom row and in the hints' column, clear of the
   // catalogue switch at the right.
-  ScreenHider& phone = FadingPanel(safe, "PhoneMovingTutorial", {kHintColumnWidth, 220}, {kHintColumnOffset, 650},
-                                   "Медленно поводите телефоном из стороны в сторону, чтобы найти пол");
+  // Taps on them do not reach the floor: the portal is placed once they end.
+  const FadingPanelStyle tipStyle{.margins = {60, 40}, .passesTaps = false};
+  ScreenHider& phone =
+      MakeFadingPanel(safe, "PhoneMovingTutorial", "Медленно поводите телефоном из стороны в сторону, чтобы найти пол",
+                      {kHintColumnWidth, 220}, {kHintColumnOffset, 650}, tipStyle);
   phone.gameObject().AddComponent<PortalMarkerlessShowMovingPhone>();
-  ScreenHider& legend = FadingPanel(safe, "ShortLegend", {kHintColumnWidth, 330}, {kHintColumnOffset, 645},
-                                    "Нажмите на экран — портал встанет там, куда смотрит центр камеры.\n"
-                                    "Нажмите на телевизор — он повиснет на стене или встанет на тумбу.");
+  ScreenHider& legend = MakeFadingPanel(safe, "ShortLegend",
+                                        "Нажмите на экран — портал встанет там, куда смотрит центр камеры.\n"
+                                        "Нажмите на телевизор — он повиснет на стене или встанет на тумбу.",
+                                        {kHintColumnWidth, 330}, {kHintColumnOffset, 645}, tipStyle);
 
   engine::GameObject& stash = MakePanel(safe, "BottomStash", {0.5f, 0}, {0.5f, 0}, {1040, 200}, {0, 360});
   engine::Button& place = MakeButton(stash.transform(), "PlacePortalButton", "Портал сюда", {480, 150}, {-260, 0});

@@ -58,4 +58,22 @@ engine::Button& MakeButton(engine::Transform& parent, const std::string& name, c
   return b;
 }
 
+ScreenHider& MakeFadingPanel(engine::Transform& parent, const std::string& name, const std::string& text,
+                             engine::Vec2 size, engine::Vec2 position, const FadingPanelStyle& style) {
+  const engine::Vec2 anchor{0.5f, style.fromTop ? 1.0f : 0.0f};
+  engine::GameObject& p = MakePanel(parent, name, anchor, anchor, size, position);
+  auto& back = p.AddComponent<engine::Image>();
+  back.color = kHintCard;
+  back.raycastTarget = !style.passesTaps;
+  MakeText(p.transform(), "Text", text, size - style.margins, {0, 0}, style.fontSize).color = engine::Color{1, 1, 1, 1};
+  auto& group = p.AddComponent<engine::CanvasGroup>();
+  group.SetAlpha(style.shown ? 1.0f : 0.0f);
+  auto& h = p.AddComponent<ScreenHider>();
+  h.Method = HideMethod::Fade;
+  h.Group = &group;
+  h.AnimTime = 0.3f;
+  p.SetActive(style.shown);
+  return h;
+}
+
 }  // namespace norvane::scenes

@@ -8,6 +8,7 @@
 #include "platform/engine/scene.hpp"
 #include "platform/ui/graphic.hpp"
 #include "platform/ui/selectable.hpp"
+#include "ui/screen_hider.hpp"
 
 namespace norvane::scenes {
 
@@ -48,5 +49,18 @@ engine::Text& MakeText(engine::Transform& parent, const std::string& name, const
                        engine::Vec2 position = {0, 0}, int fontSize = 40);
 engine::Button& MakeButton(engine::Transform& parent, const std::string& name, const std::string& label,
                            engine::Vec2 size, engine::Vec2 position = {0, 0});
+
+// A tip or legend that fades in and out: white letters on the hint card,
+// in a panel group its ScreenHider fades. Inactive and transparent at first
+// unless `shown`.
+struct FadingPanelStyle {
+  bool fromTop = false;  // hung from the top edge, else held to the bottom edge
+  int fontSize = 38;
+  engine::Vec2 margins{40, 20};  // around the text, both sides together
+  bool passesTaps = true;        // the touch area below stays usable
+  bool shown = false;
+};
+ScreenHider& MakeFadingPanel(engine::Transform& parent, const std::string& name, const std::string& text,
+                             engine::Vec2 size, engine::Vec2 position, const FadingPanelStyle& style = {});
 
 }  // namespace norvane::scenes
