@@ -122,9 +122,10 @@ void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
   // ---- over the camera ----
   engine::Transform& ui = SafeAreaOf(canvas);
   engine::GameObject& hud = MakePanel(ui, "MarkerHud", {0, 0}, {1, 1}, {0, 0});
-  ScreenHider& guide =
-      MakeFadingPanel(hud.transform(), "FindMarkerGuide", "Наведите камеру на напечатанный маркер", {900, 160},
-                      {0, -520}, {.fromTop = true, .fontSize = 36, .margins = {0, 0}, .shown = true});
+  // In the hints' column, over the search hint that repeats it.
+  ScreenHider& guide = MakeFadingPanel(hud.transform(), "FindMarkerGuide", "Наведите камеру на напечатанный маркер",
+                                       {kHintColumnWidth, 140}, {kHintColumnOffset, -510},
+                                       {.fromTop = true, .fontSize = 36, .shown = true});
   hud.AddComponent<TrackerFounded>().Hider = guide;
   ScreenHider& legend = MakeFadingPanel(hud.transform(), "ShortLegend",
                                         "Коснитесь экрана, чтобы повесить телевизор на стену или поставить его. "
