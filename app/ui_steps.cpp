@@ -176,16 +176,8 @@ engine::Rect Intersect(const engine::Rect& a, const engine::Rect& b) {
 // Where a label's letters are drawn on screen: laid out as the drawer lays it
 // out, within its viewport's clip. Empty when nothing of it shows.
 engine::Rect InkRect(const engine::Text& t, const engine::Rect& clip) {
-  const engine::Rect r = t.transform().ScreenRect();
-  const engine::Vec2 units = t.transform().RectSize();
-  const float scale = units.x > 0 ? r.width / units.x : (units.y > 0 ? r.height / units.y : 1.0f);
-  engine::TextLayout::Options o;
-  o.pixelSize = static_cast<float>(t.fontSize) * scale;
-  o.alignment = t.alignment;
-  o.wrap = t.wrap;
-  o.richText = t.richText;
-  o.lineSpacing = t.lineSpacing;
-  const engine::TextLayout layout = engine::TextLayout::Make(engine::Font::Default(), t.text, r, o);
+  const engine::TextLayout layout = engine::TextLayout::Make(
+      engine::Font::Default(), t.text, t.transform().ScreenRect(), t.LayoutOptions(t.ScreenPixelsPerUnit()));
   if (layout.Quads().empty()) return {};
   float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
   for (const engine::TextLayout::Quad& q : layout.Quads()) {
@@ -201,29 +193,23 @@ float ShownAlpha(const engine::Graphic& g) {
   return g.IsActiveAndEnabled() ? g.color.a * engine::CanvasGroup::EffectiveAlpha(g.gameObject()) : 0.0f;
 }
 
-// What is drawn over the letters of the label at `at` in `drawn`: the first
-// mostly opaque image or visible label after it that overlaps them by more
-// than a sliver. A label that an opaque panel hides whole (a control under
-// the open catalogue) is hidden, not garbled, and is not reported.
-const engine::Graphic* CoveredBy(const std::vector<Drawn>& drawn, std::size_t at) {
-  const auto& label = static_cast<const engine::Text&>(*drawn[at].graphic);
-  const engine::Rect ink = InkRect(label, drawn[at].clip);
+// What is drawn over `ink`, the letters of the label at `at` in `drawn`: the
+// first mostly opaque image or visible label after it that overlaps them by
+// more than a sliver. A label that an opaque panel hides whole (a control
+// under the open catalogue) is hidden, not garbled, and is not reported.
+const engine::Graphic* CoveredBy(const std::vector<Drawn>& drawn, std::size_t at, const engine::Rect& ink) {
   if (ink.width <= 0 || ink.height <= 0) return nullptr;
   constexpr float kSliver = 2.0f;  // pixels: anti-aliased edges may touch
   for (std::size_t j = at + 1; j < drawn.size(); ++j) {
     const engine::Graphic& g = *drawn[j].graphic;
     if (ShownAlpha(g) < 0.5f) continue;
-    engine::Rect over{};
-    if (const auto* t = dynamic_cast<const engine::Text*>(&g)) {
-      if (t->text.empty()) continue;
-      over = Intersect(ink, InkRect(*t, drawn[j].clip));
-    } else if (dynamic_cast<const engine::Image*>(&g)) {
-      over = Intersect(ink, Intersect(g.transform().ScreenRect(), drawn[j].clip));
-    } else {
-      continue;
-    }
+    const auto* text = dynamic_cast<const engine::Text*>(&g);
+    const bool image = dynamic_cast<const engine::Image*>(&g) != nullptr;
+    if (text ? text->text.empty() : !image) continue;
+    const engine::Rect over =
+        Intersect(ink, text ? InkRect(*text, drawn[j].clip) : Intersect(g.transform().ScreenRect(), drawn[j].clip));
     if (over.width <= kSliver || over.height <= kSliver) continue;
-    const bool hidesWhole = over == ink && ShownAlpha(g) >= 0.85f && dynamic_cast<const engine::Image*>(&g);
+    const bool hidesWhole = image && over == ink && ShownAlpha(g) >= 0.85f;
     return hidesWhole ? nullptr : &g;
   }
   return nullptr;
@@ -260,11 +246,11 @@ std::string ReadabilityProblems(engine::GameObject& root) {
     }
     const auto at = std::find_if(drawn.begin(), drawn.end(), [t](const Drawn& d) { return d.graphic == t; });
     if (at != drawn.end() && ShownAlpha(*t) >= 0.5f) {
-      if (const engine::Graphic* over = CoveredBy(drawn, static_cast<std::size_t>(at - drawn.begin())))
+      const engine::Rect ink = InkRect(*t, at->clip);
+      if (const engine::Graphic* over = CoveredBy(drawn, static_cast<std::size_t>(at - drawn.begin()), ink))
         add(fmt::format("readable: \"{}\" is covered by \"{}\"", PathName(t->gameObject()),
                         PathName(over->gameObject())));
       // Letters that spill past the panel's edge stand on the camera's image.
-      const engine::Rect ink = InkRect(*t, at->clip);
       const engine::Rect onPanel = Intersect(ink, back->transform().ScreenRect());
       constexpr float kSlack = 2.0f;
       if (ink.width > 0 && (onPanel.width < ink.width - kSlack || onPanel.height < ink.height - kSlack))

@@ -106,21 +106,31 @@ std::string Text::StripTags(std::string_view text) {
   return out;
 }
 
-float Text::PreferredWidth() const {
+float Text::ScreenPixelsPerUnit() const {
+  const Rect r = transform().ScreenRect();
+  const Vec2 units = transform().RectSize();
+  return units.x > 0 ? r.width / units.x : (units.y > 0 ? r.height / units.y : 1.0f);
+}
+
+TextLayout::Options Text::LayoutOptions(float pixelsPerUnit) const {
   TextLayout::Options o;
-  o.pixelSize = static_cast<float>(fontSize);
-  o.wrap = false;
+  o.pixelSize = static_cast<float>(fontSize) * pixelsPerUnit;
+  o.alignment = alignment;
+  o.wrap = wrap;
   o.richText = richText;
   o.lineSpacing = lineSpacing;
+  o.color = color;
+  return o;
+}
+
+float Text::PreferredWidth() const {
+  TextLayout::Options o = LayoutOptions(1.0f);
+  o.wrap = false;
   return std::ceil(TextLayout::Make(Font::Default(), text, Rect{0, 0, 0, 0}, o).Size().x);
 }
 
 float Text::PreferredHeight() const {
-  TextLayout::Options o;
-  o.pixelSize = static_cast<float>(fontSize);
-  o.wrap = wrap;
-  o.richText = richText;
-  o.lineSpacing = lineSpacing;
+  const TextLayout::Options o = LayoutOptions(1.0f);
   Vec2 size = transform().RectSize();
   return std::ceil(TextLayout::Make(Font::Default(), text, Rect{0, 0, size.x, 0}, o).Size().y);
 }

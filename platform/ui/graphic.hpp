@@ -57,6 +57,11 @@ class Text : public Graphic {
   // rectangle's current width (unwrapped when wrapping is off).
   float PreferredWidth() const;
   float PreferredHeight() const;
+  // Screen pixels per unit of the text's rectangle, as it stands on screen.
+  float ScreenPixelsPerUnit() const;
+  // How the text is laid out at `pixelsPerUnit` pixels per unit of its
+  // rectangle: font size, alignment, wrapping, rich text, spacing, colour.
+  TextLayout::Options LayoutOptions(float pixelsPerUnit) const;
 
   const std::string& GetText() const { return text; }
   void SetText(std::string t) { text = std::move(t); }

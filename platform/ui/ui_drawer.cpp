@@ -160,18 +160,10 @@ class Pass {
     if (t.text.empty()) return;
     const Transform& tr = t.transform();
     Rect r = tr.ScreenRect();
-    Vec2 units = tr.RectSize();
-    float scale = units.x > 0 ? r.width / units.x : (units.y > 0 ? r.height / units.y : 1.0f);
     // In the world the text is laid out in raster pixels and brought back.
     const float k = plane_ ? plane_->raster : 1.0f;
     const Vec2 at = plane_ ? plane_->origin : Vec2(0);
-    TextLayout::Options o;
-    o.pixelSize = static_cast<float>(t.fontSize) * scale * k;
-    o.alignment = t.alignment;
-    o.wrap = t.wrap;
-    o.richText = t.richText;
-    o.lineSpacing = t.lineSpacing;
-    o.color = t.color;
+    const TextLayout::Options o = t.LayoutOptions(t.ScreenPixelsPerUnit() * k);
     Rect box = plane_ ? Rect{(r.x - at.x) * k, (r.y - at.y) * k, r.width * k, r.height * k} : r;
     TextLayout layout = TextLayout::Make(font_, t.text, box, o);
     for (const TextLayout::Quad& q : layout.Quads()) {
