@@ -42,9 +42,7 @@ engine::GameObject& BuildARCanvas(engine::Scene& s, ARMode mode, const std::stri
   // and of the catalogue switch's column.
   engine::GameObject& search =
       MakePanel(area, "ARSearch", {0.5f, 1}, {0.5f, 1}, {kHintColumnWidth, 120}, {kHintColumnOffset, -660});
-  auto& back = search.AddComponent<engine::Image>();
-  back.color = kHintCard;
-  back.raycastTarget = false;
+  AddHintCard(search);
   MakeText(search.transform(), "Hint", hint, {kHintColumnWidth - 20, 120}, {0, 0}, 36);
   search.SetActive(false);
   canvas.AddComponent<SearchHintHider>().Hint = search;

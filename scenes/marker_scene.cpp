@@ -56,8 +56,6 @@ constexpr std::array<MarkerOf, 6> kMarkers = {{{"NorvaneAR", PartnerID::NorvaneA
 // Leader lines a finger thick would hide the TV: thin bars.
 constexpr float kLeaderThickness = 0.006f;
 
-// The guidance panels hang from the top edge below the model panel (which
-// ends 370 units down), whatever the screen's height.
 // Sale-point labels stand in the room: a UI unit is a millimetre, so text
 // of size 28 has letters about 2 cm tall, read from a metre or two as an AR
 // label is.
@@ -132,8 +130,7 @@ void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
                                         "Проведите пальцем, чтобы повернуть его",
                                         {900, 240}, {0, -520}, {.fromTop = true, .fontSize = 36, .margins = {0, 0}});
   engine::GameObject& tip = MakePanel(hud.transform(), "MarkerLostTip", {0.5f, 1}, {0.5f, 1}, {900, 140}, {0, -470});
-  tip.AddComponent<engine::Image>().color = kHintCard;
-  tip.GetComponent<engine::Image>()->raycastTarget = false;
+  AddHintCard(tip);
   MakeText(tip.transform(), "Text", "Маркер потерян. Наведите камеру на маркер снова", {900, 140}, {0, 0}, 34);
   tip.SetActive(false);
 

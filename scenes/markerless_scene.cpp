@@ -38,8 +38,6 @@ namespace {
 // The wireframe's colour while the finger is down: the placement colour.
 constexpr engine::Color kPlacingColor{0.25f, 0.85f, 1.0f, 0.9f};
 
-// A panel that fades in and out over a short time, starting hidden; held to
-// the bottom edge, above the far-away tip.
 bool ImprovedTracking() {
   ApplicationSceneManager* m = ApplicationSceneManager::Inst();
   return m && m->IsImprovedTrackingAvaliable();
@@ -99,9 +97,7 @@ void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
   engine::Transform& ui = SafeAreaOf(canvas);
   engine::GameObject& tips = MakePanel(ui, "MarkerlessTips", {0, 0}, {1, 1}, {0, 0});
   engine::GameObject& topTip = MakePanel(tips.transform(), "TopTip", {0.5f, 1}, {0.5f, 1}, {900, 160}, {0, -480});
-  auto& topBack = topTip.AddComponent<engine::Image>();
-  topBack.color = kHintCard;
-  topBack.raycastTarget = false;  // the press that places the TV goes through
+  AddHintCard(topTip);  // the press that places the TV goes through
   MakeText(topTip.transform(), "Text", "Зажмите палец на экране, чтобы поставить телевизор", {900, 160}, {0, 0}, 36)
       .color = engine::Color{1, 1, 1, 1};
   topTip.SetActive(false);
@@ -139,9 +135,7 @@ void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
 
   // The far-away tip: shown while the TV is parked.
   engine::GameObject& farTip = MakePanel(tips.transform(), "FarAwayTip", {0.5f, 0}, {0.5f, 0}, {900, 140}, {0, 420});
-  auto& farImage = farTip.AddComponent<engine::Image>();
-  farImage.color = kHintCard;
-  farImage.raycastTarget = false;
+  engine::Image& farImage = AddHintCard(farTip);
   MakeText(farTip.transform(), "Text", "Телевизор далеко. Наведите центр экрана на пол", {900, 140}, {0, 0}, 34);
   auto& faraway = tips.AddComponent<MarkerlessTopTipFaraway>();
   faraway.currentTv = holder;

@@ -62,9 +62,7 @@ ScreenHider& MakeFadingPanel(engine::Transform& parent, const std::string& name,
                              engine::Vec2 size, engine::Vec2 position, const FadingPanelStyle& style) {
   const engine::Vec2 anchor{0.5f, style.fromTop ? 1.0f : 0.0f};
   engine::GameObject& p = MakePanel(parent, name, anchor, anchor, size, position);
-  auto& back = p.AddComponent<engine::Image>();
-  back.color = kHintCard;
-  back.raycastTarget = !style.passesTaps;
+  AddHintCard(p).raycastTarget = !style.passesTaps;
   MakeText(p.transform(), "Text", text, size - style.margins, {0, 0}, style.fontSize).color = engine::Color{1, 1, 1, 1};
   auto& group = p.AddComponent<engine::CanvasGroup>();
   group.SetAlpha(style.shown ? 1.0f : 0.0f);

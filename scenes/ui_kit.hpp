@@ -8,6 +8,7 @@
 #include "platform/engine/scene.hpp"
 #include "platform/ui/graphic.hpp"
 #include "platform/ui/selectable.hpp"
+#include "ui/hint_card.hpp"
 #include "ui/screen_hider.hpp"
 
 namespace norvane::scenes {
@@ -32,14 +33,6 @@ engine::Transform& SafeAreaOf(engine::GameObject& canvas);
 // Text on the light screens (start menu, notices): labels are white by
 // default, for the dark panels over the camera's view.
 inline constexpr engine::Color kInkOnLight{0.12f, 0.16f, 0.28f, 1};
-// The card under tips and hints over the camera's view: its white letters
-// would be lost straight on a light wall or floor.
-inline constexpr engine::Color kHintCard{0.05f, 0.07f, 0.12f, 0.8f};
-// The column that hints below the top rows keep to: on a tablet the screen is
-// short enough for the catalogue switch (held above the open catalogue, at
-// the right) to come up to the hints' row, so they leave its column free.
-inline constexpr float kHintColumnWidth = 720;
-inline constexpr float kHintColumnOffset = -80;
 
 // A panel rectangle anchored in its parent: min/max anchors, size and
 // anchored position.

@@ -9,6 +9,7 @@
 #include "platform/ui/scroll_rect.hpp"
 #include "platform/ui/selectable.hpp"
 #include "ui/custom_toggle_group.hpp"
+#include "ui/hint_card.hpp"
 #include "ui/screen_hider.hpp"
 #include "ui/selection/buy_tv_button.hpp"
 #include "ui/selection/category_controller.hpp"
@@ -242,9 +243,9 @@ void BuildInto(GameObject& root, const SelectionScreenOptions& o) {
   // On the search hint's row and in its column, on a card like it: the
   // camera's image behind may be as light as the letters, and on a tablet the
   // catalogue switch at the right comes up to this row.
-  GameObject& attention =
-      Rect("TVAttention", root.transform(), {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {-80, -660}, {720, 100});
-  Background(attention, Color{0.05f, 0.07f, 0.12f, 0.8f}).raycastTarget = false;
+  GameObject& attention = Rect("TVAttention", root.transform(), {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f},
+                               {kHintColumnOffset, -660}, {kHintColumnWidth, 100});
+  AddHintCard(attention);
   Label("Text", attention.transform(), "Выберите телевизор в каталоге", 40);
 
   // ---- model panel, at the top ----
