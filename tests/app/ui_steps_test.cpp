@@ -40,6 +40,10 @@ TEST(UiSteps, ReadabilityReportsWhatKeepsALabelFromBeingRead) {
   using engine::GameObject;
   using engine::Image;
   using engine::Text;
+  // A panel of `colour` drawn over the card, after it.
+  auto over = [](GameObject& canvas, const char* name, engine::Rect r, Color colour) {
+    uitest::MakePanel(name, canvas.transform(), r).GetComponent<Image>()->color = colour;
+  };
   struct Case {
     const char* what;
     std::function<void(GameObject& canvas, GameObject& card, Text& label)> arrange;
@@ -48,21 +52,18 @@ TEST(UiSteps, ReadabilityReportsWhatKeepsALabelFromBeingRead) {
   const Case cases[] = {
       {"a label on its card", [](GameObject&, GameObject&, Text&) {}, ""},
       {"a button drawn over part of the letters",
-       [](GameObject& canvas, GameObject&, Text&) {
-         uitest::MakePanel("Button", canvas.transform(), {400, 1020, 300, 60}).GetComponent<Image>()->color =
-             Color{0.2f, 0.2f, 0.3f, 1};
+       [&](GameObject& canvas, GameObject&, Text&) {
+         over(canvas, "Button", {400, 1020, 300, 60}, Color{0.2f, 0.2f, 0.3f, 1});
        },
        "\"Card/Label\" is covered by \"Canvas/Button\""},
       {"a see-through tip drawn over the whole label",
-       [](GameObject& canvas, GameObject&, Text&) {
-         uitest::MakePanel("Tip", canvas.transform(), {50, 950, 900, 200}).GetComponent<Image>()->color =
-             Color{0, 0, 0, 0.6f};
+       [&](GameObject& canvas, GameObject&, Text&) {
+         over(canvas, "Tip", {50, 950, 900, 200}, Color{0, 0, 0, 0.6f});
        },
        "\"Card/Label\" is covered by \"Canvas/Tip\""},
       {"an opaque drawer hiding the label whole",
-       [](GameObject& canvas, GameObject&, Text&) {
-         uitest::MakePanel("Drawer", canvas.transform(), {0, 0, 1000, 1200}).GetComponent<Image>()->color =
-             Color{0, 0, 0, 1};
+       [&](GameObject& canvas, GameObject&, Text&) {
+         over(canvas, "Drawer", {0, 0, 1000, 1200}, Color{0, 0, 0, 1});
        },
        ""},
       {"another label over the letters",
