@@ -42,9 +42,10 @@ std::optional<Line> FitSide(const GrayView& im, glm::dvec2 a, glm::dvec2 b, glm:
     const double t = 0.12 + 0.76 * (k + 0.5) / samples;
     const glm::dvec2 p = a + (b - a) * t;
     double wsum = 0, ssum = 0;
-    std::optional<double> prev = Sample(im, p - n * reach);
+    const double inside = std::max(reach, profile.reachInside);
+    std::optional<double> prev = Sample(im, p - n * inside);
     bool ok = prev.has_value();
-    for (double s = -reach + step; ok && s <= reach + 1e-9; s += step) {
+    for (double s = -inside + step; ok && s <= reach + 1e-9; s += step) {
       const auto v = Sample(im, p + n * s);
       if (!v) {
         ok = false;

@@ -20,6 +20,7 @@ std::array<glm::dvec2, 4> RefineCorners(const GrayView& image, const std::array<
 struct EdgeProfile {
   bool darkInside = true;
   double reach = 0;        // pixels either side of the guessed edge; 0: from the side's length
+  double reachInside = 0;  // pixels inwards, when more than `reach`
   double maxShift = 1.5;   // a corner further than this from its guess is a misfit
 };
 

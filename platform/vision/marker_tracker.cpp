@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/vision/edge_refine.hpp"
 
@@ -35,17 +36,26 @@ bool MarkerTracker::OnSurround(const GrayView& frame, int id, const TagDetection
   // most of it, so the print's own edge beyond stays out.
   const double metresPerPixel = glm::length(s->second.corners[1] - s->second.corners[0]) /
                                 std::max(1.0, glm::length(guess[1] - guess[0]));
+  // Inwards the light field is plain for a good way, outwards the band is
+  // narrow: the edge is looked for mostly inside, so that the guess does not
+  // pull the fit, and the fit is made again from the pose it gave.
   EdgeProfile profile;
   profile.darkInside = false;
   profile.reach = std::max(1.25, 0.7 * s->second.band / metresPerPixel);
-  profile.maxShift = 2.0;
-  const auto fitted = FitOutline(frame, guess, profile);
-  if (!fitted) return false;
+  profile.reachInside = std::max(2.0, 2.5 * s->second.band / metresPerPixel);
+  profile.maxShift = 3.0;
   const double side = sides_.at(id) / 2;
-  std::vector<glm::dvec3> local{{-side, 0, side}, {side, 0, side}, {side, 0, -side}, {-side, 0, -side}};
-  std::vector<glm::dvec2> image(d.corners.begin(), d.corners.end());
-  for (int i = 0; i < 4; ++i) local.push_back(s->second.corners[i]), image.push_back((*fitted)[i]);
-  const SquarePose refined = RefinePose(pose, local, image, lens_);
+  SquarePose refined = pose;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass > 0)
+      for (int i = 0; i < 4; ++i) guess[i] = Project(refined, s->second.corners[i], lens_);
+    const auto fitted = FitOutline(frame, guess, profile);
+    if (!fitted) return false;
+    std::vector<glm::dvec3> local{{-side, 0, side}, {side, 0, side}, {side, 0, -side}, {-side, 0, -side}};
+    std::vector<glm::dvec2> image(d.corners.begin(), d.corners.end());
+    for (int i = 0; i < 4; ++i) local.push_back(s->second.corners[i]), image.push_back((*fitted)[i]);
+    refined = RefinePose(refined, local, image, lens_);
+  }
   // A fit that moves far or leaves the points apart caught something else.
   const glm::dmat3 m = glm::transpose(refined.rotation) * pose.rotation;
   const double turned = std::acos(std::clamp((m[0][0] + m[1][1] + m[2][2] - 1) / 2, -1.0, 1.0)) * 57.29577951308232;
@@ -66,13 +76,20 @@ void MarkerTracker::Accept(const GrayView& frame, const TagDetection& d, std::ve
   // Both candidates fitted on the surround too, where it is in view: its
   // larger outline tells a tilt from its mirror image far better than the
   // tag's corners alone.
+  // Seen nearly head-on, the surround's edges (light against a mid-tone band)
+  // pull the tilt by a degree or two in the camera's rendering, more than
+  // they tell: there the tag's corners and the way up decide alone.
   std::vector<SquarePose> refined;
-  for (SquarePose p : poses)
-    if (OnSurround(frame, d.id, d, p)) refined.push_back(p);
+  const double facing = std::abs(glm::dot(glm::normalize(poses.front().position), poses.front().rotation[1]));
+  if (facing < std::cos(options_.surroundFromDegrees * 3.14159265358979323846 / 180))
+    for (SquarePose p : poses)
+      if (OnSurround(frame, d.id, d, p)) refined.push_back(p);
   std::sort(refined.begin(), refined.end(),
             [](const SquarePose& a, const SquarePose& b) { return a.rmsError < b.rmsError; });
   o.onSurround = !refined.empty();
-  o.pose = Choose(d.id, refined.empty() ? poses : refined);
+  const auto last = lastRotation_.find(d.id);
+  o.pose = ChoosePose(refined.empty() ? poses : refined, last == lastRotation_.end() ? nullptr : &last->second,
+                      up_ ? &*up_ : nullptr, options_);
   o.detection = d;
   o.limited = d.SidePixels() < options_.limitedBelowPixels || d.decisionMargin < options_.limitedBelowMargin;
   out.push_back(o);
@@ -97,18 +114,38 @@ double FromUsualLie(const glm::dvec3& normal, const glm::dvec3& up) {
 
 }  // namespace
 
-SquarePose MarkerTracker::Choose(int id, const std::vector<SquarePose>& poses) const {
+SquarePose ChoosePose(const std::vector<SquarePose>& poses, const glm::dmat3* previous, const glm::dvec3* given,
+                      const TrackerOptions& options) {
+  std::optional<glm::dvec3> up;
+  if (given && glm::length(*given) > 1e-9) up = glm::normalize(*given);
   const SquarePose& best = poses.front();
-  if (poses.size() < 2 || poses[1].rmsError - best.rmsError > options_.ambiguousWithinPixels) return best;
+  if (poses.size() < 2 || poses[1].rmsError - best.rmsError > options.ambiguousWithinPixels) return best;
   const SquarePose& other = poses[1];
+  // Seen nearly along its normal a print's tilt hardly shows: the two poses
+  // lean either way of the line of sight by about as much. Where the way
+  // prints lie (a wall's level normal, a table's upright one) falls between
+  // the two, the pose between them, which lies so, is the likelier.
+  if (up) {
+    const glm::dvec3 a = glm::normalize(best.rotation[1]), b = glm::normalize(other.rotation[1]);
+    const double ua = glm::dot(a, *up), ub = glm::dot(b, *up);
+    const double near = std::sin(options.straddleDegrees * kPi / 180);
+    const bool wall = std::abs(ua) < near && std::abs(ub) < near && ua * ub < 0;
+    const bool table = ua > std::cos(options.straddleDegrees * kPi / 180) &&
+                       ub > std::cos(options.straddleDegrees * kPi / 180) &&
+                       glm::dot(a - ua * *up, b - ub * *up) < 0;
+    if (wall || table) {
+      SquarePose mid = best;
+      mid.rotation = glm::dmat3(glm::slerp(glm::quat_cast(best.rotation), glm::quat_cast(other.rotation), 0.5));
+      mid.position = (best.position + other.position) * 0.5;
+      return mid;
+    }
+  }
   // Held a frame ago: the print has not turned over since.
-  const auto last = lastRotation_.find(id);
-  if (last != lastRotation_.end())
-    return DegreesBetween(other.rotation, last->second) < DegreesBetween(best.rotation, last->second) ? other : best;
+  if (previous) return DegreesBetween(other.rotation, *previous) < DegreesBetween(best.rotation, *previous) ? other : best;
   // A first sighting: the way down says which of the two lies as prints do.
-  if (up_) {
-    const double b = FromUsualLie(best.rotation[1], *up_), o = FromUsualLie(other.rotation[1], *up_);
-    if (o + options_.gravityMarginDegrees < b) return other;
+  if (up) {
+    const double b = FromUsualLie(best.rotation[1], *up), o = FromUsualLie(other.rotation[1], *up);
+    if (o + options.gravityMarginDegrees < b) return other;
   }
   return best;
 }

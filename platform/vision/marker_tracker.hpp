@@ -32,6 +32,12 @@ struct TrackerOptions {
   // Gravity tells the two apart when one lies this many degrees nearer a
   // print's usual lie (flat on a table: its normal up; on a wall: level).
   double gravityMarginDegrees = 8;
+  // Two rival poses whose normals lie either side of a usual lie, each
+  // within this many degrees of it, give way to the pose between them.
+  double straddleDegrees = 20;
+  // The surround joins the fit only for views at least this far off the
+  // print's normal.
+  double surroundFromDegrees = 15;
 };
 
 // The light field a print's tag stands in, edged by a darker band of the
@@ -57,6 +63,13 @@ struct TrackerFrameStats {
   int pixelsSearched = 0;
 };
 
+// Which of a tag's candidate poses (better fit first) the print has: the
+// better fit unless the other fits about as well; then the one nearer
+// `previous` (the rotation a frame ago), else, on a first sighting, the one
+// that lies as prints do given `up` (the way up in the camera's frame).
+SquarePose ChoosePose(const std::vector<SquarePose>& poses, const glm::dmat3* previous, const glm::dvec3* up,
+                      const TrackerOptions& options);
+
 class MarkerTracker {
  public:
   // `tagSides`: the printed side of each tag id's black square, metres;
@@ -76,8 +89,6 @@ class MarkerTracker {
   void Accept(const GrayView& frame, const TagDetection& d, std::vector<TagObservation>& out) const;
   // The pose fitted on the tag's corners and its surround's, when in view.
   bool OnSurround(const GrayView& frame, int id, const TagDetection& d, SquarePose& pose) const;
-  // Which of the corners' poses the print has.
-  SquarePose Choose(int id, const std::vector<SquarePose>& poses) const;
 
   std::map<int, double> sides_;
   std::map<int, TagSurround> surrounds_;

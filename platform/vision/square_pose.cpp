@@ -167,10 +167,16 @@ SquarePose RefinePose(SquarePose p, const std::vector<glm::dvec3>& obj, const st
       }
     for (int k = 0; k < 6; ++k) nm[k][k] *= 1.0 + 1e-9;
     if (!Solve(nm, g)) break;
+    // The step, halved while it does not lower the error.
     SquarePose q = p;
-    q.rotation = Orthonormalise(Rodrigues({g[0], g[1], g[2]}) * p.rotation);
-    q.position += glm::dvec3{g[3], g[4], g[5]};
-    const double e = Residuals(q, local, image, lens, rq);
+    double e = err;
+    for (double f = 1; f > 1.0 / 64; f /= 2) {
+      q = p;
+      q.rotation = Orthonormalise(Rodrigues(glm::dvec3{g[0], g[1], g[2]} * f) * p.rotation);
+      q.position += glm::dvec3{g[3], g[4], g[5]} * f;
+      e = Residuals(q, local, image, lens, rq);
+      if (e < err) break;
+    }
     if (!(e < err)) break;
     const bool done = err - e < 1e-12 * (1 + err);
     p = q;
