@@ -245,6 +245,7 @@ constexpr const char* kImageFS = R"(#version 330 core
 in vec2 vUV;
 uniform sampler2D uTex;
 uniform vec2 uBlur;  // in texture units
+uniform int uTaps;   // 1: the image as it is
 uniform float uNoise;
 uniform uint uSeed;
 out vec4 oColor;
@@ -253,19 +254,36 @@ uint Hash(uint x) {
   return x;
 }
 void main() {
-  vec3 sum = vec3(0.0);
-  const int kTaps = 8;
-  for (int i = 0; i < kTaps; ++i) {
-    float t = float(i) / float(kTaps - 1) - 0.5;
-    sum += texture(uTex, vUV + uBlur * t).rgb;
+  vec3 c;
+  if (uTaps <= 1) {
+    c = texture(uTex, vUV).rgb;
+  } else {
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < uTaps; ++i) {
+      float t = float(i) / float(uTaps - 1) - 0.5;
+      sum += texture(uTex, vUV + uBlur * t).rgb;
+    }
+    c = sum / float(uTaps);
   }
-  vec3 c = sum / float(kTaps);
-  uvec2 p = uvec2(gl_FragCoord.xy);
-  uint h = Hash(p.x * 1973u + p.y * 9277u + uSeed * 26699u);
-  float n = float(h & 0xffffu) / 65535.0 - 0.5;
-  oColor = vec4(clamp(c + vec3(n * uNoise), 0.0, 1.0), 1.0);
+  if (uNoise > 0.0) {
+    uvec2 p = uvec2(gl_FragCoord.xy);
+    uint h = Hash(p.x * 1973u + p.y * 9277u + uSeed * 26699u);
+    float n = float(h & 0xffffu) / 65535.0 - 0.5;
+    c += vec3(n * uNoise);
+  }
+  oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
 }
 )";
+
+// The smear is drawn at the camera image's own resolution with a tap about
+// every pixel of its length (at most this many), and none at all below half
+// a pixel: a still phone pays for one sample a screen pixel.
+constexpr int kMaxBlurTaps = 16;
+int BlurTaps(Vec2 blurPixels) {
+  const float len = glm::length(blurPixels);
+  if (!(len >= 0.5f)) return 1;
+  return std::clamp(static_cast<int>(std::ceil(len)) + 1, 2, kMaxBlurTaps);
+}
 
 GLuint Compile(GLenum type, const char* src) {
   GLuint s = glCreateShader(type);
@@ -427,6 +445,7 @@ class GlBackend final : public RenderBackend {
     glUseProgram(uiProgram_);
     glUniform1i(loc(uiProgram_, "uTex"), 0);
     u_.blur = loc(imageProgram_, "uBlur");
+    u_.taps = loc(imageProgram_, "uTaps");
     u_.noise = loc(imageProgram_, "uNoise");
     u_.seed = loc(imageProgram_, "uSeed");
     glUseProgram(imageProgram_);
@@ -757,19 +776,38 @@ class GlBackend final : public RenderBackend {
   void DrawImage(const RenderTexture& source, RenderTexture& target, const Grain& grain) override {
     ctx_->MakeCurrent();
     GLuint tex = TextureId(source);
-    BindTarget(target);
+    const int taps = BlurTaps(grain.blur);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
     glUseProgram(imageProgram_);
-    glUniform2f(u_.blur, grain.blur.x / static_cast<float>(std::max(1, source.Width())),
-                grain.blur.y / static_cast<float>(std::max(1, source.Height())));
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(emptyVao_);
+    if (taps > 1) {
+      // The smear first, at the source's size into a scratch image; then
+      // the scaled-up copy with the grain reads that with one sample.
+      if (!blurScratch_ || blurScratch_->Width() != source.Width() || blurScratch_->Height() != source.Height()) {
+        blurScratch_ = std::make_unique<RenderTexture>(std::max(1, source.Width()), std::max(1, source.Height()), 0);
+        blurScratch_->SetName("CameraImageSmear");
+      }
+      BindTarget(*blurScratch_);
+      glUniform2f(u_.blur, grain.blur.x / static_cast<float>(std::max(1, source.Width())),
+                  grain.blur.y / static_cast<float>(std::max(1, source.Height())));
+      glUniform1i(u_.taps, taps);
+      glUniform1f(u_.noise, 0.0f);
+      glUniform1ui(u_.seed, 0u);
+      glBindTexture(GL_TEXTURE_2D, tex);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++stats_.drawCalls;
+      tex = targets_.at(&blurScratch_->Gpu()).color;
+    }
+    BindTarget(target);
+    glUniform2f(u_.blur, 0.0f, 0.0f);
+    glUniform1i(u_.taps, 1);
     glUniform1f(u_.noise, grain.noise);
     glUniform1ui(u_.seed, grain.seed);
-    glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, tex);
-    glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
     glBindVertexArray(0);
@@ -1228,7 +1266,7 @@ class GlBackend final : public RenderBackend {
   struct {
     GLint viewProj, model, normalMat, color, emission, lit, useTex, useEmissionTex, premultiply, cameraPos;
     GLint targetSize;
-    GLint blur, noise, seed;
+    GLint blur, taps, noise, seed;
   } u_{};
   GLuint batchVao_ = 0, batchVbo_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0, emptyVao_ = 0, whiteTexture_ = 0;
   std::size_t indexQuads_ = 0;
@@ -1250,6 +1288,8 @@ class GlBackend final : public RenderBackend {
   RenderTexture* overlayTarget_ = nullptr;
   std::vector<UiVertexGpu> uiVerts_;
   std::vector<UiRun> uiRuns_;
+  // The smeared camera image, at the image's size (DrawImage).
+  std::unique_ptr<RenderTexture> blurScratch_;
 };
 
 std::unique_ptr<RenderBackend> CreateHeadlessGlBackend() {
