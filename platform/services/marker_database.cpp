@@ -97,4 +97,16 @@ MarkerDatabaseResult LoadMarkerDatabase(const std::string& path) {
   return ParseMarkerDatabase(text, path);
 }
 
+void DescribePrint(const MarkerDatabase& db, world::MarkerPlacement& m) {
+  if (m.picture) return;
+  if (const MarkerTarget* t = db.Find(m.image)) {
+    m.printedSize = {t->width, t->height};
+    m.imagePath = t->imagePath;
+  }
+}
+
+void DescribePrints(const MarkerDatabase& db, world::Room& room) {
+  for (world::MarkerPlacement& m : room.markers) DescribePrint(db, m);
+}
+
 }  // namespace platform
