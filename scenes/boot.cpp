@@ -13,7 +13,7 @@
 #include "platform/services/analytics_client.hpp"
 #include "platform/services/android.hpp"
 #include "platform/services/device.hpp"
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 #include "platform/services/marker_engine.hpp"
 #include "platform/world/room_loader.hpp"
 #include "platform/world/world.hpp"

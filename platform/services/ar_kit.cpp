@@ -13,7 +13,7 @@
 #include "platform/render/camera.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/services/device.hpp"
-#include "platform/services/trace.hpp"
+#include "platform/io/trace.hpp"
 #include "platform/world/surface_detector.hpp"
 #include "platform/world/world.hpp"
 

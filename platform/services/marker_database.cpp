@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 #include "platform/world/json_fields.hpp"
 
 namespace platform {

@@ -5,7 +5,7 @@
 #include "platform/camera/camera_feed.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
-#include "platform/services/trace.hpp"
+#include "platform/io/trace.hpp"
 #include "platform/services/geometric_marker_tracker.hpp"
 
 namespace platform {

@@ -5,7 +5,7 @@
 #include <map>
 #include <regex>
 
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 #include "platform/world/json_fields.hpp"
 
 namespace platform::world {

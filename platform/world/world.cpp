@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/engine/engine.hpp"
-#include "platform/services/trace.hpp"
+#include "platform/io/trace.hpp"
 
 namespace platform::world {
 
