@@ -18,9 +18,9 @@
 #include "platform/services/analytics_client.hpp"
 #include "platform/services/app_paths.hpp"
 #include "platform/services/gallery.hpp"
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 #include "platform/services/marker_engine.hpp"
-#include "platform/services/trace.hpp"
+#include "platform/io/trace.hpp"
 #include "platform/ui/event_system.hpp"
 #include "scenes/boot.hpp"
 
