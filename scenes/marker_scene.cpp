@@ -36,6 +36,7 @@
 #include "scenes/capture_ui.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/ui_kit.hpp"
+#include "ui/clever_toggle.hpp"
 
 namespace norvane::scenes {
 
@@ -150,13 +151,36 @@ void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
 
   // The sale-point switch keeps the choice of earlier scenes.
   engine::GameObject& sp = MakePanel(hud.transform(), "SalePointToggle", {0, 0}, {0, 0}, {140, 140}, {100, 340});
-  sp.AddComponent<engine::Image>().color = kHintCard;
-  MakeText(sp.transform(), "Text", "i", {140, 140}, {0, 0}, 60);
+  auto& spCard = sp.AddComponent<engine::Image>();
+  spCard.color = kHintCard;
+  engine::Text& spText = MakeText(sp.transform(), "Text", "i", {140, 140}, {0, 0}, 60);
   auto& toggle = sp.AddComponent<engine::Toggle>();
   auto& button = sp.AddComponent<SalePointButton>();
-  toggle.onValueChanged.Connect([&button](bool on) { button.ShowHide(on); }, button.LifeToken());
-  sp.AddComponent<StartBinding>().action = [&toggle] {
+  // Its two states look apart: off, a white "i" on the dark card; on, a dark
+  // "i" on a light one. One look switcher for the card, one for the letter.
+  auto& cardLook = sp.AddComponent<CleverToggle>();
+  cardLook.Toggle = toggle;
+  cardLook.Graphics = {engine::Ref<engine::Graphic>(spCard)};
+  cardLook.PassiveColor = kHintCard;
+  cardLook.ActiveColor = engine::Color{0.96f, 0.97f, 1.0f, 0.95f};
+  auto& letterLook = sp.AddComponent<CleverToggle>();
+  letterLook.Toggle = toggle;
+  letterLook.Graphics = {engine::Ref<engine::Graphic>(spText)};
+  letterLook.PassiveColor = engine::Color{1, 1, 1, 1};
+  letterLook.ActiveColor = engine::Color{0.08f, 0.10f, 0.18f, 1};
+  const auto recolour = [&cardLook, &letterLook] {
+    cardLook.SetColor();
+    letterLook.SetColor();
+  };
+  toggle.onValueChanged.Connect(
+      [&button, recolour](bool on) {
+        button.ShowHide(on);
+        recolour();
+      },
+      button.LifeToken());
+  sp.AddComponent<StartBinding>().action = [&toggle, recolour] {
     toggle.SetIsOnWithoutNotify(GameStateManager::Instance().ShowSalePoints);
+    recolour();
   };
 
   // ---- the markers ----
