@@ -1,5 +1,6 @@
 #include "ar/marker/tracking_controller.hpp"
 
+#include "ar/marker/tv_scene_controller.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/time.hpp"
@@ -50,8 +51,22 @@ void TrackingController::TrackableFound() {
   engine::Log::Info("Trackable found and button has been enabled");
 }
 
+bool TrackingController::OtherPrintShowsATV() {
+  TVControllerContainer* container = Container();
+  if (!container) return false;
+  for (const auto& r : container->tvSceneControllers) {
+    const TVSceneController* c = r.Get();
+    if (!c || !c->GetTVState() || !c->gameObject().ActiveInHierarchy()) continue;
+    if (!c->transform().IsChildOf(transform())) return true;
+  }
+  return false;
+}
+
 void TrackingController::TrackableLost() {
-  if (ResetTrackingBtnController* btn = trackingBtnController.Get()) btn->DisableButton();
+  // The button is shared by every print: it belongs to the TV on screen, so
+  // it stays while another print's TV is shown.
+  if (ResetTrackingBtnController* btn = trackingBtnController.Get())
+    if (!OtherPrintShowsATV()) btn->DisableButton();
   if (shortLegendIsShown)
     if (engine::GameObject* t = tip.Get()) t->SetActive(true);
   SetEnabled(false);
