@@ -1,5 +1,6 @@
 #include "ar/marker/tracking_controller.hpp"
 
+#include "ar/marker/notify_track.hpp"
 #include "ar/marker/tv_scene_controller.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
@@ -54,10 +55,14 @@ void TrackingController::TrackableFound() {
 bool TrackingController::OtherPrintShowsATV() {
   TVControllerContainer* container = Container();
   if (!container) return false;
+  // This print's own TV content: under it, or what its notifier switches.
+  const NotifyTrack* own = GetComponent<NotifyTrack>();
+  const engine::GameObject* ownContent = own ? own->Controller.Get() : nullptr;
   for (const auto& r : container->tvSceneControllers) {
     const TVSceneController* c = r.Get();
     if (!c || !c->GetTVState() || !c->gameObject().ActiveInHierarchy()) continue;
-    if (!c->transform().IsChildOf(transform())) return true;
+    if (&c->gameObject() == ownContent || c->transform().IsChildOf(transform())) continue;
+    return true;
   }
   return false;
 }
