@@ -66,6 +66,25 @@ constexpr float kLabelPadding = 10.0f;
 constexpr engine::Color kLabelBack{0.05f, 0.07f, 0.12f, 0.8f};
 constexpr float kLabelLift = 0.01f;
 
+// The find-the-marker guide gives way to the search hint, which says the
+// same once a TV is chosen: one card, not two alike stacked.
+class GuideGivesWay : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> Hint;
+  engine::Ref<ScreenHider> Guide;
+  void LateUpdate() override {
+    const engine::GameObject* hint = Hint.Get();
+    ScreenHider* guide = Guide.Get();
+    if (done_ || !hint || !guide || !hint->ActiveInHierarchy()) return;
+    done_ = true;
+    if (guide->gameObject().ActiveSelf()) guide->Hide();
+  }
+  std::string TypeName() const override { return "GuideGivesWay"; }
+
+ private:
+  bool done_ = false;
+};
+
 // One label: the leader line (a unit bar along z), and at its end the text
 // on its card, turned to the camera every frame. "End" faces the camera; the
 // rectangle under it is turned half round so that its x runs to the
@@ -126,6 +145,11 @@ void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
                                        {kHintColumnWidth, 140}, {kHintColumnOffset, -510},
                                        {.fromTop = true, .fontSize = 36, .shown = true});
   hud.AddComponent<TrackerFounded>().Hider = guide;
+  if (engine::Transform* search = ui.Find("ARSearch")) {
+    auto& way = hud.AddComponent<GuideGivesWay>();
+    way.Hint = search->gameObject();
+    way.Guide = guide;
+  }
   ScreenHider& legend = MakeFadingPanel(hud.transform(), "ShortLegend",
                                         "Коснитесь экрана, чтобы повесить телевизор на стену или поставить его. "
                                         "Проведите пальцем, чтобы повернуть его",
