@@ -11,7 +11,7 @@
 #include "platform/world/json_fields.hpp"
 #include "platform/world/room_loader.hpp"
 #include "platform/world/world.hpp"
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 
 namespace norvane::app {
 
@@ -99,7 +99,8 @@ bool RunMarker(Runner& r, const Step& s) {
     r.InputThenFrame([image] { World::Instance().RemoveMarker(image); });
     return true;
   }
-  const platform::world::MarkerPlacement m = platform::world::ReadMarkerPlacement(f, nullptr);
+  platform::world::MarkerPlacement m = platform::world::ReadMarkerPlacement(f, nullptr);
+  platform::DescribePrint(platform::MarkerEngine::Instance().Database(), m);
   r.InputThenFrame([m] { World::Instance().PlaceMarker(m); });
   return true;
 }

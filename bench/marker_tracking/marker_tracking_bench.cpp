@@ -258,7 +258,7 @@ void BM_RoomTrackerAlongTheWalk(benchmark::State& state) {
   td->nthreads = 1;
   for (auto _ : state) {
     state.PauseTiming();
-    bench::StandAt(shots, frame);
+    cf = bench::StandAt(shots, frame);
     state.ResumeTiming();
     const double t0 = ThreadCpuNs();
     const auto seen = tracker->Track(cf);
@@ -318,8 +318,7 @@ void BM_RoomWalkCoverage(benchmark::State& state) {
     eligible = held = worstPct = worstDeg = worstDegTo2m = 0;
     for (; frame < shots.frames.size(); ++frame) {
       const auto& f = shots.frames[frame];
-      bench::StandAt(shots, frame);
-      cf.index = (long long)frame;
+      cf = bench::StandAt(shots, frame);
       const auto* seen = WallPrint(tracker->Track(cf));
       const double distance = glm::length(f.truth.position);
       if (seen && distance <= 2.0) worstDegTo2m = std::max(worstDegTo2m, DegreesBetween(seen->inCamera, f.truth));
@@ -358,9 +357,7 @@ void BM_RoomPoseError(benchmark::State& state) {
     const auto shots = bench::Shoot(kWallPrint, {{from, kPrintAt}}, width);
     std::size_t frame = 0;
     auto tracker = MakeTracker(shots, &frame);
-    bench::StandAt(shots, 0);
-    platform::CameraFrame cf;
-    cf.lens = shots.lens;
+    const platform::CameraFrame cf = bench::StandAt(shots, 0);
     const auto* seen = WallPrint(tracker->Track(cf));
     if (!seen) continue;
     const auto& truth = shots.frames[0].truth;

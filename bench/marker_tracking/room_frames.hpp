@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/marker_tracker.hpp"
+#include "platform/camera/marker_tracker.hpp"
 #include "platform/vision/gray_image.hpp"
 #include "platform/world/world.hpp"
 
@@ -27,9 +27,10 @@ struct RoomShots {
 
 // Sets up the engine, GL and the room once; throws when GL is missing.
 void PrepareRoom();
-// Puts the phone where it stood for frame `i`, so that its tracked pose (the
-// way down, the filter's frame) is that frame's.
-void StandAt(const RoomShots& shots, std::size_t i);
+// Puts the phone where it stood for frame `i` and gives that frame as the
+// tracker receives it, its tracked pose (the way down, the filter's frame)
+// included; the picture comes from the tracker's image source.
+platform::CameraFrame StandAt(const RoomShots& shots, std::size_t i);
 // `path`: phone positions and the points it looks at, room coordinates.
 RoomShots Shoot(const std::string& target,
                 const std::vector<std::pair<platform::world::Vec3, platform::world::Vec3>>& path, int width);

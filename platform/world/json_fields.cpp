@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 
 namespace platform::world {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 #include "platform/world/json_fields.hpp"
 
 namespace platform::world {
