@@ -83,13 +83,18 @@ void TakeScreenshot::OnImageSaved(const std::string& /*obj*/) {
   if (!screenshotBtnPressed) return;
   if (engine::Text* label = PopupText.Get()) label->SetText(saveFailed_ ? FailedText : SavedText);
   if (ScreenHider* p = Popup.Get()) p->Show();
-  StartCoroutine(Hide());
+  // One hide routine per popup: an image-saved event of another save (the
+  // marker page) during the cycle restarts it, so the popup stays up for
+  // PopupDelay after its latest showing and the cycle ends once.
+  StopCoroutine(hide_);
+  StopCoroutine(reEnable_);
+  hide_ = StartCoroutine(Hide());
 }
 
 engine::Routine TakeScreenshot::Hide() {
   co_await engine::WaitForSeconds{PopupDelay};
   if (ScreenHider* p = Popup.Get()) p->Hide();
-  StartCoroutine(ReEnable());
+  reEnable_ = StartCoroutine(ReEnable());
 }
 
 engine::Routine TakeScreenshot::ReEnable() {

@@ -68,6 +68,8 @@ class TakeScreenshot : public engine::Component {
   bool screenshotBtnPressed = false;
   bool IsPopupShown = false;
   bool saveFailed_ = false;
+  engine::RoutineHandle hide_;
+  engine::RoutineHandle reEnable_;
   engine::Connection imageSaved_;
 };
 
