@@ -8,9 +8,14 @@
 
 namespace norvane {
 
-void TakeScreenshot::Awake() {
-  // Sized once from the screen; the screen keeps its size while this lives.
+void TakeScreenshot::Awake() {}
+
+void TakeScreenshot::MakeBuffers() {
+  // Made at the first capture, not when the scene loads: most visits to an
+  // AR scene take no picture. Sized from the screen; made again if it has
+  // changed size since.
   const int w = engine::Screen::Width(), h = engine::Screen::Height();
+  if (frame && frame->Width() == w && frame->Height() == h) return;
   frame = std::make_shared<engine::RenderTexture>(w, h, 32);
   picBuffer = std::make_shared<engine::Texture2D>(w, h, engine::TextureFormat::RGB24, false);
 }
@@ -40,6 +45,7 @@ void TakeScreenshot::MakeAShoot() {
   IsPopupShown = true;
   saveFailed_ = false;
   const std::string fileName = FileNameFor(Clock ? Clock() : std::chrono::system_clock::now());
+  MakeBuffers();
 
   if (engine::Camera* cam = BlitCamera.Get()) {
     cam->targetTexture = frame;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/services/analytics_client.hpp"
-#include "platform/services/trace.hpp"
+#include "platform/io/trace.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/marker_tracker.hpp"
+#include "platform/camera/marker_tracker.hpp"
 #include "platform/vision/gray_image.hpp"
 #include "platform/world/world.hpp"
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "platform/engine/object.hpp"
-#include "platform/render/bounds.hpp"
+#include "platform/engine/bounds.hpp"
 #include "platform/render/mesh.hpp"
 
 namespace engine {

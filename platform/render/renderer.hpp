@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/engine/object.hpp"
-#include "platform/render/bounds.hpp"
+#include "platform/engine/bounds.hpp"
 #include "platform/render/material.hpp"
 #include "platform/render/mesh.hpp"
 

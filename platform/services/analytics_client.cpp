@@ -9,7 +9,7 @@
 
 #include "platform/engine/log.hpp"
 #include "platform/services/app_paths.hpp"
-#include "platform/services/trace.hpp"
+#include "platform/io/trace.hpp"
 
 namespace platform {
 namespace {

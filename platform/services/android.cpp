@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "platform/engine/log.hpp"
-#include "platform/services/trace.hpp"
+#include "platform/io/trace.hpp"
 
 extern char** environ;
 

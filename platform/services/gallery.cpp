@@ -25,7 +25,7 @@
 #include "platform/render/backend.hpp"
 #include "platform/services/android.hpp"
 #include "platform/services/app_paths.hpp"
-#include "platform/services/trace.hpp"
+#include "platform/io/trace.hpp"
 
 extern char** environ;
 

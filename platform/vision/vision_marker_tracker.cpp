@@ -4,7 +4,6 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/world/world.hpp"
 
 namespace platform {
 
@@ -23,7 +22,41 @@ bool SameLens(const world::Lens& a, const world::Lens& b) {
 VisionMarkerTracker::VisionMarkerTracker(ImageSource source, PrintLoader loader, VisionTrackerOptions options)
     : source_(std::move(source)), loader_(std::move(loader)), options_(options) {}
 
+VisionMarkerTracker::VisionMarkerTracker(PrintLoader loader, VisionTrackerOptions options)
+    : loader_(std::move(loader)), options_(options) {}
+
 VisionMarkerTracker::~VisionMarkerTracker() = default;
+
+void ToGrey(const engine::Texture& t, vision::GrayImage& out) {
+  const auto& px = t.Pixels32();
+  out = vision::GrayImage(t.Width(), t.Height());
+  for (int y = 0; y < t.Height(); ++y) {
+    const engine::Color32* row = px.data() + std::size_t(t.Height() - 1 - y) * t.Width();
+    for (int x = 0; x < t.Width(); ++x)
+      out.At(x, y) = std::uint8_t((row[x].r * 77 + row[x].g * 150 + row[x].b * 29) >> 8);
+  }
+}
+
+bool VisionMarkerTracker::ReadImage(const CameraFrame& frame, int width, int height) {
+  if (source_) return source_(frame, width, height, image_);
+  if (!frame.image) return false;
+  const engine::Texture* picture = frame.image->Pixels();
+  if (!picture || picture->Width() <= 0 || picture->Height() <= 0) return false;
+  if (picture->Width() == width && picture->Height() == height) {
+    ToGrey(*picture, image_);
+    return true;
+  }
+  // A picture of another size (a recording made elsewhere): each working
+  // pixel takes the nearest of the picture's.
+  vision::GrayImage full;
+  ToGrey(*picture, full);
+  image_ = vision::GrayImage(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image_.At(x, y) = full.At(std::min(full.width - 1, (2 * x + 1) * full.width / (2 * width)),
+                                std::min(full.height - 1, (2 * y + 1) * full.height / (2 * height)));
+  return true;
+}
 
 void VisionMarkerTracker::SetTargets(std::vector<MarkerTargetInfo> targets) {
   byTag_.clear();
@@ -50,7 +83,7 @@ const vision::TrackerFrameStats& VisionMarkerTracker::LastFrame() const {
 
 std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame) {
   std::vector<MarkerSighting> out;
-  if (byTag_.empty() || !source_ || frame.lens.width <= 0 || frame.lens.height <= 0) return out;
+  if (byTag_.empty() || frame.lens.width <= 0 || frame.lens.height <= 0) return out;
   const int width = options_.workingWidth;
   const int height = std::max(16, int(std::lround(double(width) * frame.lens.height / frame.lens.width)));
   if (!tracker_ || !SameLens(trackerLens_, frame.lens)) {
@@ -63,7 +96,7 @@ std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame)
     tracker_ = std::make_unique<vision::MarkerTracker>(std::move(sides), LensAt(frame.lens, width, height), o);
     trackerLens_ = frame.lens;
   }
-  if (!source_(frame, width, height, image_) || image_.width != width || image_.height != height) return out;
+  if (!ReadImage(frame, width, height) || image_.width != width || image_.height != height) return out;
   for (const vision::TagObservation& o : tracker_->Track(image_.View())) {
     const Target& t = byTag_.at(o.id);
     // The tag's pose, then back to the print's centre.
@@ -73,17 +106,19 @@ std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame)
     s.quality = o.limited ? SightingQuality::Partial : SightingQuality::Full;
     s.inCamera.position = engine::Vec3(o.pose.position + toPrintCentre);
     s.inCamera.rotation = glm::normalize(glm::quat_cast(glm::mat3(o.pose.rotation)));
-    if (options_.steady) s.inCamera = Steady(t.name, s.inCamera, frame.index);
+    if (options_.steady) s.inCamera = Steady(t.name, s.inCamera, frame);
     out.push_back(s);
   }
   return out;
 }
 
-world::Pose VisionMarkerTracker::Steady(const std::string& target, const world::Pose& inCamera, long long index) {
+world::Pose VisionMarkerTracker::Steady(const std::string& target, const world::Pose& inCamera,
+                                        const CameraFrame& frame) {
+  const long long index = frame.index;
   // A print does not move: its pose where the phone's own tracking puts it
   // is filtered over frames, so a frame whose corners were read a little
   // off (grain, a head-on view that hardly shows tilt) does not tilt the TV.
-  const world::Pose phone = world::World::Instance().PhoneInSession();
+  const world::Pose& phone = frame.pose;
   const world::Pose seen = phone * inCamera;
   Held& h = held_[target];
   const bool fresh =

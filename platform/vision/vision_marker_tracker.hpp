@@ -8,9 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/services/marker_tracker.hpp"
+#include "platform/camera/marker_tracker.hpp"
 #include "platform/vision/marker_tracker.hpp"
 #include "platform/vision/print_calibration.hpp"
+#include "platform/render/texture.hpp"
 
 namespace platform {
 
@@ -37,12 +38,15 @@ struct VisionTrackerOptions {
 class VisionMarkerTracker : public MarkerTracker {
  public:
   // Delivers the camera image of a frame as grey pixels at width x height
-  // (the lens's shape); false when there is none this frame.
+  // (the lens's shape); false when there is none this frame. None: the
+  // frame's own picture, brought to that size.
   using ImageSource = std::function<bool(const CameraFrame&, int width, int height, vision::GrayImage&)>;
   // Reads a marker's print (its image file) as grey pixels.
   using PrintLoader = std::function<bool(const std::string& path, vision::GrayImage&)>;
 
   VisionMarkerTracker(ImageSource source, PrintLoader loader, VisionTrackerOptions options = {});
+  // Reads the frame's own picture.
+  explicit VisionMarkerTracker(PrintLoader loader, VisionTrackerOptions options = {});
   ~VisionMarkerTracker() override;
 
   std::string Name() const override { return "vision"; }
@@ -63,7 +67,8 @@ class VisionMarkerTracker : public MarkerTracker {
     world::Pose pose;  // session coordinates
     long long lastIndex = -1;
   };
-  world::Pose Steady(const std::string& target, const world::Pose& inCamera, long long index);
+  world::Pose Steady(const std::string& target, const world::Pose& inCamera, const CameraFrame& frame);
+  bool ReadImage(const CameraFrame& frame, int width, int height);
   ImageSource source_;
   PrintLoader loader_;
   VisionTrackerOptions options_;
@@ -74,5 +79,8 @@ class VisionMarkerTracker : public MarkerTracker {
   world::Lens trackerLens_{};
   vision::GrayImage image_;
 };
+
+// Grey pixels of a texture (its rows bottom first), top row first.
+void ToGrey(const engine::Texture& t, vision::GrayImage& out);
 
 }  // namespace platform

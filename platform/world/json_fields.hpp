@@ -2,7 +2,7 @@
 // Strict reading of the world's JSON files (rooms, the marker database):
 // every field is checked for its kind and range, unknown keys are refused,
 // and every error names the field by its path ("walls.front.openings[1].width").
-// Files are read and parsed with platform/services/input_file.hpp.
+// Files are read and parsed with platform/io/input_file.hpp.
 #include <cstdint>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
@@ -15,7 +15,9 @@ namespace platform::world {
 struct FieldError {
   std::string field;  // path of the field; empty: the whole document
   std::string message;
-  std::string What() const { return field.empty() ? message : "\"" + field + "\": " + message; }
+  // The field's path is quoted escaped and cut short: it holds the file's
+  // own keys, which may be long or hold line breaks.
+  std::string What() const;
 };
 
 // Reads a whole input file of at most `maxBytes`; false with a message naming

@@ -187,6 +187,9 @@ TEST_F(CaptureTest, FileNameFollowsTheChoiceAndNeverLeavesTheAlbum) {
 
 TEST_F(CaptureTest, SavedPictureIsTheFrameReadBackAtTheScreensSize) {
   TakeScreenshot& t = MakeShooter();
+  // The screen-sized target and picture wait for the first capture.
+  EXPECT_EQ(t.Frame(), nullptr);
+  EXPECT_EQ(t.Picture(), nullptr);
   t.MakeAShoot();
   platform::Gallery::Flush();
   const auto files = FilesIn(Album());

@@ -6,7 +6,7 @@
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/services/android.hpp"
-#include "platform/services/trace.hpp"
+#include "platform/io/trace.hpp"
 
 using namespace platform;
 

@@ -1,9 +1,13 @@
-#include "platform/world/geometric_marker_tracker.hpp"
+#include "platform/services/geometric_marker_tracker.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace platform::world {
+namespace platform {
+
+using world::Box;
+using world::Quat;
+using world::Vec2;
 
 namespace {
 
@@ -97,9 +101,9 @@ GeometricMarkerTracker::GeometricMarkerTracker(std::uint64_t seed, MarkerWindow 
 
 std::vector<MarkerSighting> GeometricMarkerTracker::Track(const CameraFrame& frame) {
   std::vector<MarkerSighting> out;
-  const World& w = World::Instance();
-  const Room& room = w.GetRoom();
-  const Pose& cam = w.PhonePose();
+  if (!frame.truth || !frame.truth->room) return out;
+  const Room& room = *frame.truth->room;
+  const Pose& cam = frame.truth->camera;
   std::normal_distribution<float> unit(0.0f, 1.0f);
   for (const MarkerTargetInfo& t : targets_) {
     const MarkerPlacement* m = room.FindMarker(t.name);
@@ -126,4 +130,4 @@ std::vector<MarkerSighting> GeometricMarkerTracker::Track(const CameraFrame& fra
   return out;
 }
 
-}  // namespace platform::world
+}  // namespace platform
