@@ -11,7 +11,7 @@
 #include "platform/world/json_fields.hpp"
 #include "platform/world/room_loader.hpp"
 #include "platform/world/world.hpp"
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 
 namespace norvane::app {
 
