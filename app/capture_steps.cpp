@@ -30,7 +30,7 @@ void ValidatePermission(const json& s) {
   const json& b = s["permission"];
   if (!b.is_object()) throw std::invalid_argument("permission: expected an object with \"name\" and \"answer\"");
   for (const auto& [k, v] : b.items())
-    if (k != "name" && k != "answer") throw std::invalid_argument("permission: unknown key \"" + k + "\"");
+    if (k != "name" && k != "answer") throw std::invalid_argument("permission: unknown key " + platform::ExcerptText(k));
   if (!b.contains("name") || !b["name"].is_string() || b["name"].get<std::string>().empty() ||
       b["name"].get<std::string>().size() > kMaxPermissionName)
     throw std::invalid_argument("permission.name: expected a permission name");
@@ -43,7 +43,7 @@ void ValidateGallery(const json& s) {
   const json& b = s["gallery"];
   if (!b.is_object() || b.empty()) throw std::invalid_argument("gallery: expected \"full\" and/or \"read_only\"");
   for (const auto& [k, v] : b.items()) {
-    if (k != "full" && k != "read_only") throw std::invalid_argument("gallery: unknown key \"" + k + "\"");
+    if (k != "full" && k != "read_only") throw std::invalid_argument("gallery: unknown key " + platform::ExcerptText(k));
     if (!v.is_boolean()) throw std::invalid_argument("gallery." + k + ": expected true or false");
   }
 }
@@ -109,7 +109,7 @@ void ValidateGalleryExpectation(const json& v) {
     } else if (k == "screen_size") {
       if (!f.is_boolean()) throw std::invalid_argument("gallery.screen_size: expected true or false");
     } else {
-      throw std::invalid_argument("gallery: unknown key \"" + k + "\"");
+      throw std::invalid_argument("gallery: unknown key " + platform::ExcerptText(k));
     }
   }
   if (v.contains("size") && v.contains("screen_size"))

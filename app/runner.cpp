@@ -29,6 +29,12 @@ namespace norvane::app {
 using nlohmann::json;
 
 namespace {
+
+// Names and texts from the scenario or the scenes, quoted for a message:
+// escaped (no line breaks or direction controls reach the terminal) and cut.
+std::string Q(std::string_view s) {
+  return platform::ExcerptText(s, 120);
+}
 std::map<std::string, StepRunner>& StepRunners() {
   static std::map<std::string, StepRunner> m;
   return m;
@@ -134,12 +140,16 @@ void Runner::AddStateReader(const std::string& key, StateReader r) {
   StateReaders()[key] = std::move(r);
 }
 
-Runner::Runner(RunOptions opts, std::ostream& out, std::ostream& err) : opts_(std::move(opts)), out_(out), err_(err) {
+void RegisterAllSteps() {
   RegisterUiSteps();
   RegisterWorldSteps();
   RegisterCaptureSteps();
   RegisterStateReaders();
   Drawing::RegisterSteps();
+}
+
+Runner::Runner(RunOptions opts, std::ostream& out, std::ostream& err) : opts_(std::move(opts)), out_(out), err_(err) {
+  RegisterAllSteps();
 }
 
 Runner::~Runner() {
@@ -278,6 +288,15 @@ void Runner::Boot() {
 
 int Runner::Run() {
   const StopSignals signals;
+  // Names of files to read given on the command line: checked before any is
+  // looked up (the scenario's own are checked as it is read).
+  for (const auto& [option, value] : {std::pair{"--device", &opts_.device}, std::pair{"--room", &opts_.room}}) {
+    if (value->empty()) continue;
+    if (const std::string why = platform::InputPathProblem(*value); !why.empty()) {
+      err_ << fmt::format("norvane-ar: {}: {}: {}\n", option, why, platform::ExcerptText(*value));
+      return 2;
+    }
+  }
   Scenario sc;
   if (!opts_.scenarioPath.empty()) {
     try {
@@ -289,7 +308,7 @@ int Runner::Run() {
     for (std::size_t i = 0; i < sc.steps.size(); ++i) {
       const std::string& kind = sc.steps.KindAt(i);
       if (!StepRunners().count(kind) && kind != "wait" && kind != "frames" && kind != "app" && kind != "expect") {
-        err_ << fmt::format("{}: step {}: no runner for step \"{}\"\n", sc.path, i, kind);
+        err_ << fmt::format("{}: step {}: no runner for step {}\n", sc.path, i, Q(kind));
         return 2;
       }
     }
@@ -409,7 +428,7 @@ bool Runner::RunExpect(const Step& s) {
       if (!watched)  // an expect run outside the step loop: only the tail is there to look at
         for (const auto& line : w.tail)
           if (!found && line.find(needle) != std::string::npos) found = line;
-      if (!want && found) problems.push_back(fmt::format("unexpected {} line \"{}\"", what, *found));
+      if (!want && found) problems.push_back(fmt::format("unexpected {} line {}", what, platform::ExcerptText(*found, 400)));
       if (want && !found) {
         std::string seen;
         if (w.dropped) seen += fmt::format("\n    ({} earlier lines)", w.dropped);
@@ -433,16 +452,16 @@ bool Runner::RunExpect(const Step& s) {
         bool anyActive = false;
         for (auto* g : found) anyActive |= g->ActiveInHierarchy();
         if (want && !anyActive)
-          problems.push_back(found.empty() ? fmt::format("no object \"{}\" in the loaded scenes", name)
-                                           : fmt::format("\"{}\" is inactive", PathOf(*found.front())));
-        if (!want && anyActive) problems.push_back(fmt::format("\"{}\" is active", name));
+          problems.push_back(found.empty() ? fmt::format("no object {} in the loaded scenes", Q(name))
+                                           : fmt::format("{} is inactive", Q(PathOf(*found.front()))));
+        if (!want && anyActive) problems.push_back(fmt::format("{} is active", Q(name)));
       }
     }
     if (k == "exists" || k == "not_exists") {
       for (const std::string& name : AsList(v)) {
         bool found = !FindObjects(name).empty();
-        if (k == "exists" && !found) problems.push_back(fmt::format("no object \"{}\" in the loaded scenes", name));
-        if (k == "not_exists" && found) problems.push_back(fmt::format("object \"{}\" exists", name));
+        if (k == "exists" && !found) problems.push_back(fmt::format("no object {} in the loaded scenes", Q(name)));
+        if (k == "not_exists" && found) problems.push_back(fmt::format("object {} exists", Q(name)));
       }
     }
     if (k == "loaded" || k == "not_loaded") {
@@ -451,8 +470,8 @@ bool Runner::RunExpect(const Step& s) {
       for (const std::string& name : AsList(v)) {
         bool isLoaded = engine_->Scenes().IsLoaded(name);
         if (k == "loaded" && !isLoaded)
-          problems.push_back(fmt::format("scene \"{}\" is not loaded (loaded:{})", name, loaded));
-        if (k == "not_loaded" && isLoaded) problems.push_back(fmt::format("scene \"{}\" is loaded", name));
+          problems.push_back(fmt::format("scene {} is not loaded (loaded:{})", Q(name), loaded));
+        if (k == "not_loaded" && isLoaded) problems.push_back(fmt::format("scene {} is loaded", Q(name)));
       }
     }
     if (k == "state") {
@@ -460,9 +479,9 @@ bool Runner::RunExpect(const Step& s) {
         auto r = StateReaders().find(st.key());
         std::optional<json> got = r == StateReaders().end() ? std::nullopt : r->second();
         if (!got) {
-          problems.push_back(fmt::format("state \"{}\" is not available (no game state manager)", st.key()));
+          problems.push_back(fmt::format("state {} is not available (no game state manager)", Q(st.key())));
         } else if (*got != st.value()) {
-          problems.push_back(fmt::format("state \"{}\": expected {}, found {}", st.key(),
+          problems.push_back(fmt::format("state {}: expected {}, found {}", Q(st.key()),
                                          platform::Excerpt(st.value(), 200), platform::Excerpt(*got, 200)));
         }
       }
@@ -472,7 +491,7 @@ bool Runner::RunExpect(const Step& s) {
       for (auto d = v.begin(); d != v.end(); ++d) {
         engine::GameObject* g = FindActive(d.key());
         if (!g) {
-          problems.push_back(fmt::format("no active object \"{}\"", d.key()));
+          problems.push_back(fmt::format("no active object {}", Q(d.key())));
           continue;
         }
         std::vector<std::string> names;
@@ -489,13 +508,13 @@ bool Runner::RunExpect(const Step& s) {
       for (auto d = v.begin(); d != v.end(); ++d) {
         engine::GameObject* g = FindActive(d.key());
         if (!g) {
-          problems.push_back(fmt::format("no active object \"{}\"", d.key()));
+          problems.push_back(fmt::format("no active object {}", Q(d.key())));
           continue;
         }
         const std::string all = ComponentStates(*g);
         if (all.find(d.value().get<std::string>()) == std::string::npos)
           problems.push_back(
-              fmt::format("\"{}\" does not show \"{}\": {}", d.key(), d.value().get<std::string>(), all));
+              fmt::format("{} does not show {}: {}", Q(d.key()), Q(d.value().get<std::string>()), all));
       }
     }
     if (k == "text" || k == "toggle_on" || k == "toggle_off") {

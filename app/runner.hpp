@@ -41,6 +41,10 @@ struct RunOptions {
 };
 
 class Runner;
+// Registers every step kind, expectation and state reader of the
+// application's subsystems with the scenario reader and the runner (the
+// runner does this itself; a reader of scenarios alone calls it first).
+void RegisterAllSteps();
 // Runs one step; returns false when the step failed (after reporting why).
 using StepRunner = std::function<bool(Runner&, const Step&)>;
 

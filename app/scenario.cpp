@@ -242,6 +242,8 @@ Scenario ParseScenario(const std::string& text, const std::string& path) {
     if (k == "device") {
       if (!it->is_string() || it->get<std::string>().empty())
         throw ScenarioError(fmt::format("{}: \"device\" must be a non-empty string", path));
+      if (const std::string why = platform::InputPathProblem(it->get_ref<const std::string&>()); !why.empty())
+        throw ScenarioError(fmt::format("{}: \"device\": {}: {}", path, why, Excerpt(*it)));
       sc.device = it->get<std::string>();
     } else if (k == "fps") {
       if (!it->is_number_integer() || it->get<long long>() < 1 || it->get<long long>() > 1000)
@@ -252,6 +254,8 @@ Scenario ParseScenario(const std::string& text, const std::string& path) {
     } else if (k == "room") {
       if (!it->is_string() || it->get<std::string>().empty())
         throw ScenarioError(fmt::format("{}: \"room\" must be a non-empty string", path));
+      if (const std::string why = platform::InputPathProblem(it->get_ref<const std::string&>()); !why.empty())
+        throw ScenarioError(fmt::format("{}: \"room\": {}: {}", path, why, Excerpt(*it)));
       sc.room = it->get<std::string>();
     } else if (k == "description" || k == "comment") {
       // free text for the reader

@@ -15,6 +15,7 @@
 #include "platform/ui/scroll_rect.hpp"
 #include "platform/ui/selectable.hpp"
 #include "platform/ui/text_layout.hpp"
+#include "platform/services/input_file.hpp"
 
 namespace norvane::app {
 
@@ -22,11 +23,17 @@ using nlohmann::json;
 
 namespace {
 
+// Names and texts from the scenario or the scenes, quoted for a message:
+// escaped (no line breaks or direction controls reach the terminal) and cut.
+std::string Q(std::string_view s) {
+  return platform::ExcerptText(s, 120);
+}
+
 engine::GameObject* Target(Runner& r, const Step& s, const std::string& name) {
   engine::GameObject* g = r.FindActive(name);
   if (!g) {
-    r.Fail(s, r.FindObjects(name).empty() ? fmt::format("no object \"{}\" in the loaded scenes", name)
-                                          : fmt::format("\"{}\" is not active", name));
+    r.Fail(s, r.FindObjects(name).empty() ? fmt::format("no object {} in the loaded scenes", Q(name))
+                                          : fmt::format("{} is not active", Q(name)));
   }
   return g;
 }
@@ -42,7 +49,7 @@ bool Click(Runner& r, const Step& s) {
     if (auto* go = ref.Get()) clicked = engine::EventSystem::ClickObject(*go);
   });
   if (!clicked) {
-    r.Fail(s, fmt::format("\"{}\" did not take the click (not interactable, or nothing handles clicks)", name));
+    r.Fail(s, fmt::format("{} did not take the click (not interactable, or nothing handles clicks)", Q(name)));
     return false;
   }
   return true;
@@ -54,7 +61,7 @@ bool SetToggle(Runner& r, const Step& s) {
   if (!g) return false;
   auto* t = g->GetComponent<engine::Toggle>();
   if (!t) {
-    r.Fail(s, fmt::format("\"{}\" has no toggle", name));
+    r.Fail(s, fmt::format("{} has no toggle", Q(name)));
     return false;
   }
   engine::Ref<engine::Toggle> ref = t;
@@ -71,7 +78,7 @@ bool Type(Runner& r, const Step& s) {
   if (!g) return false;
   auto* f = g->GetComponent<engine::InputField>();
   if (!f) {
-    r.Fail(s, fmt::format("\"{}\" has no text field", name));
+    r.Fail(s, fmt::format("{} has no text field", Q(name)));
     return false;
   }
   engine::Ref<engine::InputField> ref = f;
@@ -81,7 +88,7 @@ bool Type(Runner& r, const Step& s) {
     if (auto* fld = ref.Get()) typed = fld->Type(text);
   });
   if (!typed) {
-    r.Fail(s, fmt::format("\"{}\" does not accept text", name));
+    r.Fail(s, fmt::format("{} does not accept text", Q(name)));
     return false;
   }
   return true;
@@ -115,26 +122,25 @@ std::string CheckTappable(Runner& r, const json& names) {
     const std::string name = n.get<std::string>();
     engine::GameObject* g = r.FindActive(name);
     if (!g) {
-      add(fmt::format("tappable: no active object \"{}\"", name));
+      add(fmt::format("tappable: no active object {}", Q(name)));
       continue;
     }
     const engine::Rect rect = g->transform().ScreenRect();
     const engine::Vec2 c{rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f};
     engine::GameObject* handler = engine::EventSystem::FindHandler<engine::IPointerClickHandler>(g);
     if (c.x < 0 || c.y < 0 || c.x > float(engine::Screen::Width()) || c.y > float(engine::Screen::Height())) {
-      add(fmt::format("tappable: \"{}\" has its centre off the screen, at ({:.0f}, {:.0f})", name, c.x, c.y));
+      add(fmt::format("tappable: {} has its centre off the screen, at ({:.0f}, {:.0f})", Q(name), c.x, c.y));
       continue;
     }
     if (!handler || !engine::EventSystem::TakesClicks(*g)) {
-      add(fmt::format("tappable: \"{}\" does not take taps", name));
+      add(fmt::format("tappable: {} does not take taps", Q(name)));
       continue;
     }
     engine::GameObject* top = engine::EventSystem::Raycast(c);
     if (!top) {
-      add(fmt::format("tappable: a tap at the centre of \"{}\" ({:.0f}, {:.0f}) hits nothing", name, c.x, c.y));
+      add(fmt::format("tappable: a tap at the centre of {} ({:.0f}, {:.0f}) hits nothing", Q(name), c.x, c.y));
     } else if (engine::EventSystem::FindHandler<engine::IPointerClickHandler>(top) != handler) {
-      add(fmt::format("tappable: \"{}\" is covered at its centre ({:.0f}, {:.0f}) by \"{}\"", name, c.x, c.y,
-                      top->Name()));
+      add(fmt::format("tappable: {} is covered at its centre ({:.0f}, {:.0f}) by {}", Q(name), c.x, c.y, Q(top->Name())));
     }
   }
   return problems;
@@ -241,21 +247,19 @@ std::string ReadabilityProblems(engine::GameObject& root) {
     if (!back) {
       // Straight on the camera's image, whose light walls and floors can be
       // as light as the letters.
-      add(fmt::format("readable: \"{}\" stands on no panel", PathName(t->gameObject())));
+      add(fmt::format("readable: {} stands on no panel", Q(PathName(t->gameObject()))));
       continue;
     }
     const auto at = std::find_if(drawn.begin(), drawn.end(), [t](const Drawn& d) { return d.graphic == t; });
     if (at != drawn.end() && ShownAlpha(*t) >= 0.5f) {
       const engine::Rect ink = InkRect(*t, at->clip);
       if (const engine::Graphic* over = CoveredBy(drawn, static_cast<std::size_t>(at - drawn.begin()), ink))
-        add(fmt::format("readable: \"{}\" is covered by \"{}\"", PathName(t->gameObject()),
-                        PathName(over->gameObject())));
+        add(fmt::format("readable: {} is covered by {}", Q(PathName(t->gameObject())), Q(PathName(over->gameObject()))));
       // Letters that spill past the panel's edge stand on the camera's image.
       const engine::Rect onPanel = Intersect(ink, back->transform().ScreenRect());
       constexpr float kSlack = 2.0f;
       if (ink.width > 0 && (onPanel.width < ink.width - kSlack || onPanel.height < ink.height - kSlack))
-        add(fmt::format("readable: the letters of \"{}\" run past the edge of \"{}\"", PathName(t->gameObject()),
-                        back->gameObject().Name()));
+        add(fmt::format("readable: the letters of {} run past the edge of {}", Q(PathName(t->gameObject())), Q(back->gameObject().Name())));
     }
     const engine::Color bg = back->color;
     const float a = t->color.a;
@@ -263,8 +267,7 @@ std::string ReadabilityProblems(engine::GameObject& root) {
                             a * t->color.b + (1 - a) * bg.b, 1};
     const float c = Contrast(ink, bg);
     if (c < kMinContrast)
-      add(fmt::format("readable: \"{}\" on \"{}\" has a contrast of {:.2f} (at least {})", t->gameObject().Name(),
-                      back->gameObject().Name(), c, kMinContrast));
+      add(fmt::format("readable: {} on {} has a contrast of {:.2f} (at least {})", Q(t->gameObject().Name()), Q(back->gameObject().Name()), c, kMinContrast));
   }
   return problems;
 }
@@ -277,14 +280,14 @@ std::string CheckReadable(Runner& r, const json& names) {
     const std::string name = n.get<std::string>();
     engine::GameObject* root = r.FindActive(name);
     const std::string found =
-        root ? ReadabilityProblems(*root) : fmt::format("readable: no active object \"{}\"", name);
+        root ? ReadabilityProblems(*root) : fmt::format("readable: no active object {}", Q(name));
     if (!found.empty()) problems += (problems.empty() ? "" : "\n  ") + found;
   }
   return problems;
 }
 
 void ValidateNames(const json& v, const char* key) {
-  const std::string what = fmt::format("\"{}\" must be a non-empty array of object names", key);
+  const std::string what = fmt::format("{} must be a non-empty array of object names", Q(key));
   if (!v.is_array() || v.empty()) throw std::invalid_argument(what);
   for (const auto& e : v)
     if (!e.is_string() || e.get_ref<const std::string&>().empty() || e.get_ref<const std::string&>().size() > 200)
@@ -314,12 +317,12 @@ std::string CheckUiExpectation(Runner& r, const std::string& key, const json& va
       auto* t = g ? g->GetComponentInChildren<engine::Text>() : nullptr;
       auto* f = g ? g->GetComponent<engine::InputField>() : nullptr;
       if (!t && !f) {
-        add(fmt::format("no active text label \"{}\"", it.key()));
+        add(fmt::format("no active text label {}", Q(it.key())));
         continue;
       }
       const std::string got = f ? f->Text() : t->text;
       const std::string want = it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
-      if (got != want) add(fmt::format("text of \"{}\": expected \"{}\", found \"{}\"", it.key(), want, got));
+      if (got != want) add(fmt::format("text of {}: expected {}, found {}", Q(it.key()), Q(want), Q(got)));
     }
   } else {
     const bool wantOn = key == "toggle_on";
@@ -330,9 +333,9 @@ std::string CheckUiExpectation(Runner& r, const std::string& key, const json& va
       for (auto* g : found)
         if ((t = g->GetComponent<engine::Toggle>())) break;
       if (!t) {
-        add(fmt::format("no toggle \"{}\"", name));
+        add(fmt::format("no toggle {}", Q(name)));
       } else if (t->IsOn() != wantOn) {
-        add(fmt::format("toggle \"{}\" is {}", name, t->IsOn() ? "on" : "off"));
+        add(fmt::format("toggle {} is {}", Q(name), t->IsOn() ? "on" : "off"));
       }
     }
   }

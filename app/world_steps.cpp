@@ -11,6 +11,7 @@
 #include "platform/world/json_fields.hpp"
 #include "platform/world/room_loader.hpp"
 #include "platform/world/world.hpp"
+#include "platform/services/input_file.hpp"
 
 namespace norvane::app {
 
@@ -20,6 +21,12 @@ using platform::world::Fields;
 using platform::world::World;
 
 namespace {
+
+// Names and texts from the scenario or the scenes, quoted for a message:
+// escaped (no line breaks or direction controls reach the terminal) and cut.
+std::string Q(std::string_view s) {
+  return platform::ExcerptText(s, 120);
+}
 
 // Runs a world reader and turns its field errors into the step's reason.
 template <class F>
@@ -81,12 +88,12 @@ bool RunMarker(Runner& r, const Step& s) {
   Fields f(body, "marker");
   const std::string image = f.Name("image");
   if (!platform::MarkerEngine::Instance().Database().Find(image)) {
-    r.Fail(s, fmt::format("\"{}\" is not a target of the marker database", image));
+    r.Fail(s, fmt::format("{} is not a target of the marker database", Q(image)));
     return false;
   }
   if (f.Bool("remove", false)) {
     if (!World::Instance().GetRoom().FindMarker(image)) {
-      r.Fail(s, fmt::format("no marker \"{}\" in the room", image));
+      r.Fail(s, fmt::format("no marker {} in the room", Q(image)));
       return false;
     }
     r.InputThenFrame([image] { World::Instance().RemoveMarker(image); });
@@ -104,7 +111,7 @@ void ValidateCount(const json& v, const std::string& what) {
   if (v.is_array() && v.size() == 2 && v[0].is_number_integer() && v[1].is_number_integer() &&
       v[0].get<long long>() >= 0 && v[0].get<long long>() <= v[1].get<long long>())
     return;
-  throw std::invalid_argument(fmt::format("\"surfaces\": \"{}\" must be a count or [min, max]", what));
+  throw std::invalid_argument(fmt::format("\"surfaces\": {} must be a count or [min, max]", Q(what)));
 }
 bool CountMatches(const json& v, long long n) {
   if (v.is_array()) return n >= v[0].get<long long>() && n <= v[1].get<long long>();
@@ -151,13 +158,13 @@ void ValidateWorldExpectation(const std::string& key, const json& v) {
       throw std::invalid_argument("\"marker_status\" must be an object of target to status");
     for (auto it = v.begin(); it != v.end(); ++it)
       if (!it.value().is_number_integer() || it.value().get<int>() < 0 || it.value().get<int>() > 4)
-        throw std::invalid_argument(fmt::format("\"marker_status\": \"{}\" must be a status from 0 to 4", it.key()));
+        throw std::invalid_argument(fmt::format("\"marker_status\": {} must be a status from 0 to 4", Q(it.key())));
   } else if (key == "surfaces") {
     if (!v.is_object() || v.empty())
       throw std::invalid_argument("\"surfaces\" must be an object with \"count\", \"horizontal\", \"vertical\"");
     for (auto it = v.begin(); it != v.end(); ++it) {
       if (it.key() != "count" && it.key() != "horizontal" && it.key() != "vertical")
-        throw std::invalid_argument(fmt::format("\"surfaces\": unknown key \"{}\"", it.key()));
+        throw std::invalid_argument(fmt::format("\"surfaces\": unknown key {}", Q(it.key())));
       ValidateCount(it.value(), it.key());
     }
   }
@@ -171,7 +178,7 @@ std::string CheckWorldExpectation(Runner& r, const std::string& key, const json&
     for (auto it = v.begin(); it != v.end(); ++it) {
       engine::GameObject* g = r.FindActive(it.key());
       if (!g) {
-        add(fmt::format("no active object \"{}\"", it.key()));
+        add(fmt::format("no active object {}", Q(it.key())));
         continue;
       }
       Fields f(it.value(), "pose." + it.key());
@@ -189,7 +196,7 @@ std::string CheckWorldExpectation(Runner& r, const std::string& key, const json&
         const float tol = static_cast<float>(f.Number("tolerance", 0, 10, 0.02)) + extra;
         const float d = glm::length(room.position - want);
         if (d > tol)
-          add(fmt::format("\"{}\" is at {} in the room, {:.3f} m from {} (tolerance {:.4f} m)", it.key(),
+          add(fmt::format("{} is at {} in the room, {:.3f} m from {} (tolerance {:.4f} m)", Q(it.key()),
                           V3(room.position), d, V3(want), tol));
       }
       if (f.Has("rotation")) {
@@ -197,7 +204,7 @@ std::string CheckWorldExpectation(Runner& r, const std::string& key, const json&
         const float tol = static_cast<float>(f.Number("angle_tolerance", 0, 180, 2)) + extraAngle;
         const float a = engine::Angle(room.rotation, engine::Euler(want));
         if (a > tol)
-          add(fmt::format("\"{}\" is turned {} in the room, {:.2f} degrees from {} (tolerance {})", it.key(),
+          add(fmt::format("{} is turned {} in the room, {:.2f} degrees from {} (tolerance {})", Q(it.key()),
                           V3(engine::EulerAngles(room.rotation)), a, V3(want), tol));
       }
     }
@@ -206,7 +213,7 @@ std::string CheckWorldExpectation(Runner& r, const std::string& key, const json&
     for (auto it = v.begin(); it != v.end(); ++it) {
       const auto got = me.StatusOf(it.key());
       if (static_cast<int>(got) != it.value().get<int>())
-        add(fmt::format("marker \"{}\": expected status {}, found {} ({})", it.key(), it.value().get<int>(),
+        add(fmt::format("marker {}: expected status {}, found {} ({})", Q(it.key()), it.value().get<int>(),
                         static_cast<int>(got), platform::TrackingStatusName(got)));
     }
   } else if (key == "surfaces") {

@@ -46,7 +46,9 @@ class DownloadMarkerBtn : public engine::Component {
   engine::Ref<engine::Button> btn;
   std::string inactiveText = "Маркер сохранен";
   std::string failedText = "Маркер не сохранен";
-  engine::Color incativeColor{0.34f, 0.34f, 0.34f, 1.0f};
+  // Greyed out, yet readable on the button's dark panel (a dark grey had a
+  // contrast of 2 to it).
+  engine::Color incativeColor{0.62f, 0.64f, 0.70f, 1.0f};
   bool saved_ = false;
   engine::Connection imageSaved_;
 };

@@ -8,9 +8,14 @@
 
 namespace norvane {
 
-void TakeScreenshot::Awake() {
-  // Sized once from the screen; the screen keeps its size while this lives.
+void TakeScreenshot::Awake() {}
+
+void TakeScreenshot::MakeBuffers() {
+  // Made at the first capture, not when the scene loads: most visits to an
+  // AR scene take no picture. Sized from the screen; made again if it has
+  // changed size since.
   const int w = engine::Screen::Width(), h = engine::Screen::Height();
+  if (frame && frame->Width() == w && frame->Height() == h) return;
   frame = std::make_shared<engine::RenderTexture>(w, h, 32);
   picBuffer = std::make_shared<engine::Texture2D>(w, h, engine::TextureFormat::RGB24, false);
 }
@@ -40,6 +45,7 @@ void TakeScreenshot::MakeAShoot() {
   IsPopupShown = true;
   saveFailed_ = false;
   const std::string fileName = FileNameFor(Clock ? Clock() : std::chrono::system_clock::now());
+  MakeBuffers();
 
   if (engine::Camera* cam = BlitCamera.Get()) {
     cam->targetTexture = frame;
@@ -77,13 +83,18 @@ void TakeScreenshot::OnImageSaved(const std::string& /*obj*/) {
   if (!screenshotBtnPressed) return;
   if (engine::Text* label = PopupText.Get()) label->SetText(saveFailed_ ? FailedText : SavedText);
   if (ScreenHider* p = Popup.Get()) p->Show();
-  StartCoroutine(Hide());
+  // One hide routine per popup: an image-saved event of another save (the
+  // marker page) during the cycle restarts it, so the popup stays up for
+  // PopupDelay after its latest showing and the cycle ends once.
+  StopCoroutine(hide_);
+  StopCoroutine(reEnable_);
+  hide_ = StartCoroutine(Hide());
 }
 
 engine::Routine TakeScreenshot::Hide() {
   co_await engine::WaitForSeconds{PopupDelay};
   if (ScreenHider* p = Popup.Get()) p->Hide();
-  StartCoroutine(ReEnable());
+  reEnable_ = StartCoroutine(ReEnable());
 }
 
 engine::Routine TakeScreenshot::ReEnable() {

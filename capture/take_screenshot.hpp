@@ -48,6 +48,7 @@ class TakeScreenshot : public engine::Component {
   std::string FileNameFor(std::chrono::system_clock::time_point when) const;
 
   bool IsCapturing() const { return IsPopupShown; }
+  // The capture's target and picture; none before the first capture.
   const engine::RenderTexture* Frame() const { return frame.get(); }
   const engine::Texture2D* Picture() const { return picBuffer.get(); }
 
@@ -60,12 +61,15 @@ class TakeScreenshot : public engine::Component {
  private:
   engine::Routine Hide();
   engine::Routine ReEnable();
+  void MakeBuffers();
 
   std::shared_ptr<engine::RenderTexture> frame;
   std::shared_ptr<engine::Texture2D> picBuffer;
   bool screenshotBtnPressed = false;
   bool IsPopupShown = false;
   bool saveFailed_ = false;
+  engine::RoutineHandle hide_;
+  engine::RoutineHandle reEnable_;
   engine::Connection imageSaved_;
 };
 

@@ -30,11 +30,6 @@ void GameStateManager::ChooseARMode(ARMode mode) {
   OnARModeSelected.Raise();
 }
 
-void GameStateManager::SetTracker(NotifyTrack* v) {
-  _Tracker = v;
-  TrackerChanged.Raise(v);
-}
-
 void GameStateManager::SetArRuntime(ARRuntime v) {
   mArRuntime = v;
   ARRuntimeChanged.Raise(v);

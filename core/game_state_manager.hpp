@@ -7,6 +7,7 @@
 // handler that re-reads the state sees the new value. Main thread only.
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "core/catalogue.hpp"
 #include "platform/engine/event.hpp"
@@ -43,8 +44,16 @@ class GameStateManager : public engine::Component {
   PartnerID CurrentPartner = PartnerID::NorvaneAR_Marker;
 
   engine::Event<NotifyTrack*> TrackerChanged;
-  NotifyTrack* Tracker() const { return _Tracker; }
-  void SetTracker(NotifyTrack* v);
+  // The tracker goes with its scene: once it is destroyed this reads none.
+  NotifyTrack* Tracker() const { return _Tracker ? trackerTyped_ : nullptr; }
+  // Called where the tracker's type is whole (it is only declared here).
+  template <class T>
+  void SetTracker(T* v) {
+    static_assert(std::is_same_v<T, NotifyTrack> && std::is_base_of_v<engine::Component, T>);
+    _Tracker = engine::Ref<engine::Component>(v);
+    trackerTyped_ = v;
+    TrackerChanged.Raise(v);
+  }
 
   static constexpr const char* tagMarkerlessAndroid = "NorvaneAR_Markerless_Android";
   static constexpr const char* tagMarkerlessIOS = "NorvaneAR_Markerless_iOS";
@@ -96,7 +105,8 @@ class GameStateManager : public engine::Component {
   static inline engine::Ref<GameStateManager> mInstance;
   static inline ARMode mode_ = ARMode::None;
 
-  NotifyTrack* _Tracker = nullptr;
+  engine::Ref<engine::Component> _Tracker;
+  NotifyTrack* trackerTyped_ = nullptr;  // read only while _Tracker is live
   ARRuntime mArRuntime = ARRuntime::Marker;
   std::unique_ptr<engine::Stopwatch> timer;
   const TVDescription* mCurrentTvDescription = nullptr;

@@ -23,8 +23,6 @@ namespace norvane::scenes {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kMaxDevicePathLength = 4096;
-
 std::string ResolveDeviceProfile(const std::string& assetsDir, const std::string& device) {
   // A plain name picks a shipped profile; anything that looks like a path is
   // taken as the user's own file.
@@ -35,9 +33,8 @@ std::string ResolveDeviceProfile(const std::string& assetsDir, const std::string
 void Boot(engine::Engine& engine, const BootOptions& opts) {
   norvane::ConfigureLayers();
   const std::string deviceName = opts.device.empty() ? std::string(kDefaultDevice) : opts.device;
-  if (deviceName.size() > kMaxDevicePathLength)
-    throw std::runtime_error("device " + platform::ExcerptText(deviceName) + ": longer than " +
-                             std::to_string(kMaxDevicePathLength) + " characters; expected a profile name or a file");
+  if (const std::string why = platform::InputPathProblem(deviceName); !why.empty())
+    throw std::runtime_error("device " + platform::ExcerptText(deviceName) + ": " + why);
   const std::string profilePath = ResolveDeviceProfile(opts.assetsDir, deviceName);
   std::error_code exists;
   if (!fs::exists(profilePath, exists))
@@ -57,8 +54,13 @@ void Boot(engine::Engine& engine, const BootOptions& opts) {
   std::set<std::string> images;
   for (const auto& t : markers.Database.targets) images.insert(t.name);
   const std::string roomName = opts.room.empty() ? std::string(platform::world::kDefaultRoom) : opts.room;
+  if (const std::string why = platform::InputPathProblem(roomName); !why.empty())
+    throw std::runtime_error("room " + platform::ExcerptText(roomName) + ": " + why);
   const std::string roomPath = platform::world::ResolveRoomFile(opts.assetsDir, roomName);
-  if (!fs::exists(roomPath)) throw std::runtime_error(roomPath + ": no such room \"" + roomName + "\"");
+  std::error_code roomExists;
+  if (!fs::exists(roomPath, roomExists))
+    throw std::runtime_error(platform::ExcerptText(roomPath, 200) + ": no such room (room " +
+                             platform::ExcerptText(roomName) + ")");
   platform::world::RoomLoadResult room = platform::world::LoadRoom(roomPath, &images);
   if (!room) throw std::runtime_error(room.Error);
 

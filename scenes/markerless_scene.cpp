@@ -38,16 +38,22 @@ namespace {
 // The wireframe's colour while the finger is down: the placement colour.
 constexpr engine::Color kPlacingColor{0.25f, 0.85f, 1.0f, 0.9f};
 
-bool ImprovedTracking() {
+// Whether this phone finds walls as well as floors: a device given every
+// mode by its full-capabilities switch may still find horizontal surfaces
+// only, and is then told about floors alone.
+bool FindsWalls() {
   ApplicationSceneManager* m = ApplicationSceneManager::Inst();
-  return m && m->IsImprovedTrackingAvaliable();
+  return m && m->IsImprovedTrackingAvaliable() &&
+         platform::ArKit::GetDeviceCapabilities().surfaceEstimation == platform::SurfaceEstimation::HorizontalAndVertical;
 }
 
 }  // namespace
 
 void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
   engine::GameObject& canvas =
-      BuildARCanvas(s, ARMode::Markerless, "Медленно поводите телефоном, чтобы найти пол или стену");
+      BuildARCanvas(s, ARMode::Markerless,
+                    FindsWalls() ? "Медленно поводите телефоном, чтобы найти пол или стену"
+                                 : "Медленно поводите телефоном, чтобы найти пол");
   AddScreenshotUi(canvas);
   AddCommon(s, ARRuntime::ARKit);
 
@@ -110,13 +116,13 @@ void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
   MakeText(full.transform(), "Text", "Поводите телефоном из стороны в сторону: так он найдёт пол и стены", {600, 200},
            {0, 0}, 34)
       .color = engine::Color{1, 1, 1, 1};
-  full.AddComponent<PartTutorSelector>().improvedTracking = ImprovedTracking;
+  full.AddComponent<PartTutorSelector>().improvedTracking = FindsWalls;
   engine::GameObject& part =
       MakePanel(tutorial.transform(), "TutorialFloor", {0.5f, 0.5f}, {0.5f, 0.5f}, {600, 200}, {0, 0});
   MakeText(part.transform(), "Text", "Поводите телефоном из стороны в сторону: так он найдёт пол", {600, 200}, {0, 0},
            34)
       .color = engine::Color{1, 1, 1, 1};
-  part.AddComponent<TutorialSelector>().improvedTracking = ImprovedTracking;
+  part.AddComponent<TutorialSelector>().improvedTracking = FindsWalls;
 
   ScreenHider& legend = MakeFadingPanel(tips.transform(), "ShortLegend",
                                         "Удерживайте палец — телевизор следует за центром экрана. Проведите пальцем, "

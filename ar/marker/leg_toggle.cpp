@@ -5,6 +5,8 @@
 namespace norvane {
 
 void LegToggle::HandlePlace() {
+  // In the portal the portal's TV controller switches them by its own state.
+  if (GameStateManager::Mode() == ARMode::Portal) return;
   const TVPlacement p = GameStateManager::Instance().PlacementMode();
   const bool standing = p == TVPlacement::Standing;
   if (!standing && p != TVPlacement::Hanging) return;

@@ -9,6 +9,7 @@ namespace norvane {
 
 void TVPrefabScreenBase::HandlePlace() {
   const TVPlacement p = GameStateManager::Instance().PlacementMode();
+  placed_ = p;
   // Unlike the tap, a placement change never moves the state.
   const InternalTVState s = GetInternalTVState(p);
   if (s != InternalTVState::NotDefined) HandlePlace(s);
@@ -21,6 +22,9 @@ void TVPrefabScreenBase::SwitchInternalTVState() {
 }
 
 void TVPrefabScreenBase::SetRotationOnTVPlacementState(TVPlacement /*place*/) {
+  // Placing on a floor writes the same placement every frame; only a change
+  // re-poses, so moving the TV keeps the screen as a tap turned it.
+  if (placed_ && *placed_ == GameStateManager::Instance().PlacementMode()) return;
   HandlePlace();
 }
 
@@ -35,6 +39,9 @@ void TVPrefabScreenBase::OnEnable() {
   _placeObject = engine::Engine::Current().Scenes().FindFirstObjectByType<PlaceObject>();
   if (PlaceObject* po = _placeObject.Get())
     tapped_ = po->OnMarkerlessUpdated.Connect([this] { SwitchInternalTVState(); }, LifeToken());
+  // A placement changed while the TV was hidden (its print out of view) is
+  // caught up as it is shown again; before the first activation Start does.
+  if (placed_) SetRotationOnTVPlacementState(GameStateManager::Instance().PlacementMode());
 }
 
 void TVPrefabScreenBase::OnDisable() {

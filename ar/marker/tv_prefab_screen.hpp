@@ -5,8 +5,12 @@
 //
 // Their own state is taken from the placement once, when first activated;
 // afterwards only taps change it, so a placement change re-poses the screen
-// by the new placement but leaves the state that the next tap toggles.
+// by the new placement but leaves the state that the next tap toggles. A
+// placement written again unchanged re-poses nothing (a tap's turn stays
+// while the TV is moved), and one changed while the TV was hidden is applied
+// when it is shown again.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ar/marker/internal_tv_state.hpp"
@@ -52,6 +56,7 @@ class TVPrefabScreenBase : public engine::Component {
  private:
   engine::Connection placementChanged_;
   engine::Connection tapped_;
+  std::optional<TVPlacement> placed_;  // the placement last applied; none before Start
 };
 
 // Turns and moves its own transform (the TV's panel).

@@ -43,6 +43,7 @@ void MeshVisualizer::PointWithRenderer::SetEnabled(bool enabled) {
 }
 
 void MeshVisualizer::Start() {
+  ownColor_ = meshColor;
   meshLines.clear();
   meshPoints.clear();
   engine::MeshFilter* f = GetComponent<engine::MeshFilter>();
@@ -128,7 +129,8 @@ void MeshVisualizer::RenderEdges(const engine::Mesh& mesh, const std::vector<Edg
   }
   for (std::size_t i = edges.size(); i < meshLines.size(); ++i) meshLines[i].SetEnabled(false);
 
-  const bool render = !(meshColor == engine::Color{0, 0, 0, 0});
+  // Points of a wireframe hidden in its own colour are not drawn either.
+  const bool render = meshColor.a != 0.0f;
   for (std::size_t k = 0; k < verts.size(); ++k) {
     if (meshPoints.size() < k + 1) meshPoints.emplace_back(parent, meshColor, pointWidth);
     meshPoints[k].RenderPoint(verts[k], render);

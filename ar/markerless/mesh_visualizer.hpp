@@ -62,6 +62,10 @@ class MeshVisualizer : public engine::Component {
   void Start() override;
   void Update() override;
 
+  // The wireframe's own colour made fully transparent: hidden, so that a
+  // later tint of its alpha brings it back in its colour, not in black.
+  engine::Color HiddenColor() const { return engine::Color{ownColor_.r, ownColor_.g, ownColor_.b, 0.0f}; }
+
   // The surface-ready handler.
   void OnSurfaceReady() { hasSurface = true; }
 
@@ -99,6 +103,7 @@ class MeshVisualizer : public engine::Component {
  private:
   std::vector<Edge> edges_;
   EdgeSet edgeSet_;
+  engine::Color ownColor_{0.541f, 0.0f, 0.796f, 0.5f};  // meshColor as the scene set it
 };
 
 }  // namespace norvane

@@ -49,7 +49,7 @@ void PlaceObject::OnPointerUp(engine::PointerEventData& /*e*/) {
     }
     case ARMode::Markerless:
       IsPlacing = false;
-      if (MeshVisualizer* v = MeshVis.Get()) v->meshColor = engine::Color{0, 0, 0, 0};
+      if (MeshVisualizer* v = MeshVis.Get()) v->meshColor = v->HiddenColor();
       isFirstTap = true;
       return;
     default:

@@ -11,6 +11,9 @@ void TVSwiper::OnDrag(engine::PointerEventData& /*e*/) {
   engine::Vec3 axis;
   switch (GameStateManager::Mode()) {
     case ARMode::Markerless:
+      // A TV on a wall hangs level: turning it about its up axis there would
+      // roll it in the wall's plane and leave it crooked.
+      if (GameStateManager::Instance().PlacementMode() == TVPlacement::Hanging) return;
       axis = engine::kUp;
       break;
     case ARMode::Marker:

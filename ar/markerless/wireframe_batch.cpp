@@ -176,8 +176,8 @@ void WireframeBatch::Draw(engine::RenderBackend& backend) const {
   engine::Mat4 m = transform().LocalToWorld();
   for (std::size_t gi = 0; gi < groupsUsed_; ++gi) {
     const Group& g = groups_[gi];
-    // Premultiplied transparent black adds nothing to the picture.
-    if (g.lines && g.color == engine::Color{0, 0, 0, 0}) continue;
+    // Fully transparent lines add nothing to the picture.
+    if (g.lines && g.color.a == 0.0f) continue;
     if (g.mesh.TriangleCount() > 0) backend.DrawMesh(g.mesh, m, g.material.get());
   }
 }

@@ -59,8 +59,11 @@ void PortalTVController::SetTVPosition() {
 void PortalTVController::SetLegState() {
   LegToggle* legs = currentTVLegToggle.Get();
   if (!legs) return;
-  if (engine::GameObject* leg = legs->Leg.Get())
-    leg->SetActive(currentTVPositionState == PortalTVPositionState::Standing);
+  // The stand and the wall shadow follow the portal's own choice, not the
+  // placement another mode left in the game state.
+  const bool standing = currentTVPositionState == PortalTVPositionState::Standing;
+  if (engine::GameObject* leg = legs->Leg.Get()) leg->SetActive(standing);
+  if (engine::GameObject* shadow = legs->WallShadow.Get()) shadow->SetActive(!standing);
 }
 
 void PortalTVController::Switch() {

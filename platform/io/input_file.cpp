@@ -361,6 +361,22 @@ nlohmann::json ReadJsonFile(const std::filesystem::path& path, std::size_t maxBy
   return ParseJsonDocument(ReadInputFile(path, maxBytes), path.string(), maxDepth);
 }
 
+bool IsPlainName(std::string_view name, std::size_t maxLength) {
+  if (name.empty() || name.size() > maxLength) return false;
+  for (unsigned char c : name)
+    if (!(std::isalnum(c) || c == '_' || c == '-')) return false;
+  return true;
+}
+
+std::string InputPathProblem(std::string_view value) {
+  if (value.empty()) return "is empty";
+  if (value.size() > kMaxInputPathLength)
+    return "longer than " + std::to_string(kMaxInputPathLength) + " bytes; expected a name or a file path";
+  for (unsigned char c : value)
+    if (c < 0x20 || c == 0x7f) return "holds a control character; expected a name or a file path";
+  return {};
+}
+
 std::string Excerpt(const nlohmann::json& value, std::size_t maxChars) {
   std::string out;
   AppendValue(out, value, maxChars);

@@ -63,6 +63,19 @@ nlohmann::json ParseJsonDocument(std::string_view text, const std::string& sourc
 nlohmann::json ReadJsonFile(const std::filesystem::path& path, std::size_t maxBytes,
                             std::size_t maxDepth = kJsonDepthLimit);
 
+// Names and paths that an input gives for a file to read (a scenario's
+// "room" and "device", --room, --device). A plain name (`IsPlainName`:
+// letters, digits, '_' and '-', at most `maxLength` bytes) picks a shipped
+// file; anything else is a path, checked by `InputPathProblem`: at most
+// kMaxInputPathLength bytes and no control characters (a NUL would cut the
+// name the system sees, a line break would forge trace lines). Both look at
+// each byte once, whatever the length.
+inline constexpr std::size_t kMaxInputPathLength = 4096;
+bool IsPlainName(std::string_view name, std::size_t maxLength = 64);
+// Empty when `value` may name a file, else why not ("longer than 4096 bytes",
+// "holds a control character", "is empty").
+std::string InputPathProblem(std::string_view value);
+
 // A short flat excerpt of a value for messages: its compact JSON text cut at
 // about `maxChars` characters ("..." when cut), control characters escaped.
 // Costs at most `maxChars` of work whatever the size or depth of the value.

@@ -59,6 +59,7 @@ struct RenderStats {
   std::size_t quads = 0;       // UI quads received
   std::size_t worldQuads = 0;  // world-space UI quads received
   std::size_t drawCalls = 0;   // draw calls issued to the device (after batching)
+  std::size_t stateCalls = 0;  // state changes issued to the device (a GL backend skips repeats)
 };
 
 // Pixels of a render target on their way to memory: the backend has started

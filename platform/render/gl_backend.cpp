@@ -245,6 +245,7 @@ constexpr const char* kImageFS = R"(#version 330 core
 in vec2 vUV;
 uniform sampler2D uTex;
 uniform vec2 uBlur;  // in texture units
+uniform int uTaps;   // 1: the image as it is
 uniform float uNoise;
 uniform uint uSeed;
 out vec4 oColor;
@@ -253,19 +254,36 @@ uint Hash(uint x) {
   return x;
 }
 void main() {
-  vec3 sum = vec3(0.0);
-  const int kTaps = 8;
-  for (int i = 0; i < kTaps; ++i) {
-    float t = float(i) / float(kTaps - 1) - 0.5;
-    sum += texture(uTex, vUV + uBlur * t).rgb;
+  vec3 c;
+  if (uTaps <= 1) {
+    c = texture(uTex, vUV).rgb;
+  } else {
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < uTaps; ++i) {
+      float t = float(i) / float(uTaps - 1) - 0.5;
+      sum += texture(uTex, vUV + uBlur * t).rgb;
+    }
+    c = sum / float(uTaps);
   }
-  vec3 c = sum / float(kTaps);
-  uvec2 p = uvec2(gl_FragCoord.xy);
-  uint h = Hash(p.x * 1973u + p.y * 9277u + uSeed * 26699u);
-  float n = float(h & 0xffffu) / 65535.0 - 0.5;
-  oColor = vec4(clamp(c + vec3(n * uNoise), 0.0, 1.0), 1.0);
+  if (uNoise > 0.0) {
+    uvec2 p = uvec2(gl_FragCoord.xy);
+    uint h = Hash(p.x * 1973u + p.y * 9277u + uSeed * 26699u);
+    float n = float(h & 0xffffu) / 65535.0 - 0.5;
+    c += vec3(n * uNoise);
+  }
+  oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
 }
 )";
+
+// The smear is drawn at the camera image's own resolution with a tap about
+// every pixel of its length (at most this many), and none at all below half
+// a pixel: a still phone pays for one sample a screen pixel.
+constexpr int kMaxBlurTaps = 16;
+int BlurTaps(Vec2 blurPixels) {
+  const float len = glm::length(blurPixels);
+  if (!(len >= 0.5f)) return 1;
+  return std::clamp(static_cast<int>(std::ceil(len)) + 1, 2, kMaxBlurTaps);
+}
 
 GLuint Compile(GLenum type, const char* src) {
   GLuint s = glCreateShader(type);
@@ -399,6 +417,103 @@ struct DrawItem {
   Color color{1, 1, 1, 1};
 };
 
+// GL state as this backend last set it: a call reaches the driver only when
+// it changes something. Whatever else touches GL (presenting to a window,
+// a caller given the context) makes it forget, so nothing stale is trusted.
+class GlStateCache {
+ public:
+  // Counts the calls it lets through into `issued`.
+  explicit GlStateCache(std::size_t& issued) : issued_(&issued) {}
+  void Invalidate() { *this = GlStateCache(*issued_); }
+
+  void Enable(GLenum cap, bool on) {
+    int& v = caps_[CapIndex(cap)];
+    if (v == (on ? 1 : 0)) return;
+    v = on ? 1 : 0;
+    ++*issued_;
+    on ? glEnable(cap) : glDisable(cap);
+  }
+  void BlendFunc(GLenum srcRgb, GLenum dstRgb, GLenum srcA, GLenum dstA) {
+    const std::array<GLenum, 4> want{srcRgb, dstRgb, srcA, dstA};
+    if (blendKnown_ && blend_ == want) return;
+    blend_ = want;
+    blendKnown_ = true;
+    ++*issued_;
+    glBlendFuncSeparate(srcRgb, dstRgb, srcA, dstA);
+  }
+  void DepthMask(GLboolean on) { Set(depthMask_, on ? 1 : 0, [&] { glDepthMask(on); }); }
+  void DepthFunc(GLenum f) { Set(depthFunc_, static_cast<long long>(f), [&] { glDepthFunc(f); }); }
+  void ColorMask(GLboolean on) { Set(colorMask_, on ? 1 : 0, [&] { glColorMask(on, on, on, on); }); }
+  void StencilMask(GLuint m) { Set(stencilMask_, m, [&] { glStencilMask(m); }); }
+  void StencilFunc(GLenum f, GLint ref, GLuint mask) {
+    const long long key = (static_cast<long long>(f) << 40) ^ (static_cast<long long>(ref & 0xff) << 32) ^ mask;
+    Set(stencilFunc_, key, [&] { glStencilFunc(f, ref, mask); });
+  }
+  void StencilOp(GLenum fail, GLenum zfail, GLenum pass) {
+    const long long key = (static_cast<long long>(fail) << 40) ^ (static_cast<long long>(zfail) << 20) ^ pass;
+    Set(stencilOp_, key, [&] { glStencilOp(fail, zfail, pass); });
+  }
+  void UseProgram(GLuint p) { Set(program_, p, [&] { glUseProgram(p); }); }
+  void BindVertexArray(GLuint v) { Set(vao_, v, [&] { glBindVertexArray(v); }); }
+  void ActiveTexture(int unit) {
+    Set(activeUnit_, unit, [&] { glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit)); });
+  }
+  // Binds `id` on texture unit `unit` (0 or 1), switching units only when a
+  // bind is issued.
+  void BindTexture(int unit, GLuint id) {
+    long long& slot = texture_[static_cast<std::size_t>(unit)];
+    if (slot == id) return;
+    ActiveTexture(unit);
+    slot = id;
+    ++*issued_;
+    glBindTexture(GL_TEXTURE_2D, id);
+  }
+  // Binds `id` on the active unit, made unit 0, for calls that edit the
+  // bound texture (uploads, sampling parameters).
+  void BindForEditing(GLuint id) {
+    ActiveTexture(0);
+    BindTexture(0, id);
+  }
+  // A deleted name reads as unbound in GL, and may come back for another
+  // object: forget it wherever it is held.
+  void Deleted(GLuint textureOrVao) {
+    for (long long& t : texture_)
+      if (t == textureOrVao) t = kUnknown;
+    if (vao_ == textureOrVao) vao_ = kUnknown;
+  }
+
+ private:
+  static constexpr long long kUnknown = -1;
+  static constexpr int kUnits = 2;
+  template <typename F>
+  void Set(long long& slot, long long want, F&& call) {
+    if (slot == want) return;
+    slot = want;
+    ++*issued_;
+    call();
+  }
+  static std::size_t CapIndex(GLenum cap) {
+    switch (cap) {
+      case GL_BLEND:
+        return 0;
+      case GL_DEPTH_TEST:
+        return 1;
+      case GL_STENCIL_TEST:
+        return 2;
+      default:
+        return 3;  // GL_SCISSOR_TEST
+    }
+  }
+  std::size_t* issued_;
+  std::array<int, 4> caps_{-1, -1, -1, -1};
+  std::array<GLenum, 4> blend_{};
+  bool blendKnown_ = false;
+  long long depthMask_ = kUnknown, depthFunc_ = kUnknown, colorMask_ = kUnknown, stencilMask_ = kUnknown;
+  long long stencilFunc_ = kUnknown, stencilOp_ = kUnknown, program_ = kUnknown, vao_ = kUnknown;
+  long long activeUnit_ = kUnknown;
+  std::array<long long, kUnits> texture_{kUnknown, kUnknown};
+};
+
 }  // namespace
 
 // ---- the backend ------------------------------------------------------------------
@@ -420,16 +535,17 @@ class GlBackend final : public RenderBackend {
     u_.useEmissionTex = loc(meshProgram_, "uUseEmissionTex");
     u_.premultiply = loc(meshProgram_, "uPremultiply");
     u_.cameraPos = loc(meshProgram_, "uCameraPos");
-    glUseProgram(meshProgram_);
+    gl_.UseProgram(meshProgram_);
     glUniform1i(loc(meshProgram_, "uTex"), 0);
     glUniform1i(loc(meshProgram_, "uEmissionTex"), 1);
     u_.targetSize = loc(uiProgram_, "uTargetSize");
-    glUseProgram(uiProgram_);
+    gl_.UseProgram(uiProgram_);
     glUniform1i(loc(uiProgram_, "uTex"), 0);
     u_.blur = loc(imageProgram_, "uBlur");
+    u_.taps = loc(imageProgram_, "uTaps");
     u_.noise = loc(imageProgram_, "uNoise");
     u_.seed = loc(imageProgram_, "uSeed");
-    glUseProgram(imageProgram_);
+    gl_.UseProgram(imageProgram_);
     glUniform1i(loc(imageProgram_, "uTex"), 0);
 
     // Dynamic world-space vertices, one upload per camera.
@@ -439,7 +555,7 @@ class GlBackend final : public RenderBackend {
     glGenVertexArrays(1, &uiVao_);
     glGenBuffers(1, &uiVbo_);
     glGenBuffers(1, &uiIbo_);
-    glBindVertexArray(uiVao_);
+    gl_.BindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertexGpu),
@@ -451,12 +567,12 @@ class GlBackend final : public RenderBackend {
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertexGpu),
                           reinterpret_cast<void*>(offsetof(UiVertexGpu, color)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
-    glBindVertexArray(0);
+    gl_.BindVertexArray(0);
     glGenVertexArrays(1, &emptyVao_);
 
     const Color32 white{255, 255, 255, 255};
     glGenTextures(1, &whiteTexture_);
-    glBindTexture(GL_TEXTURE_2D, whiteTexture_);
+    gl_.BindForEditing(whiteTexture_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
     SetSampling();
   }
@@ -491,7 +607,12 @@ class GlBackend final : public RenderBackend {
 
   const char* Name() const override { return "gl"; }
 
-  void MakeCurrent() { ctx_->MakeCurrent(); }
+  // For a caller that issues GL calls of its own: the state cache cannot
+  // know what they change, so it starts again.
+  void MakeCurrent() {
+    ctx_->MakeCurrent();
+    gl_.Invalidate();
+  }
 
   // ---- cameras ----
 
@@ -502,10 +623,10 @@ class GlBackend final : public RenderBackend {
     viewProj_ = view.projection * view.worldToCamera;
     camTarget_ = &target;
     BindTarget(target);
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glStencilMask(0xff);
+    gl_.Enable(GL_SCISSOR_TEST, false);
+    gl_.DepthMask(GL_TRUE);
+    gl_.ColorMask(GL_TRUE);
+    gl_.StencilMask(0xff);
     switch (view.clearFlags) {
       case CameraClearFlags::SolidColor:
         glClearColor(view.background.r, view.background.g, view.background.b, view.background.a);
@@ -635,11 +756,11 @@ class GlBackend final : public RenderBackend {
       staged_.insert(staged_.end(), verts_.begin() + static_cast<std::ptrdiff_t>(it.first),
                      verts_.begin() + static_cast<std::ptrdiff_t>(it.first + it.count));
     }
-    glUseProgram(meshProgram_);
+    gl_.UseProgram(meshProgram_);
     glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, &viewProj_[0][0]);
     glUniform3fv(u_.cameraPos, 1, &view_.position[0]);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
+    gl_.Enable(GL_DEPTH_TEST, true);
+    gl_.DepthFunc(GL_LEQUAL);
     if (!staged_.empty()) {
       glBindBuffer(GL_ARRAY_BUFFER, batchVbo_);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staged_.size() * sizeof(Vertex)), staged_.data(),
@@ -654,23 +775,23 @@ class GlBackend final : public RenderBackend {
         glUniformMatrix4fv(u_.model, 1, GL_FALSE, &identity[0][0]);
         glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, &identity3[0][0]);
         glUniform4f(u_.color, 1, 1, 1, 1);
-        glBindVertexArray(batchVao_);
+        gl_.BindVertexArray(batchVao_);
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
       } else {
         Mat3 nm = glm::transpose(glm::inverse(Mat3(it.model)));
         glUniformMatrix4fv(u_.model, 1, GL_FALSE, &it.model[0][0]);
         glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, &nm[0][0]);
         glUniform4f(u_.color, it.color.r, it.color.g, it.color.b, it.color.a);
-        glBindVertexArray(it.vao);
+        gl_.BindVertexArray(it.vao);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(it.count));
       }
       ++stats_.drawCalls;
     }
-    glBindVertexArray(0);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.BindVertexArray(0);
+    gl_.Enable(GL_STENCIL_TEST, false);
+    gl_.Enable(GL_BLEND, false);
+    gl_.DepthMask(GL_TRUE);
+    gl_.ColorMask(GL_TRUE);
     camTarget_->MarkDrawn();
     camTarget_ = nullptr;
   }
@@ -678,10 +799,10 @@ class GlBackend final : public RenderBackend {
   void Clear(RenderTexture& target, Color color) override {
     ctx_->MakeCurrent();
     BindTarget(target);
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glStencilMask(0xff);
+    gl_.Enable(GL_SCISSOR_TEST, false);
+    gl_.DepthMask(GL_TRUE);
+    gl_.ColorMask(GL_TRUE);
+    gl_.StencilMask(0xff);
     glClearColor(color.r, color.g, color.b, color.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     target.MarkDrawn();
@@ -719,60 +840,79 @@ class GlBackend final : public RenderBackend {
     overlayTarget_ = nullptr;
     if (uiRuns_.empty()) return;
     BindTarget(target);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(uiProgram_);
+    gl_.Enable(GL_DEPTH_TEST, false);
+    gl_.Enable(GL_STENCIL_TEST, false);
+    gl_.DepthMask(GL_FALSE);
+    gl_.Enable(GL_BLEND, true);
+    gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl_.UseProgram(uiProgram_);
     glUniform2f(u_.targetSize, static_cast<float>(target.Width()), static_cast<float>(target.Height()));
-    glBindVertexArray(uiVao_);
+    gl_.BindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVerts_.size() * sizeof(UiVertexGpu)), uiVerts_.data(),
                  GL_STREAM_DRAW);
     EnsureQuadIndices(uiVerts_.size() / 4);
-    glActiveTexture(GL_TEXTURE0);
+    gl_.ActiveTexture(0);
     for (const UiRun& r : uiRuns_) {
       if (r.clipped) {
         int x0 = static_cast<int>(std::floor(r.clip.x)), y0 = static_cast<int>(std::floor(r.clip.y));
         int x1 = static_cast<int>(std::ceil(r.clip.x + r.clip.width));
         int y1 = static_cast<int>(std::ceil(r.clip.y + r.clip.height));
-        glEnable(GL_SCISSOR_TEST);
+        gl_.Enable(GL_SCISSOR_TEST, true);
         glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
       } else {
-        glDisable(GL_SCISSOR_TEST);
+        gl_.Enable(GL_SCISSOR_TEST, false);
       }
-      glBindTexture(GL_TEXTURE_2D, r.texture);
+      gl_.BindTexture(0, r.texture);
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.quads * 6), GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(r.firstQuad * 6 * sizeof(GLuint)));
       ++stats_.drawCalls;
     }
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    glBindVertexArray(0);
+    gl_.Enable(GL_SCISSOR_TEST, false);
+    gl_.Enable(GL_BLEND, false);
+    gl_.DepthMask(GL_TRUE);
+    gl_.BindVertexArray(0);
     target.MarkDrawn();
   }
 
   void DrawImage(const RenderTexture& source, RenderTexture& target, const Grain& grain) override {
     ctx_->MakeCurrent();
     GLuint tex = TextureId(source);
+    const int taps = BlurTaps(grain.blur);
+    gl_.Enable(GL_DEPTH_TEST, false);
+    gl_.Enable(GL_STENCIL_TEST, false);
+    gl_.Enable(GL_BLEND, false);
+    gl_.Enable(GL_SCISSOR_TEST, false);
+    gl_.UseProgram(imageProgram_);
+    gl_.ActiveTexture(0);
+    gl_.BindVertexArray(emptyVao_);
+    if (taps > 1) {
+      // The smear first, at the source's size into a scratch image; then
+      // the scaled-up copy with the grain reads that with one sample.
+      if (!blurScratch_ || blurScratch_->Width() != source.Width() || blurScratch_->Height() != source.Height()) {
+        blurScratch_ = std::make_unique<RenderTexture>(std::max(1, source.Width()), std::max(1, source.Height()), 0);
+        blurScratch_->SetName("CameraImageSmear");
+      }
+      BindTarget(*blurScratch_);
+      glUniform2f(u_.blur, grain.blur.x / static_cast<float>(std::max(1, source.Width())),
+                  grain.blur.y / static_cast<float>(std::max(1, source.Height())));
+      glUniform1i(u_.taps, taps);
+      glUniform1f(u_.noise, 0.0f);
+      glUniform1ui(u_.seed, 0u);
+      gl_.BindTexture(0, tex);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++stats_.drawCalls;
+      tex = targets_.at(&blurScratch_->Gpu()).color;
+    }
     BindTarget(target);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_SCISSOR_TEST);
-    glUseProgram(imageProgram_);
-    glUniform2f(u_.blur, grain.blur.x / static_cast<float>(std::max(1, source.Width())),
-                grain.blur.y / static_cast<float>(std::max(1, source.Height())));
+    glUniform2f(u_.blur, 0.0f, 0.0f);
+    glUniform1i(u_.taps, 1);
     glUniform1f(u_.noise, grain.noise);
     glUniform1ui(u_.seed, grain.seed);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glBindVertexArray(emptyVao_);
+    gl_.BindTexture(0, tex);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
-    glBindVertexArray(0);
+    gl_.BindVertexArray(0);
     target.MarkDrawn();
   }
 
@@ -811,6 +951,7 @@ class GlBackend final : public RenderBackend {
     if (it == targets_.end()) return;
     ctx_->MakeCurrent();
     ctx_->Present(it->second.fbo, screen.Width(), screen.Height());
+    gl_.Invalidate();  // the window's blit set state of its own
   }
 
   void Forget(const GpuLink& link) override {
@@ -821,6 +962,7 @@ class GlBackend final : public RenderBackend {
       targets_.erase(t);
     }
     if (auto t = textures_.find(&link); t != textures_.end()) {
+      gl_.Deleted(t->second.id);
       glDeleteTextures(1, &t->second.id);
       textures_.erase(t);
     }
@@ -989,8 +1131,8 @@ class GlBackend final : public RenderBackend {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   }
 
-  static void SetupMeshVao(GLuint vao, GLuint vbo) {
-    glBindVertexArray(vao);
+  void SetupMeshVao(GLuint vao, GLuint vbo) {
+    gl_.BindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
@@ -1002,7 +1144,7 @@ class GlBackend final : public RenderBackend {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                           reinterpret_cast<void*>(offsetof(Vertex, color)));
-    glBindVertexArray(0);
+    gl_.BindVertexArray(0);
   }
 
   void FillKey(DrawItem& item, const Material* m, bool line) {
@@ -1028,41 +1170,38 @@ class GlBackend final : public RenderBackend {
 
   void ApplyKey(const DrawKey& k) {
     if (Blended(k.look)) {
-      glEnable(GL_BLEND);
+      gl_.Enable(GL_BLEND, true);
       switch (k.look) {
         case ShaderLook::Premultiplied:
-          glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+          gl_.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
           break;
         case ShaderLook::Additive:
-          glBlendFunc(GL_ONE, GL_ONE);
+          gl_.BlendFunc(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
           break;
         default:
-          glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+          gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       }
     } else {
-      glDisable(GL_BLEND);
+      gl_.Enable(GL_BLEND, false);
     }
-    glDepthMask(k.depthWrite ? GL_TRUE : GL_FALSE);
+    gl_.DepthMask(k.depthWrite ? GL_TRUE : GL_FALSE);
     GLboolean cw = k.colorWrite ? GL_TRUE : GL_FALSE;
-    glColorMask(cw, cw, cw, cw);
+    gl_.ColorMask(cw);
     if (k.stencil.enabled) {
-      glEnable(GL_STENCIL_TEST);
-      glStencilFunc(Compare(k.stencil.compare), k.stencil.reference, static_cast<GLuint>(k.stencil.readMask));
-      glStencilOp(Op(k.stencil.fail), GL_KEEP, Op(k.stencil.pass));
-      glStencilMask(static_cast<GLuint>(k.stencil.writeMask));
+      gl_.Enable(GL_STENCIL_TEST, true);
+      gl_.StencilFunc(Compare(k.stencil.compare), k.stencil.reference, static_cast<GLuint>(k.stencil.readMask));
+      gl_.StencilOp(Op(k.stencil.fail), GL_KEEP, Op(k.stencil.pass));
+      gl_.StencilMask(static_cast<GLuint>(k.stencil.writeMask));
     } else {
-      glDisable(GL_STENCIL_TEST);
+      gl_.Enable(GL_STENCIL_TEST, false);
     }
     glUniform1i(u_.lit, k.lit ? 1 : 0);
     glUniform1i(u_.premultiply, k.look == ShaderLook::Premultiplied || k.look == ShaderLook::Additive ? 1 : 0);
     glUniform3f(u_.emission, k.emission.x, k.emission.y, k.emission.z);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, k.texture ? k.texture : whiteTexture_);
+    gl_.BindTexture(0, k.texture ? k.texture : whiteTexture_);
     glUniform1i(u_.useTex, k.texture ? 1 : 0);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, k.emissionTexture ? k.emissionTexture : whiteTexture_);
+    gl_.BindTexture(1, k.emissionTexture ? k.emissionTexture : whiteTexture_);
     glUniform1i(u_.useEmissionTex, k.emissionTexture ? 1 : 0);
-    glActiveTexture(GL_TEXTURE0);
   }
 
   void Claim(const GpuLink& link) {
@@ -1086,7 +1225,7 @@ class GlBackend final : public RenderBackend {
     t.width = rt.Width();
     t.height = rt.Height();
     glGenTextures(1, &t.color);
-    glBindTexture(GL_TEXTURE_2D, t.color);
+    gl_.BindForEditing(t.color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(1, t.width), std::max(1, t.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  nullptr);
     SetSampling();
@@ -1102,7 +1241,8 @@ class GlBackend final : public RenderBackend {
     return t;
   }
 
-  static void DeleteTarget(TargetEntry& t) {
+  void DeleteTarget(TargetEntry& t) {
+    gl_.Deleted(t.color);
     glDeleteFramebuffers(1, &t.fbo);
     glDeleteTextures(1, &t.color);
     glDeleteRenderbuffers(1, &t.depthStencil);
@@ -1135,7 +1275,7 @@ class GlBackend final : public RenderBackend {
       glGenTextures(1, &it->second.id);
     }
     TextureEntry& e = it->second;
-    glBindTexture(GL_TEXTURE_2D, e.id);
+    gl_.BindForEditing(e.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (tex.Width() > 0) {
       if (e.width == tex.Width() && e.height == tex.Height()) {
@@ -1202,7 +1342,8 @@ class GlBackend final : public RenderBackend {
     return m;
   }
 
-  static void DeleteMesh(MeshEntry& m) {
+  void DeleteMesh(MeshEntry& m) {
+    gl_.Deleted(m.vao);
     if (m.vao) glDeleteVertexArrays(1, &m.vao);
     if (m.vbo) glDeleteBuffers(1, &m.vbo);
     m.vao = m.vbo = 0;
@@ -1224,11 +1365,12 @@ class GlBackend final : public RenderBackend {
   }
 
   std::unique_ptr<GlContext> ctx_;
+  GlStateCache gl_{stats_.stateCalls};
   GLuint meshProgram_ = 0, uiProgram_ = 0, imageProgram_ = 0;
   struct {
     GLint viewProj, model, normalMat, color, emission, lit, useTex, useEmissionTex, premultiply, cameraPos;
     GLint targetSize;
-    GLint blur, noise, seed;
+    GLint blur, taps, noise, seed;
   } u_{};
   GLuint batchVao_ = 0, batchVbo_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0, emptyVao_ = 0, whiteTexture_ = 0;
   std::size_t indexQuads_ = 0;
@@ -1250,6 +1392,8 @@ class GlBackend final : public RenderBackend {
   RenderTexture* overlayTarget_ = nullptr;
   std::vector<UiVertexGpu> uiVerts_;
   std::vector<UiRun> uiRuns_;
+  // The smeared camera image, at the image's size (DrawImage).
+  std::unique_ptr<RenderTexture> blurScratch_;
 };
 
 std::unique_ptr<RenderBackend> CreateHeadlessGlBackend() {

@@ -15,13 +15,16 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 }  // namespace
 
-std::string WritePng(const std::string& path, const Texture& tex, bool opaque) {
+std::string WritePng(const std::string& path, const Texture& tex, bool opaque, PngCompression compression) {
   if (tex.Width() < 1 || tex.Height() < 1) return path + ": nothing to write (empty texture)";
   png_image img{};
   img.version = PNG_IMAGE_VERSION;
   img.width = static_cast<png_uint_32>(tex.Width());
   img.height = static_cast<png_uint_32>(tex.Height());
   img.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
+  // Snapshots and recordings are written while the run goes on: a fast zlib
+  // level, not the smallest file.
+  if (compression == PngCompression::Fast) img.flags |= PNG_IMAGE_FLAG_FAST;
   const std::vector<Color32>& px = tex.Pixels32();
   const std::size_t w = static_cast<std::size_t>(tex.Width()), h = static_cast<std::size_t>(tex.Height());
   const std::size_t channels = opaque ? 3 : 4;

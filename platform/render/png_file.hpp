@@ -7,10 +7,15 @@
 
 namespace engine {
 
+// How hard the writer compresses: Fast for working pictures written while a
+// run goes on (snapshots, recordings), Small for files that are shipped.
+enum class PngCompression { Fast, Small };
+
 // Writes the texture as an 8-bit PNG, top row first. `opaque` drops the
 // alpha channel (what the screen shows has none). Returns the reason on
 // failure, empty on success.
-std::string WritePng(const std::string& path, const Texture& texture, bool opaque = true);
+std::string WritePng(const std::string& path, const Texture& texture, bool opaque = true,
+                     PngCompression compression = PngCompression::Fast);
 
 struct PngLoadResult {
   std::shared_ptr<Texture2D> texture;  // none on failure

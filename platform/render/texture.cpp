@@ -33,7 +33,10 @@ Texture::Texture(int width, int height, const char* kind) {
   }
   width_ = width;
   height_ = height;
-  pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Color32{0, 0, 0, 255});
+}
+
+void Texture::Materialize() const {
+  if (pixels_.size() != PixelCount()) pixels_.assign(PixelCount(), Color32{0, 0, 0, 255});
 }
 
 Color32 Texture::GetPixel32(int x, int y) const {
@@ -60,12 +63,12 @@ void Texture2D::SetPixel(int x, int y, Color c) {
 }
 
 void Texture2D::Sync() const {
+  Materialize();
   if (!pendingRead_) return;
   const std::shared_ptr<PixelReadback> read = std::move(pendingRead_);
   pendingRead_.reset();
   read->Wait();
-  // A texture is never a constant object; only this view of it is.
-  auto& px = const_cast<std::vector<Color32>&>(pixels_);
+  std::vector<Color32>& px = pixels_;
   const std::vector<Color32>& got = read->Pixels();
   if (got.size() != px.size()) return;  // the device lost it: keep what was there
   std::copy(got.begin(), got.end(), px.begin());
@@ -152,9 +155,7 @@ void Texture2D::Apply(bool /*updateMipmaps*/) {
 // ---- RenderTexture ------------------------------------------------------------
 
 RenderTexture::RenderTexture(int width, int height, int depth)
-    : Texture(width, height, "RenderTexture"), depth_(depth) {
-  if (depth_ > 0) depthBuffer_.assign(pixels_.size(), 1.0f);
-}
+    : Texture(width, height, "RenderTexture"), depth_(depth) {}
 
 RenderTexture::~RenderTexture() {
   if (gActive == this) gActive = nullptr;
@@ -171,10 +172,12 @@ void RenderTexture::ClearDepth(float depth) {
 }
 
 void RenderTexture::SettleDepth() const {
-  if (!clearDepth_) return;
-  // The texture is never a constant object; only this view of it is.
-  auto& d = const_cast<std::vector<float>&>(depthBuffer_);
-  std::fill(d.begin(), d.end(), *clearDepth_);
+  if (depth_ <= 0) return;
+  const float fill = clearDepth_.value_or(1.0f);
+  if (depthBuffer_.size() != PixelCount())
+    depthBuffer_.assign(PixelCount(), fill);
+  else if (clearDepth_)
+    std::fill(depthBuffer_.begin(), depthBuffer_.end(), fill);
   clearDepth_.reset();
 }
 
@@ -188,15 +191,20 @@ void RenderTexture::Resize(int width, int height) {
   gpuNewer_ = false;
   clearColor_.reset();
   clearDepth_.reset();
-  pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Color32{0, 0, 0, 255});
-  if (depth_ > 0) depthBuffer_.assign(pixels_.size(), 1.0f);
+  // The buffers are made again at their next CPU use.
+  std::vector<Color32>().swap(pixels_);
+  std::vector<float>().swap(depthBuffer_);
 }
 
 void RenderTexture::Sync() const {
   if (clearColor_) {
-    auto& px = const_cast<std::vector<Color32>&>(pixels_);
-    std::fill(px.begin(), px.end(), *clearColor_);
+    if (pixels_.size() != PixelCount())
+      pixels_.assign(PixelCount(), *clearColor_);
+    else
+      std::fill(pixels_.begin(), pixels_.end(), *clearColor_);
     clearColor_.reset();
+  } else {
+    Materialize();
   }
   if (!gpuNewer_) return;
   gpuNewer_ = false;

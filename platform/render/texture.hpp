@@ -1,7 +1,9 @@
 #pragma once
 // Textures: CPU pixel buffers, RGBA8, rows bottom-up (y = 0 is the bottom
 // row, as on screen). The render backend draws into render textures and
-// samples both kinds.
+// samples both kinds. The CPU copy is made at the first CPU access: a
+// screen-sized target that only the device draws and nobody reads (a
+// headless run, a capture target between captures) costs no memory.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,10 +51,19 @@ class Texture {
 
  protected:
   Texture(int width, int height, const char* kind);
-  virtual void Sync() const {}
+  virtual void Sync() const { Materialize(); }
+  // Makes the CPU copy (opaque black) if there is none yet.
+  void Materialize() const;
+  // Whether the CPU copy has been made.
+  bool HasCpuCopy() const { return pixels_.size() == PixelCount(); }
+  std::size_t PixelCount() const {
+    return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  }
   int width_ = 0, height_ = 0;
   std::string name_;
-  std::vector<Color32> pixels_;
+  // Made at the first CPU access (Materialize); a texture is never a
+  // constant object, only a view of it is.
+  mutable std::vector<Color32> pixels_;
   mutable GpuLink gpu_;
 };
 
@@ -141,7 +152,14 @@ class RenderTexture : public Texture {
   }
   bool GpuNewer() const { return gpuNewer_; }
   // Called by backends while reading back.
-  std::vector<Color32>& CpuPixels() { return pixels_; }
+  std::vector<Color32>& CpuPixels() {
+    Materialize();
+    return pixels_;
+  }
+  // Whether the CPU colour and depth buffers exist (they are made when
+  // first read or written on the CPU).
+  bool HasCpuColor() const { return HasCpuCopy(); }
+  bool HasCpuDepth() const { return depth_ > 0 && depthBuffer_.size() == PixelCount(); }
 
  protected:
   void Sync() const override;
@@ -152,7 +170,8 @@ class RenderTexture : public Texture {
   mutable bool gpuNewer_ = false;
   mutable std::optional<Color32> clearColor_;
   mutable std::optional<float> clearDepth_;
-  std::vector<float> depthBuffer_;
+  // Made only when something on the CPU reads or draws depth.
+  mutable std::vector<float> depthBuffer_;
 };
 
 }  // namespace engine

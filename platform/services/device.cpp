@@ -114,11 +114,11 @@ DeviceProfileResult ParseDeviceProfile(std::string_view text, const std::string&
       const json& v = j["camera"];
       if (!v.is_object()) throw Bad{"\"camera\": expected {\"hfov\": degrees, \"resolution\": [width, height]}"};
       for (const auto& [key, value] : v.items())
-        if (key != "hfov" && key != "resolution") throw Bad{"\"camera." + key + "\": unknown key"};
+        if (key != "hfov" && key != "resolution") throw Bad{"camera." + ExcerptText(key) + ": unknown key"};
       if (v.contains("hfov")) {
         const json& f = v["hfov"];
         if (!f.is_number() || f.get<double>() < 20 || f.get<double>() > 120)
-          throw Bad{"\"camera.hfov\": expected degrees from 20 to 120, found " + f.dump()};
+          throw Bad{"\"camera.hfov\": expected degrees from 20 to 120, found " + Excerpt(f)};
         p.cameraHfov = f.get<float>();
       }
       if (v.contains("resolution")) {
@@ -126,7 +126,7 @@ DeviceProfileResult ParseDeviceProfile(std::string_view text, const std::string&
         if (!r.is_array() || r.size() != 2 || !r[0].is_number_integer() || !r[1].is_number_integer() ||
             r[0].get<long long>() < 64 || r[1].get<long long>() < 64 || r[0].get<long long>() > 10000 ||
             r[1].get<long long>() > 10000)
-          throw Bad{"\"camera.resolution\": expected [width, height] from 64 to 10000 pixels, found " + r.dump()};
+          throw Bad{"\"camera.resolution\": expected [width, height] from 64 to 10000 pixels, found " + Excerpt(r)};
         p.cameraWidth = static_cast<int>(r[0].get<long long>());
         p.cameraHeight = static_cast<int>(r[1].get<long long>());
       }
@@ -150,10 +150,7 @@ DeviceProfileResult LoadDeviceProfile(const std::string& path) {
 }
 
 bool IsDeviceProfileName(std::string_view name) {
-  if (name.empty() || name.size() > kMaxDeviceNameLength) return false;
-  for (unsigned char c : name)
-    if (!(std::isalnum(c) || c == '_' || c == '-')) return false;
-  return true;
+  return IsPlainName(name, kMaxDeviceNameLength);
 }
 
 const DeviceProfile& Device::Current() {

@@ -62,7 +62,7 @@ MarkerDatabaseResult ParseMarkerDatabase(const std::string& text, const std::str
       t.width = f.Number("width", 0.02, 2.0);
       t.height = f.Number("height", 0.02, 2.0);
       t.tag = static_cast<int>(f.Integer("tag", 0, 586));
-      if (!names.insert(t.name).second) throw FieldError{f.Path("name"), "\"" + t.name + "\" is listed twice"};
+      if (!names.insert(t.name).second) throw FieldError{f.Path("name"), ExcerptText(t.name) + " is listed twice"};
       if (!tags.insert(t.tag).second)
         throw FieldError{f.Path("tag"), "tag " + std::to_string(t.tag) + " is used twice"};
       t.imagePath = (dir / t.image).string();

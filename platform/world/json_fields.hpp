@@ -15,7 +15,9 @@ namespace platform::world {
 struct FieldError {
   std::string field;  // path of the field; empty: the whole document
   std::string message;
-  std::string What() const { return field.empty() ? message : "\"" + field + "\": " + message; }
+  // The field's path is quoted escaped and cut short: it holds the file's
+  // own keys, which may be long or hold line breaks.
+  std::string What() const;
 };
 
 // Reads a whole input file of at most `maxBytes`; false with a message naming

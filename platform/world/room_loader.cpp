@@ -3,7 +3,6 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <regex>
 
 #include "platform/io/input_file.hpp"
 #include "platform/world/json_fields.hpp"
@@ -50,7 +49,7 @@ MarkerPlacement ReadMarkerPlacement(const Fields& f, const std::set<std::string>
   MarkerPlacement m;
   m.image = f.Name("image");
   if (markerImages && !markerImages->count(m.image))
-    throw FieldError{f.Path("image"), "\"" + m.image + "\" is not a target of the marker database"};
+    throw FieldError{f.Path("image"), platform::ExcerptText(m.image) + " is not a target of the marker database"};
   m.position = f.Vec3("position", kLimit);
   m.normal = f.Has("normal") ? Direction(f, "normal") : Vec3(0, 1, 0);
   m.up = f.Has("up") ? Direction(f, "up") : (std::abs(m.normal.y) > 0.9f ? Vec3(0, 0, 1) : Vec3(0, 1, 0));
@@ -83,19 +82,19 @@ RoomLoadResult ParseRoom(const std::string& text, const std::string& path, const
       m.color = f.Color("color");
       m.texture = f.Has("texture") ? f.String("texture") : "plain";
       if (!kTextures.count(m.texture))
-        throw FieldError{f.Path("texture"), "unknown pattern \"" + m.texture +
-                                                "\" (plain, wood, carpet, wallpaper, tiles, fabric, paint)"};
+        throw FieldError{f.Path("texture"), "unknown pattern " + platform::ExcerptText(m.texture) +
+                                                " (plain, wood, carpet, wallpaper, tiles, fabric, paint)"};
       m.textureScale = static_cast<float>(f.Number("texture_scale", 0.01, 10, 1));
       m.trackability = static_cast<float>(f.Number("trackability", 0, 1));
       m.gloss = static_cast<float>(f.Number("gloss", 0, 1, 0));
       if (!materialIndex.emplace(m.name, static_cast<int>(room.materials.size())).second)
-        throw FieldError{f.Path("name"), "\"" + m.name + "\" is defined twice"};
+        throw FieldError{f.Path("name"), platform::ExcerptText(m.name) + " is defined twice"};
       room.materials.push_back(m);
     }
     auto material = [&](const Fields& f, const char* key) {
       const std::string name = f.Name(key);
       auto it = materialIndex.find(name);
-      if (it == materialIndex.end()) throw FieldError{f.Path(key), "no material \"" + name + "\""};
+      if (it == materialIndex.end()) throw FieldError{f.Path(key), "no material " + platform::ExcerptText(name)};
       return it->second;
     };
 
@@ -155,10 +154,10 @@ RoomLoadResult ParseRoom(const std::string& text, const std::string& path, const
           for (float sz : {-0.5f, 0.5f}) {
             const Vec3 c = b.center + b.rotation * Vec3(b.size.x * sx, 0, b.size.z * sz);
             if (std::abs(c.x) > w / 2 + 1e-3f || std::abs(c.z) > d / 2 + 1e-3f)
-              throw FieldError{f.Path("position"), "\"" + b.name + "\" stands partly outside the room"};
+              throw FieldError{f.Path("position"), platform::ExcerptText(b.name) + " stands partly outside the room"};
           }
         if (base.y < -1e-3f || base.y + b.size.y > h + 1e-3f)
-          throw FieldError{f.Path("position"), "\"" + b.name + "\" is below the floor or above the ceiling"};
+          throw FieldError{f.Path("position"), platform::ExcerptText(b.name) + " is below the floor or above the ceiling"};
         room.boxes.push_back(b);
       }
     }
@@ -187,7 +186,7 @@ RoomLoadResult ParseRoom(const std::string& text, const std::string& path, const
         Fields f(list[i], "markers[" + std::to_string(i) + "]");
         f.Only({"image", "position", "normal", "up"});
         MarkerPlacement m = ReadMarkerPlacement(f, markerImages);
-        if (room.FindMarker(m.image)) throw FieldError{f.Path("image"), "\"" + m.image + "\" is placed twice"};
+        if (room.FindMarker(m.image)) throw FieldError{f.Path("image"), platform::ExcerptText(m.image) + " is placed twice"};
         room.markers.push_back(m);
       }
     }
@@ -222,8 +221,7 @@ RoomLoadResult LoadRoom(const std::string& path, const std::set<std::string>* ma
 }
 
 std::string ResolveRoomFile(const std::string& assetsDir, const std::string& room) {
-  static const std::regex kName("[A-Za-z0-9_-]+");
-  if (std::regex_match(room, kName)) return (std::filesystem::path(assetsDir) / "rooms" / (room + ".json")).string();
+  if (platform::IsPlainName(room)) return (std::filesystem::path(assetsDir) / "rooms" / (room + ".json")).string();
   return room;
 }
 

@@ -215,6 +215,7 @@ TEST_F(MarkerTrackingTest, NotifyTrackByMode) {
     EXPECT_EQ(m->Tracker() == &n, mode == ARMode::Markerless) << ToString(mode);
     EXPECT_EQ(n.Partner, mode == ARMode::Markerless ? PartnerID::NorvaneAR_Markerless : PartnerID::Belmira);
     GameObject::DestroyImmediate(&go);
+    EXPECT_EQ(m->Tracker(), nullptr) << "the tracker outlived its object: " << ToString(mode);
   }
   EXPECT_EQ(log.Matching("error: AR mode not selected in GameStateManager!").size(), 1u);
 }

@@ -187,6 +187,9 @@ TEST_F(CaptureTest, FileNameFollowsTheChoiceAndNeverLeavesTheAlbum) {
 
 TEST_F(CaptureTest, SavedPictureIsTheFrameReadBackAtTheScreensSize) {
   TakeScreenshot& t = MakeShooter();
+  // The screen-sized target and picture wait for the first capture.
+  EXPECT_EQ(t.Frame(), nullptr);
+  EXPECT_EQ(t.Picture(), nullptr);
   t.MakeAShoot();
   platform::Gallery::Flush();
   const auto files = FilesIn(Album());
@@ -422,21 +425,27 @@ TEST_F(CaptureTest, MarkerButtonThatFailedToSaveSaysSoAndTriesAgainAtTheNextTap)
   EXPECT_EQ(FilesIn(root_ / "gallery").size(), 1u);
 }
 
-TEST_F(CaptureTest, ImageSavedEventOutsideACaptureDoesNothingAndInsideShowsThePopupAgain) {
+TEST_F(CaptureTest, ImageSavedEventOutsideACaptureDoesNothingAndInsideRestartsThePopupsOneHide) {
   TakeScreenshot& t = MakeShooter();
   platform::GalleryToolkit::ImageSaved().Raise("elsewhere");
   EXPECT_FALSE(PopupUp());
   t.MakeAShoot();
   RunFor(t.PopupDelay - 1.0);
-  platform::GalleryToolkit::ImageSaved().Raise("marker");  // a second Hide starts
-  RunFor(1.8);
-  EXPECT_FALSE(PopupUp());  // the first Hide
+  platform::GalleryToolkit::ImageSaved().Raise("marker");  // the hide starts again
+  RunFor(t.PopupDelay - 0.2);
+  EXPECT_TRUE(PopupUp()) << "the popup hid before PopupDelay after its latest showing";
+  EXPECT_TRUE(t.IsCapturing());
+  RunFor(0.4);
+  EXPECT_FALSE(PopupUp());
+  EXPECT_TRUE(t.IsCapturing()) << "the cycle ended before its cool-down";
+  RunFor(0.5);
   EXPECT_FALSE(t.IsCapturing());
-  t.MakeAShoot();  // a new cycle, while the event's Hide is still due
-  RunFor(0.3);
-  EXPECT_TRUE(PopupUp());
-  RunFor(2.2);
-  EXPECT_FALSE(PopupUp()) << "the Hide the event started did not run";
+  t.MakeAShoot();  // the next cycle's popup stays up for PopupDelay
+  RunFor(t.PopupDelay - 0.2);
+  EXPECT_TRUE(PopupUp()) << "a hide left over from the last cycle hid the popup";
+  EXPECT_TRUE(t.IsCapturing());
+  RunFor(0.7);
+  EXPECT_FALSE(PopupUp());
 }
 
 TEST_F(CaptureTest, MarkerPageFitsTheMarkerAtItsPrintedSizeOnA4) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/screen.hpp"
@@ -186,6 +187,47 @@ TEST_F(GlSceneTest, AThousandLinesAndSpheresAreAFewDrawCalls) {
   // And something purple was drawn.
   Vec2 c = InkCentroid(Graphics::ScreenTarget(), [](Color32 p) { return p.b > 40 && p.g < 20; });
   EXPECT_GT(c.x, 0);
+}
+
+// Meshes too big to batch are a draw each; with one look for all of them
+// the state is set once, however many there are, and the state kept from
+// frame to frame draws the same picture again.
+TEST_F(GlSceneTest, StateIsSetOnlyWhenItChanges) {
+  auto sphere = Mesh::Sphere(1.0f, 40);  // too many vertices to batch
+  auto look = Unlit(Color{0.2f, 0.8f, 0.3f, 1});
+  auto glass = std::make_shared<Material>("Legacy Shaders/Particles/Alpha Blended Premultiply");
+  glass->SetColor(Color{0.9f, 0.1f, 0.1f, 0.5f});
+  auto stateCallsWith = [&](int spheres) {
+    std::vector<GameObject*> made;
+    for (int i = 0; i < spheres; ++i) {
+      GameObject& g = GameObject::Create("Ball");
+      g.transform().SetPosition({static_cast<float>(i % 8) * 0.4f - 1.4f, static_cast<float>(i / 8) * 0.4f - 1, 6});
+      g.transform().SetLocalScale(Vec3(0.3f));
+      g.AddComponent<MeshFilter>().sharedMesh = sphere;
+      g.AddComponent<MeshRenderer>().SetSharedMaterial(look);
+      made.push_back(&g);
+    }
+    made.push_back(&Box("Glass", {0, 0, 4}, 0.8f, glass));
+    Frame();  // buffers made once
+    Graphics::Backend().ResetStats();
+    Frame();
+    const RenderStats s = Graphics::Backend().Stats();
+    EXPECT_GE(s.drawCalls, static_cast<std::size_t>(spheres));
+    for (GameObject* g : made) GameObject::DestroyImmediate(g);
+    return s.stateCalls;
+  };
+  const std::size_t few = stateCallsWith(4);
+  const std::size_t many = stateCallsWith(40);
+  EXPECT_GT(few, 0u);
+  EXPECT_EQ(many, few) << "36 more draws of the same look set no more state";
+
+  Box("Solid", {0.5f, 0, 7}, 1.0f, Unlit(Color{0, 0, 1, 1}));
+  Box("Glass", {0, 0, 4}, 0.8f, glass);
+  const std::vector<Color32> first = Frame().Pixels32();
+  const std::vector<Color32> second = Frame().Pixels32();
+  EXPECT_TRUE(first == second);
+  EXPECT_NE(InkCentroid(Graphics::ScreenTarget(), [](Color32 p) { return p.r > 100 && p.b > 60; }).x, -1)
+      << "the glass blends over the solid box";
 }
 
 TEST_F(GlSceneTest, RenderTexturesAndReadPixels) {

@@ -119,6 +119,39 @@ TEST(RenderTextures, AClearIsSeenByEveryReadAndWritesAfterItStay) {
   EXPECT_EQ(rt.GetPixel32(1, 1), (Color32{0, 0, 0, 255})) << "a resize discards the contents, clears included";
 }
 
+// A headless run draws every frame into the screen and reads none of it:
+// the CPU copies are made by the first CPU access, the depth buffer only
+// when the CPU asks for depth, and a resize drops them again.
+TEST(RenderTextures, CpuBuffersAreMadeOnlyByACpuAccess) {
+  Engine engine;
+  const int w = Screen::Width(), h = Screen::Height();
+  Screen::SetSize(1080, 2340);
+  GameObject& g = GameObject::Create("cam");
+  Camera& cam = g.AddComponent<Camera>();
+  cam.backgroundColor = {0, 1, 0, 1};
+  for (int i = 0; i < 3; ++i) Graphics::RenderFrame();
+  RenderTexture& screen = Graphics::ScreenTarget();
+  EXPECT_FALSE(screen.HasCpuColor());
+  EXPECT_FALSE(screen.HasCpuDepth());
+  EXPECT_EQ(screen.GetPixel32(5, 5), (Color32{0, 255, 0, 255})) << "the kept clear reaches the first read";
+  EXPECT_TRUE(screen.HasCpuColor());
+  EXPECT_FALSE(screen.HasCpuDepth()) << "a colour read makes no depth buffer";
+  EXPECT_EQ(std::as_const(screen).DepthBuffer()[7], 1.0f);
+  EXPECT_TRUE(screen.HasCpuDepth());
+  Screen::SetSize(640, 480);
+  Graphics::RenderFrame();
+  EXPECT_FALSE(Graphics::ScreenTarget().HasCpuColor()) << "a resize drops the old buffers";
+  EXPECT_FALSE(Graphics::ScreenTarget().HasCpuDepth());
+
+  // A texture's CPU copy, too, waits for its first use, and reads as opaque
+  // black until written.
+  Texture2D t(300, 200);
+  RenderTexture rt(16, 16, 0);
+  EXPECT_TRUE(rt.DepthBuffer().empty());
+  EXPECT_EQ(t.GetPixel32(299, 199), (Color32{0, 0, 0, 255}));
+  Screen::SetSize(w, h);
+}
+
 TEST(Textures, BadSizesAndOutOfRangeAccessAreSafe) {
   LogCapture log;
   Texture2D bad(0, 5);

@@ -71,7 +71,7 @@ int Draw(const std::string& cataloguePath, const std::filesystem::path& assets, 
     const std::filesystem::path out = assets / line.PreviewSprite;
     std::error_code ec;
     std::filesystem::create_directories(out.parent_path(), ec);
-    const std::string error = engine::WritePng(out.string(), *cam.targetTexture);
+    const std::string error = engine::WritePng(out.string(), *cam.targetTexture, true, engine::PngCompression::Small);
     if (!error.empty()) {
       std::fprintf(stderr, "make-thumbnails: %s\n", error.c_str());
       return 1;

@@ -41,7 +41,7 @@ TEST_F(PlaceObjectTest, FloorPressStandsTheTvFacingThePhoneAndKeepsTheHeadingWhi
   Release();
   EXPECT_FALSE(placer->IsPlacing);
   EXPECT_TRUE(placer->isFirstTap);
-  EXPECT_EQ(visualizer->meshColor, (Color{0, 0, 0, 0}));
+  EXPECT_EQ(visualizer->meshColor.a, 0.0f);
   // Released, it stays where it is.
   Aim({0, 0, 2});
   engine.Step();
@@ -253,10 +253,15 @@ TEST_F(PlaceObjectTest, PortalModeTouchAreaDoesNothing) {
   EXPECT_TRUE(log.Matching("Placing").empty());
 }
 
-TEST_F(PlaceObjectTest, ReleaseMakesTheSurfaceTransparentWhateverItsColour) {
+TEST_F(PlaceObjectTest, ReleaseMakesTheSurfaceTransparentInItsOwnColour) {
+  const Color own = visualizer->meshColor;
   visualizer->meshColor = {0.2f, 0.3f, 0.4f, 0.7f};
   Release();
-  EXPECT_EQ(visualizer->meshColor, (Color{0, 0, 0, 0}));
+  EXPECT_EQ(visualizer->meshColor, (Color{own.r, own.g, own.b, 0}));
+  // A tint of the alpha alone (the tutorials' end) brings it back in its colour.
+  visualizer->meshColor.a = 0.7f;
+  EXPECT_EQ(visualizer->meshColor, (Color{own.r, own.g, own.b, 0.7f}));
+  EXPECT_GT(own.r + own.g + own.b, 0.5f);
 }
 
 }  // namespace
