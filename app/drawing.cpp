@@ -3,8 +3,12 @@
 #include <fmt/format.h>
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <stdexcept>
@@ -31,10 +35,19 @@ namespace {
 // so a scenario cannot write outside the folder it was given.
 const std::regex kSnapshotName("[A-Za-z0-9_][A-Za-z0-9_.-]{0,99}");
 
+// The folder is made, and tried with a file made and removed at once, so a
+// folder that cannot take the pictures is said before the run, with the
+// system's reason, rather than at the first picture.
 void MakeFolder(const std::string& dir, const char* option) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) throw std::runtime_error(fmt::format("{}: cannot create the folder for {}: {}", dir, option, ec.message()));
+  const std::string probe = (fs::path(dir) / fmt::format(".write-test-{}", ::getpid())).string();
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0)
+    throw std::runtime_error(fmt::format("{}: cannot write in the folder for {}: {}", dir, option, std::strerror(errno)));
+  ::close(fd);
+  ::unlink(probe.c_str());
 }
 }  // namespace
 
@@ -57,6 +70,7 @@ struct Drawing::Impl {
   }
   long long recorded = 0;
   bool onDemand = false;
+  std::string failure;  // the first picture that could not be written
 };
 
 Drawing::Drawing(engine::Engine& engine, DrawingOptions opts) : opts_(std::move(opts)), impl_(std::make_unique<Impl>()) {
@@ -100,10 +114,20 @@ Drawing::Drawing(engine::Engine& engine, DrawingOptions opts) : opts_(std::move(
       if (frame % every != 0) return;
       std::string path = (fs::path(opts_.recordDir) / fmt::format("frame-{:06d}.png", frame)).string();
       std::string err = engine::WritePng(path, engine::Graphics::ScreenTarget());
-      if (!err.empty()) throw std::runtime_error("--record: " + err);
+      if (!err.empty()) {
+        // A recording with holes is no recording: the run stops here and
+        // fails (the runner reports it), leaving no partial picture.
+        if (impl_->failure.empty()) impl_->failure = "--record: " + err;
+        engine.RequestQuit();
+        return;
+      }
       ++impl_->recorded;
     });
   }
+}
+
+const std::string& Drawing::Failure() const {
+  return impl_->failure;
 }
 
 Drawing::~Drawing() {

@@ -39,6 +39,9 @@ class Drawing {
   std::string Snapshot(const std::string& name);
   const DrawingOptions& Options() const { return opts_; }
   bool Draws() const { return opts_.Wanted(); }
+  // Why a recorded frame could not be written (the recording then asked the
+  // application to quit); empty while all were.
+  const std::string& Failure() const;
 
   // With a window: lets a person drive until the window closes or the
   // application quits. The mouse is the finger (press, drag, release);

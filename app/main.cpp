@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
   cli.add_option("--fps", o.fps, "fixed frame rate (default 60)")->check(CLI::Range(1, 1000));
   cli.add_flag("--dump", o.dump, "print the loaded scenes, their active objects and the UI state at the end");
   cli.add_flag("--remote-log", o.remoteLog, "forward the log as JSON datagrams (see loggerConfig.json)");
-  cli.add_option("--frames-out", o.drawing.framesOut, "folder for the pictures of {\"snapshot\": name} steps");
-  cli.add_option("--record", o.drawing.recordDir, "folder to write every Nth frame to (see --every)");
+  CLI::Option* framesOut = cli.add_option("--frames-out", o.drawing.framesOut, "folder for the pictures of {\"snapshot\": name} steps");
+  CLI::Option* record = cli.add_option("--record", o.drawing.recordDir, "folder to write every Nth frame to (see --every)");
   cli.add_option("--every", o.drawing.every, "with --record: write every Nth frame (default 1)")
       ->check(CLI::PositiveNumber);
   cli.add_flag("--window", o.drawing.window, "show the phone's screen in a window");
@@ -47,9 +47,13 @@ int main(int argc, char** argv) {
     return cli.exit(e) == 0 ? 0 : 2;
   }
   if (report->parsed()) return norvane::app::RunAnalyticsReport(reportDataDir, std::cout);
-  if (scenario->count() > 0 && o.scenarioPath.empty()) {
-    std::cerr << "norvane-ar: --scenario: an empty file name was given\n";
-    return 2;
+  for (const auto& [option, value] : {std::pair{scenario, &o.scenarioPath}, std::pair{framesOut, &o.drawing.framesOut},
+                                      std::pair{record, &o.drawing.recordDir}}) {
+    if (option->count() > 0 && value->empty()) {
+      std::cerr << "norvane-ar: " << option->get_name() << ": an empty " << (option == scenario ? "file" : "folder")
+                << " name was given\n";
+      return 2;
+    }
   }
   platform::UrlOpener::SetDesktopOpening(desktopUrls);
   try {

@@ -356,8 +356,15 @@ int Runner::Run() {
     }
     if (!failed_ && frames > 0) engine_->StepFrames(frames);
   }
-  // The application closes at the end of the run.
+  // The application closes at the end of the run. Saves still on their way
+  // (a screenshot tapped in the last frames, its pixels not yet read back
+  // from the device) are finished and reported before anything is torn down.
   engine_->RequestQuit();
+  platform::Gallery::Flush();
+  if (drawing_ && !drawing_->Failure().empty()) {
+    err_ << "norvane-ar: " << drawing_->Failure() << '\n';
+    failed_ = true;
+  }
   if (opts_.dump) Dump(out_);
   if (remoteLog_) {
     remoteLog_->Destroy();  // reports its lost-message count on standard error

@@ -98,6 +98,14 @@ class SdlContext final : public GlContext {
  public:
   SdlContext(const std::string& title, int w, int h) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw GlUnavailable(std::string("SDL: ") + SDL_GetError());
+    // Without a display SDL falls back to drivers that show nothing: a window
+    // nobody can see (and, driven by a person, a run nobody can end).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      throw GlUnavailable("no display (SDL found only its \"" + std::string(driver ? driver : "none") +
+                          "\" video driver; set DISPLAY, or run under xvfb-run)");
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

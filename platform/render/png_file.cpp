@@ -2,9 +2,18 @@
 
 #include <png.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
+
+#include "platform/services/input_file.hpp"
 
 namespace engine {
 
@@ -13,6 +22,60 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// A file written next to its final name and renamed over it when whole;
+// dropped (removed) otherwise.
+class PartFile {
+ public:
+  explicit PartFile(std::string path) : path_(std::move(path)) {}
+  ~PartFile() {
+    if (f_) std::fclose(f_);
+    if (!tmp_.empty()) ::unlink(tmp_.c_str());
+  }
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+
+  bool Open() {
+    static std::atomic<unsigned> serial{0};
+    const std::filesystem::path p(path_);
+    // The hidden name stays within a file name's 255 bytes whatever the
+    // picture's name: a long name is cut for it.
+    std::string base = p.filename().string().substr(0, 200);
+    const std::string tmp = (p.parent_path() / ("." + base + ".part-" + std::to_string(::getpid()) + "-" +
+                                                std::to_string(serial.fetch_add(1))))
+                                .string();
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    tmp_ = tmp;
+    f_ = ::fdopen(fd, "wb");
+    if (!f_) {
+      const int err = errno;
+      ::close(fd);
+      errno = err;
+      return false;
+    }
+    return true;
+  }
+  std::FILE* Stream() { return f_; }
+  // Flushes, closes and renames into place; empty on success, else why not.
+  std::string Commit() {
+    errno = 0;
+    const bool flushed = std::fflush(f_) == 0;
+    int err = errno;
+    const bool closed = std::fclose(f_) == 0;
+    if (!err) err = errno;
+    f_ = nullptr;
+    if (!flushed || !closed) return path_ + ": cannot write (" + std::strerror(err ? err : EIO) + ")";
+    if (::rename(tmp_.c_str(), path_.c_str()) != 0) return path_ + ": cannot write (" + std::strerror(errno) + ")";
+    tmp_.clear();
+    return {};
+  }
+
+ private:
+  std::string path_;
+  std::string tmp_;
+  std::FILE* f_ = nullptr;
+};
 }  // namespace
 
 std::string WritePng(const std::string& path, const Texture& tex, bool opaque, PngCompression compression) {
@@ -39,24 +102,34 @@ std::string WritePng(const std::string& path, const Texture& tex, bool opaque, P
       if (!opaque) *dst++ = src[x].a;
     }
   }
-  File f(std::fopen(path.c_str(), "wb"));
-  if (!f) return path + ": cannot open for writing";
-  if (!png_image_write_to_stdio(&img, f.get(), 0, rows.data(), 0, nullptr))
-    return path + ": " + img.message;
-  if (std::fflush(f.get()) != 0) return path + ": write failed";
-  return {};
+  // The picture is written under a hidden temporary name that is created
+  // afresh (never through a link someone planted there) and renamed into
+  // place once whole, so a failed or cut-short write leaves no file, and the
+  // rename replaces whatever stood at the name, a link included, rather
+  // than writing through it.
+  PartFile part(path);
+  if (!part.Open()) return path + ": cannot write (" + std::strerror(errno) + ")";
+  if (!png_image_write_to_stdio(&img, part.Stream(), 0, rows.data(), 0, nullptr)) {
+    const int err = errno;
+    return path + ": " + img.message + (err ? std::string(" (") + std::strerror(err) + ")" : "");
+  }
+  return part.Commit();
 }
 
 PngLoadResult LoadPng(const std::string& path) {
   PngLoadResult r;
   png_image img{};
   img.version = PNG_IMAGE_VERSION;
-  File f(std::fopen(path.c_str(), "rb"));
-  if (!f) {
-    r.error = path + ": cannot open";
+  // Read as every input file is: only a regular file within a limit (a FIFO
+  // or a device named as a picture would otherwise block the read for ever).
+  std::string bytes;
+  try {
+    bytes = platform::ReadInputFile(path, kPictureFileLimit);
+  } catch (const platform::InputFileError& e) {
+    r.error = e.what();
     return r;
   }
-  if (!png_image_begin_read_from_stdio(&img, f.get())) {
+  if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) {
     r.error = path + ": not a readable PNG (" + img.message + ")";
     return r;
   }

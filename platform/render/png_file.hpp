@@ -1,5 +1,6 @@
 #pragma once
 // PNG files for textures: pictures the UI shows, snapshots of the screen.
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -23,7 +24,9 @@ struct PngLoadResult {
   explicit operator bool() const { return texture != nullptr; }
 };
 // Reads a PNG of any colour type into an RGBA texture (applied), bottom row
-// first as textures keep it.
+// first as textures keep it. Only a regular file of at most
+// kPictureFileLimit bytes is read.
+inline constexpr std::size_t kPictureFileLimit = std::size_t{32} << 20;
 PngLoadResult LoadPng(const std::string& path);
 
 }  // namespace engine

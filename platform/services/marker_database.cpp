@@ -23,19 +23,29 @@ const MarkerTarget* MarkerDatabase::Find(const std::string& name) const {
 
 namespace {
 
-// Width and height of a PNG from its header; false when it is not one.
-bool PngSize(const std::string& path, int& w, int& h) {
-  std::ifstream in(path, std::ios::binary);
-  unsigned char b[24];
-  if (!in.read(reinterpret_cast<char*>(b), sizeof b)) return false;
+constexpr std::size_t kMarkerImageLimit = std::size_t{32} << 20;
+
+// Width and height of a PNG from its header; empty, else why not.
+std::string PngSize(const std::string& path, int& w, int& h) {
+  // Read as every input file is: a FIFO or a device named as an image is
+  // refused, not waited on.
+  std::string bytes;
+  try {
+    bytes = ReadInputFile(path, kMarkerImageLimit);
+  } catch (const InputFileError& e) {
+    return e.what();
+  }
+  const std::string notPng = ExcerptText(path, 200) + " is not a PNG image";
+  if (bytes.size() < 24) return notPng;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   static const unsigned char kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   for (int i = 0; i < 8; ++i)
-    if (b[i] != kSig[i]) return false;
-  if (b[12] != 'I' || b[13] != 'H' || b[14] != 'D' || b[15] != 'R') return false;
+    if (b[i] != kSig[i]) return notPng;
+  if (b[12] != 'I' || b[13] != 'H' || b[14] != 'D' || b[15] != 'R') return notPng;
   auto be = [&](int o) { return (b[o] << 24) | (b[o + 1] << 16) | (b[o + 2] << 8) | b[o + 3]; };
   w = be(16);
   h = be(20);
-  return w > 0 && h > 0;
+  return w > 0 && h > 0 ? std::string() : notPng;
 }
 
 }  // namespace
@@ -66,8 +76,8 @@ MarkerDatabaseResult ParseMarkerDatabase(const std::string& text, const std::str
       if (!tags.insert(t.tag).second)
         throw FieldError{f.Path("tag"), "tag " + std::to_string(t.tag) + " is used twice"};
       t.imagePath = (dir / t.image).string();
-      if (!PngSize(t.imagePath, t.pixelWidth, t.pixelHeight))
-        throw FieldError{f.Path("image"), t.imagePath + " is missing or not a PNG image"};
+      if (const std::string why = PngSize(t.imagePath, t.pixelWidth, t.pixelHeight); !why.empty())
+        throw FieldError{f.Path("image"), why};
       const double printed = t.width / t.height, pixels = static_cast<double>(t.pixelWidth) / t.pixelHeight;
       if (std::abs(printed / pixels - 1.0) > 0.01)
         throw FieldError{f.Path("height"), "the print is " + std::to_string(t.width) + " x " +

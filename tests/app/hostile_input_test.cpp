@@ -3,6 +3,7 @@
 // shows the value escaped, never crashing and never quoting it whole.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "app/runner.hpp"
+#include "platform/render/png_file.hpp"
 #include "platform/services/device.hpp"
 #include "platform/services/marker_database.hpp"
 #include "platform/world/room_loader.hpp"
@@ -230,6 +232,33 @@ TEST(RegisterAllSteps, MakesEveryStepOfTheTestScenariosKnown) {
     EXPECT_NO_THROW(LoadScenario(e.path().string())) << e.path();
   }
   EXPECT_GT(files, 30);
+}
+
+}  // namespace
+}  // namespace norvane::app
+
+namespace norvane::app {
+namespace {
+
+// Files an input names besides the main ones (a marker's image, a picture a
+// catalogue line or the UI shows) are read as the main inputs are: a FIFO
+// that no one writes to, or a device, is refused at once with its kind named.
+TEST(NamedFileReaders, RefuseFifosAndDevicesAtOnce) {
+  const fs::path dir = fs::temp_directory_path() / ("nv-fifo-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path fifo = dir / "Ardena.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const auto picture = engine::LoadPng(fifo.string());
+  EXPECT_FALSE(picture);
+  EXPECT_NE(picture.error.find("is a FIFO"), std::string::npos) << picture.error;
+  const auto zero = engine::LoadPng("/dev/zero");
+  EXPECT_NE(zero.error.find("is a device"), std::string::npos) << zero.error;
+  std::ofstream(dir / "markers.json")
+      << R"({"family": "tag36h11", "targets": [{"name": "Ardena", "image": "Ardena.png", "width": 0.2, "height": 0.26, "tag": 1}]})";
+  const auto db = platform::LoadMarkerDatabase((dir / "markers.json").string());
+  EXPECT_NE(db.Error.find("targets[0].image"), std::string::npos) << db.Error;
+  EXPECT_NE(db.Error.find("is a FIFO"), std::string::npos) << db.Error;
+  fs::remove_all(dir);
 }
 
 }  // namespace
