@@ -5,8 +5,8 @@
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
-#include "platform/services/android.hpp"
 #include "platform/io/trace.hpp"
+#include "platform/services/android.hpp"
 
 using namespace platform;
 
