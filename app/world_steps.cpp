@@ -6,12 +6,12 @@
 #include <set>
 
 #include "app/runner.hpp"
+#include "platform/io/input_file.hpp"
 #include "platform/services/ar_kit.hpp"
 #include "platform/services/marker_engine.hpp"
 #include "platform/world/json_fields.hpp"
 #include "platform/world/room_loader.hpp"
 #include "platform/world/world.hpp"
-#include "platform/io/input_file.hpp"
 
 namespace norvane::app {
 

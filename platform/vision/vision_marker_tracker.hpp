@@ -9,9 +9,9 @@
 #include <string>
 
 #include "platform/camera/marker_tracker.hpp"
+#include "platform/render/texture.hpp"
 #include "platform/vision/marker_tracker.hpp"
 #include "platform/vision/print_calibration.hpp"
-#include "platform/render/texture.hpp"
 
 namespace platform {
 
