@@ -66,19 +66,7 @@ bool SurfaceDetector::Blocked(Vec3 from, Vec3 to) const {
   for (const Occluder& o : occluders_) {
     const Vec3 lo = o.toLocal * (from - o.center), ld = o.toLocal * dir;
     float tmin = 0, tmax = len - 0.02f;  // the cell's own face does not hide it
-    bool hit = true;
-    for (int i = 0; i < 3 && hit; ++i) {
-      if (std::abs(ld[i]) < 1e-9f) {
-        hit = lo[i] >= -o.half[i] && lo[i] <= o.half[i];
-        continue;
-      }
-      float t1 = (-o.half[i] - lo[i]) / ld[i], t2 = (o.half[i] - lo[i]) / ld[i];
-      if (t1 > t2) std::swap(t1, t2);
-      tmin = std::max(tmin, t1);
-      tmax = std::min(tmax, t2);
-      hit = tmin <= tmax;
-    }
-    if (hit) return true;
+    if (engine::RaySlab(lo, ld, -o.half, o.half, tmin, tmax, nullptr, 1e-9f)) return true;
   }
   return false;
 }
