@@ -5,14 +5,17 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/engine/log.hpp"
+#include "platform/render/gl_resources.hpp"
 
 namespace engine {
 
@@ -44,7 +47,11 @@ class EglContext final : public GlContext {
     EGLint n = 0;
     const EGLint cfgAttrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
     EGLConfig cfg = nullptr;
-    if (!eglChooseConfig(display_, cfgAttrs, &cfg, 1, &n) || n < 1) cfg = nullptr;
+    if (!eglChooseConfig(display_, cfgAttrs, &cfg, 1, &n))
+      throw GlUnavailable("EGL: eglChooseConfig failed (error 0x" + Hex(eglGetError()) + ")");
+    // No config that renders OpenGL: a surfaceless context may still be
+    // made without one (EGL_KHR_no_config_context), so it is tried.
+    if (n < 1) cfg = nullptr;
     if (!eglBindAPI(EGL_OPENGL_API)) throw GlUnavailable("EGL: eglBindAPI(EGL_OPENGL_API) failed");
     const EGLint ctxAttrs[] = {
         EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
@@ -52,7 +59,13 @@ class EglContext final : public GlContext {
     context_ = eglCreateContext(display_, cfg, EGL_NO_CONTEXT, ctxAttrs);
     if (context_ == EGL_NO_CONTEXT)
       throw GlUnavailable("EGL: no OpenGL 3.3 core context (error 0x" + Hex(eglGetError()) + ")");
-    MakeCurrent();
+    try {
+      MakeCurrent();
+    } catch (...) {
+      // Made but unusable: the destructor will not run, so it goes here.
+      eglDestroyContext(display_, context_);
+      throw;
+    }
   }
   ~EglContext() override {
     if (tCurrent == this) {
@@ -125,17 +138,21 @@ class SdlContext final : public GlContext {
     }
     tCurrent = this;
     SDL_GL_SetSwapInterval(0);  // the application paces its frames itself
+    ++windows_;
   }
   ~SdlContext() override {
     if (tCurrent == this) tCurrent = nullptr;
     SDL_GL_DeleteContext(context_);
     SDL_DestroyWindow(window_);
-    // All of SDL: its D-Bus connection goes only with the last subsystem.
-    SDL_Quit();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // All of SDL (its D-Bus connection goes only with the last subsystem),
+    // but only with the last window: another engine's may still be open.
+    if (--windows_ == 0) SDL_Quit();
   }
   void MakeCurrent() override {
     if (tCurrent == this) return;
-    SDL_GL_MakeCurrent(window_, context_);
+    if (SDL_GL_MakeCurrent(window_, context_) != 0)
+      throw GlUnavailable(std::string("SDL: cannot make the window's context current: ") + SDL_GetError());
     tCurrent = this;
   }
   void Present(GLuint fbo, int w, int h) override {
@@ -151,6 +168,7 @@ class SdlContext final : public GlContext {
  private:
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
+  static inline int windows_ = 0;  // open windows of this process (main thread)
 };
 
 // ---- shaders ----------------------------------------------------------------------
@@ -294,38 +312,6 @@ int BlurTaps(Vec2 blurPixels) {
   const float len = glm::length(blurPixels);
   if (!(len >= 0.5f)) return 1;
   return std::clamp(static_cast<int>(std::ceil(len)) + 1, 2, kMaxBlurTaps);
-}
-
-GLuint Compile(GLenum type, const char* src) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    throw GlUnavailable(std::string("GL: shader does not compile: ") + log);
-  }
-  return s;
-}
-
-GLuint Link(const char* vs, const char* fs) {
-  GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    throw GlUnavailable(std::string("GL: program does not link: ") + log);
-  }
-  return p;
 }
 
 // ---- geometry -------------------------------------------------------------------
@@ -532,35 +518,38 @@ class GlStateCache {
 class GlBackend final : public RenderBackend {
  public:
   explicit GlBackend(std::unique_ptr<GlContext> ctx) : ctx_(std::move(ctx)) {
-    meshProgram_ = Link(kMeshVS, kMeshFS);
-    uiProgram_ = Link(kUiVS, kUiFS);
-    imageProgram_ = Link(kImageVS, kImageFS);
-    smearProgram_ = Link(kImageVS, kSmearFS);
+    // Owned until all four link: a failure part-way leaves none behind.
+    gl::Program mesh = gl::LinkProgram(kMeshVS, kMeshFS), ui = gl::LinkProgram(kUiVS, kUiFS),
+                image = gl::LinkProgram(kImageVS, kImageFS), smear = gl::LinkProgram(kImageVS, kSmearFS);
+    meshProgram_ = std::move(mesh);
+    uiProgram_ = std::move(ui);
+    imageProgram_ = std::move(image);
+    smearProgram_ = std::move(smear);
     auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    u_.viewProj = loc(meshProgram_, "uViewProj");
-    u_.model = loc(meshProgram_, "uModel");
-    u_.normalMat = loc(meshProgram_, "uNormalMat");
-    u_.color = loc(meshProgram_, "uColor");
-    u_.emission = loc(meshProgram_, "uEmission");
-    u_.lit = loc(meshProgram_, "uLit");
-    u_.useTex = loc(meshProgram_, "uUseTex");
-    u_.useEmissionTex = loc(meshProgram_, "uUseEmissionTex");
-    u_.premultiply = loc(meshProgram_, "uPremultiply");
-    u_.cameraPos = loc(meshProgram_, "uCameraPos");
-    gl_.UseProgram(meshProgram_);
-    glUniform1i(loc(meshProgram_, "uTex"), 0);
-    glUniform1i(loc(meshProgram_, "uEmissionTex"), 1);
-    u_.targetSize = loc(uiProgram_, "uTargetSize");
-    gl_.UseProgram(uiProgram_);
-    glUniform1i(loc(uiProgram_, "uTex"), 0);
-    u_.noise = loc(imageProgram_, "uNoise");
-    u_.seed = loc(imageProgram_, "uSeed");
-    gl_.UseProgram(imageProgram_);
-    glUniform1i(loc(imageProgram_, "uTex"), 0);
-    u_.blur = loc(smearProgram_, "uBlur");
-    u_.taps = loc(smearProgram_, "uTaps");
-    gl_.UseProgram(smearProgram_);
-    glUniform1i(loc(smearProgram_, "uTex"), 0);
+    u_.viewProj = loc(meshProgram_.Id(), "uViewProj");
+    u_.model = loc(meshProgram_.Id(), "uModel");
+    u_.normalMat = loc(meshProgram_.Id(), "uNormalMat");
+    u_.color = loc(meshProgram_.Id(), "uColor");
+    u_.emission = loc(meshProgram_.Id(), "uEmission");
+    u_.lit = loc(meshProgram_.Id(), "uLit");
+    u_.useTex = loc(meshProgram_.Id(), "uUseTex");
+    u_.useEmissionTex = loc(meshProgram_.Id(), "uUseEmissionTex");
+    u_.premultiply = loc(meshProgram_.Id(), "uPremultiply");
+    u_.cameraPos = loc(meshProgram_.Id(), "uCameraPos");
+    gl_.UseProgram(meshProgram_.Id());
+    glUniform1i(loc(meshProgram_.Id(), "uTex"), 0);
+    glUniform1i(loc(meshProgram_.Id(), "uEmissionTex"), 1);
+    u_.targetSize = loc(uiProgram_.Id(), "uTargetSize");
+    gl_.UseProgram(uiProgram_.Id());
+    glUniform1i(loc(uiProgram_.Id(), "uTex"), 0);
+    u_.noise = loc(imageProgram_.Id(), "uNoise");
+    u_.seed = loc(imageProgram_.Id(), "uSeed");
+    gl_.UseProgram(imageProgram_.Id());
+    glUniform1i(loc(imageProgram_.Id(), "uTex"), 0);
+    u_.blur = loc(smearProgram_.Id(), "uBlur");
+    u_.taps = loc(smearProgram_.Id(), "uTaps");
+    gl_.UseProgram(smearProgram_.Id());
+    glUniform1i(loc(smearProgram_.Id(), "uTex"), 0);
 
     // Dynamic world-space vertices, one upload per camera.
     glGenVertexArrays(1, &batchVao_);
@@ -614,10 +603,6 @@ class GlBackend final : public RenderBackend {
     GLuint bufs[] = {batchVbo_, uiVbo_, uiIbo_};
     glDeleteBuffers(3, bufs);
     glDeleteTextures(1, &whiteTexture_);
-    glDeleteProgram(meshProgram_);
-    glDeleteProgram(uiProgram_);
-    glDeleteProgram(imageProgram_);
-    glDeleteProgram(smearProgram_);
   }
 
   const char* Name() const override { return "gl"; }
@@ -636,8 +621,10 @@ class GlBackend final : public RenderBackend {
     ++stats_.cameras;
     view_ = view;
     viewProj_ = view.projection * view.worldToCamera;
-    camTarget_ = &target;
-    BindTarget(target);
+    items_.clear();
+    verts_.clear();
+    camTarget_ = BindTarget(target) ? &target : nullptr;
+    if (!camTarget_) return;
     gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.DepthMask(GL_TRUE);
     gl_.ColorMask(GL_TRUE);
@@ -771,7 +758,7 @@ class GlBackend final : public RenderBackend {
       staged_.insert(staged_.end(), verts_.begin() + static_cast<std::ptrdiff_t>(it.first),
                      verts_.begin() + static_cast<std::ptrdiff_t>(it.first + it.count));
     }
-    gl_.UseProgram(meshProgram_);
+    gl_.UseProgram(meshProgram_.Id());
     glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, &viewProj_[0][0]);
     glUniform3fv(u_.cameraPos, 1, &view_.position[0]);
     gl_.Enable(GL_DEPTH_TEST, true);
@@ -813,7 +800,7 @@ class GlBackend final : public RenderBackend {
 
   void Clear(RenderTexture& target, Color color) override {
     ctx_->MakeCurrent();
-    BindTarget(target);
+    if (!BindTarget(target)) return;
     gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.DepthMask(GL_TRUE);
     gl_.ColorMask(GL_TRUE);
@@ -854,13 +841,13 @@ class GlBackend final : public RenderBackend {
     RenderTexture& target = *overlayTarget_;
     overlayTarget_ = nullptr;
     if (uiRuns_.empty()) return;
-    BindTarget(target);
+    if (!BindTarget(target)) return;
     gl_.Enable(GL_DEPTH_TEST, false);
     gl_.Enable(GL_STENCIL_TEST, false);
     gl_.DepthMask(GL_FALSE);
     gl_.Enable(GL_BLEND, true);
     gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    gl_.UseProgram(uiProgram_);
+    gl_.UseProgram(uiProgram_.Id());
     glUniform2f(u_.targetSize, static_cast<float>(target.Width()), static_cast<float>(target.Height()));
     gl_.BindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
@@ -906,8 +893,8 @@ class GlBackend final : public RenderBackend {
         blurScratch_ = std::make_unique<RenderTexture>(std::max(1, source.Width()), std::max(1, source.Height()), 0);
         blurScratch_->SetName("CameraImageSmear");
       }
-      BindTarget(*blurScratch_);
-      gl_.UseProgram(smearProgram_);
+      if (!BindTarget(*blurScratch_)) return;
+      gl_.UseProgram(smearProgram_.Id());
       glUniform2f(u_.blur, grain.blur.x / static_cast<float>(std::max(1, source.Width())),
                   grain.blur.y / static_cast<float>(std::max(1, source.Height())));
       glUniform1i(u_.taps, taps);
@@ -916,8 +903,8 @@ class GlBackend final : public RenderBackend {
       ++stats_.drawCalls;
       tex = targets_.at(&blurScratch_->Gpu()).color;
     }
-    BindTarget(target);
-    gl_.UseProgram(imageProgram_);
+    if (!BindTarget(target)) return;
+    gl_.UseProgram(imageProgram_.Id());
     glUniform1f(u_.noise, grain.noise);
     glUniform1ui(u_.seed, grain.seed);
     gl_.BindTexture(0, tex);
@@ -929,7 +916,7 @@ class GlBackend final : public RenderBackend {
 
   void ReadBack(RenderTexture& target) override {
     auto it = targets_.find(&target.Gpu());
-    if (it == targets_.end() || target.Width() == 0) return;
+    if (it == targets_.end() || target.Width() == 0 || !it->second.complete) return;
     ctx_->MakeCurrent();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -942,7 +929,7 @@ class GlBackend final : public RenderBackend {
   // read always sees what was drawn before it was asked for.
   std::shared_ptr<PixelReadback> StartReadBack(RenderTexture& target, int x, int y, int width, int height) override {
     auto it = targets_.find(&target.Gpu());
-    if (it == targets_.end() || width <= 0 || height <= 0)
+    if (it == targets_.end() || width <= 0 || height <= 0 || !it->second.complete)
       return RenderBackend::StartReadBack(target, x, y, width, height);
     ctx_->MakeCurrent();
     DeleteAbandonedFences();
@@ -959,7 +946,7 @@ class GlBackend final : public RenderBackend {
 
   void Present(RenderTexture& screen) override {
     auto it = targets_.find(&screen.Gpu());
-    if (it == targets_.end()) return;
+    if (it == targets_.end() || !it->second.complete) return;
     ctx_->MakeCurrent();
     ctx_->Present(it->second.fbo, screen.Width(), screen.Height());
     gl_.Invalidate();  // the window's blit set state of its own
@@ -1054,6 +1041,9 @@ class GlBackend final : public RenderBackend {
   // it has not and `wait` is not asked. A device failure leaves the pixels
   // empty, with an error in the log.
   bool Finish(GlReadback& rb, bool wait) {
+    // The context is this thread's; another thread would wait on a fence of
+    // a context it cannot make current.
+    assert(std::this_thread::get_id() == thread_ && "a read-back is polled and waited for on the backend's thread");
     ctx_->MakeCurrent();
     for (;;) {
       const GLenum r = glClientWaitSync(rb.fence_, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? 1'000'000'000u : 0u);
@@ -1108,6 +1098,7 @@ class GlBackend final : public RenderBackend {
   struct TargetEntry {
     GLuint fbo = 0, color = 0, depthStencil = 0;
     int width = 0, height = 0;
+    bool complete = false;
     std::vector<std::weak_ptr<GlReadback>> reads;  // waiting for the device
   };
   struct TextureEntry {
@@ -1246,8 +1237,19 @@ class GlBackend final : public RenderBackend {
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depthStencil);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-      Log::Error("[Graphics] framebuffer for '" + rt.Name() + "' is incomplete");
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    t.complete = status == GL_FRAMEBUFFER_COMPLETE;
+    if (!t.complete) {
+      // Drawing into it would be undefined: nothing is drawn there, once
+      // said, until it changes size. The errors its making raised (a size
+      // the device refuses) are taken here, with this report.
+      while (glGetError() != GL_NO_ERROR) {
+      }
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(status));
+      Log::Error("[Graphics] framebuffer for '" + rt.Name() + "' (" + std::to_string(t.width) + "x" +
+                 std::to_string(t.height) + ") is incomplete (status 0x" + hex + "); nothing is drawn into it");
+    }
     return t;
   }
 
@@ -1259,11 +1261,14 @@ class GlBackend final : public RenderBackend {
     t = {};
   }
 
-  void BindTarget(RenderTexture& rt) {
+  // False (nothing bound) when the target's framebuffer is incomplete.
+  bool BindTarget(RenderTexture& rt) {
     TargetEntry& t = Target(rt);
     FinishReads(t);
+    if (!t.complete) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glViewport(0, 0, t.width, t.height);
+    return true;
   }
 
   GLuint TextureId(const Texture& tex) {
@@ -1375,8 +1380,9 @@ class GlBackend final : public RenderBackend {
   }
 
   std::unique_ptr<GlContext> ctx_;
+  const std::thread::id thread_ = std::this_thread::get_id();
   GlStateCache gl_{stats_.stateCalls};
-  GLuint meshProgram_ = 0, uiProgram_ = 0, imageProgram_ = 0, smearProgram_ = 0;
+  gl::Program meshProgram_, uiProgram_, imageProgram_, smearProgram_;
   struct {
     GLint viewProj, model, normalMat, color, emission, lit, useTex, useEmissionTex, premultiply, cameraPos;
     GLint targetSize;
