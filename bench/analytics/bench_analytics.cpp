@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/services/analytics_client.hpp"
 #include "platform/io/trace.hpp"
+#include "platform/services/analytics_client.hpp"
 
 namespace {
 
