@@ -14,13 +14,15 @@
 #include "app/vision_glue.hpp"
 #include "app/world_steps.hpp"
 #include "core/logger/logstash_udp_logger_writer.hpp"
+#include "platform/camera/camera_feed.hpp"
+#include "platform/camera/camera_recording.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/io/input_file.hpp"
+#include "platform/io/trace.hpp"
 #include "platform/services/analytics_client.hpp"
 #include "platform/services/app_paths.hpp"
 #include "platform/services/gallery.hpp"
-#include "platform/io/input_file.hpp"
 #include "platform/services/marker_engine.hpp"
-#include "platform/io/trace.hpp"
 #include "platform/ui/event_system.hpp"
 #include "scenes/boot.hpp"
 
@@ -167,8 +169,9 @@ Runner::~Runner() {
 }
 
 void Runner::Window::Add(const std::string& line) {
-  for (std::size_t i = 0; i < needles.size(); ++i)
-    if (!matches[i] && line.find(needles[i]) != std::string::npos) matches[i] = line;
+  needles.Scan(line, [&](std::size_t i) {
+    if (!matches[i]) matches[i] = line;
+  });
   tail.push_back(line);
   if (tail.size() > kWindowLines) {
     tail.pop_front();
@@ -180,6 +183,7 @@ void Runner::Window::Reset() {
   tail.clear();
   dropped = 0;
   for (auto& m : matches) m.reset();
+  needles.Forget();
 }
 
 void Runner::PrintLine(const std::string& line, bool isPlatform) {
@@ -196,24 +200,25 @@ void Runner::ResetWindows() {
 
 void Runner::WatchFor(const Step* expect) {
   std::lock_guard lock(gOutMu);
-  for (Window* w : {&log_, &platform_}) {
-    w->needles.clear();
-    w->matches.clear();
-  }
-  if (!expect) return;
-  const json& e = expect->body["expect"];
-  for (auto it = e.begin(); it != e.end(); ++it) {
-    Window* w = it.key() == "log" || it.key() == "no_log"             ? &log_
-                : it.key() == "platform" || it.key() == "no_platform" ? &platform_
-                                                                      : nullptr;
-    if (!w) continue;
-    for (const std::string& needle : AsList(it.value())) {
-      w->needles.push_back(needle);
-      w->matches.emplace_back();
-      // Lines already seen since the previous expect count too.
-      for (const auto& line : w->tail)
-        if (!w->matches.back() && line.find(needle) != std::string::npos) w->matches.back() = line;
+  std::vector<std::string> logNeedles, platformNeedles;
+  if (expect) {
+    const json& e = expect->body["expect"];
+    for (auto it = e.begin(); it != e.end(); ++it) {
+      std::vector<std::string>* list = it.key() == "log" || it.key() == "no_log"             ? &logNeedles
+                                       : it.key() == "platform" || it.key() == "no_platform" ? &platformNeedles
+                                                                                             : nullptr;
+      if (!list) continue;
+      for (std::string& needle : AsList(it.value())) list->push_back(std::move(needle));
     }
+  }
+  for (auto [w, list] : {std::pair{&log_, &logNeedles}, std::pair{&platform_, &platformNeedles}}) {
+    w->needles.Build(*list);
+    w->matches.assign(w->needles.Size(), std::nullopt);
+    // Lines already seen since the previous expect count too.
+    for (const auto& line : w->tail)
+      w->needles.Scan(line, [&](std::size_t i) {
+        if (!w->matches[i]) w->matches[i] = line;
+      });
   }
 }
 
@@ -278,10 +283,15 @@ void Runner::Boot() {
   scenes::Boot(*engine_, scenes::BootOptions{opts_.assetsDir, opts_.dataDir, opts_.device, opts_.room});
   // Seeing markers in the camera's pixels needs the pixels, not the screen:
   // nobody sees a headless run's frames, so only snapshots draw them.
-  if (opts_.markerEngine == kVisionTracker) opts_.drawing.pixels = true;
+  if (opts_.markerEngine == kVisionTracker || !opts_.cameraRecord.empty()) opts_.drawing.pixels = true;
+  platform::camera::CameraFeed& feed = platform::camera::CameraFeed::Instance();
+  if (!opts_.cameraReplay.empty()) feed.SetSource(std::make_unique<platform::camera::ReplayCamera>(opts_.cameraReplay));
+  if (!opts_.cameraRecord.empty()) feed.RecordTo(opts_.cameraRecord);
   drawing_ = std::make_unique<Drawing>(*engine_, opts_.drawing);
   const std::string tracker =
-      opts_.markerEngine.empty() ? (drawing_->Draws() ? kVisionTracker : kGeometricTracker) : opts_.markerEngine;
+      opts_.markerEngine.empty()
+          ? (drawing_->Draws() || !opts_.cameraReplay.empty() ? kVisionTracker : kGeometricTracker)
+          : opts_.markerEngine;
   if (tracker == kVisionTracker) platform::MarkerEngine::Instance().SetTracker(MakeVisionTracker());
   if (opts_.remoteLog) remoteLog_ = std::make_unique<Brintel::Logger::LogstashUdpLoggerWriter>(opts_.assetsDir);
 }
@@ -426,16 +436,14 @@ bool Runner::RunExpect(const Step& s) {
     std::lock_guard lock(gOutMu);
     for (const std::string& needle : AsList(v)) {
       std::optional<std::string> found;
-      bool watched = false;
-      for (std::size_t i = 0; i < w.needles.size(); ++i)
-        if (w.needles[i] == needle) {
-          watched = true;
-          found = w.matches[i];
-        }
+      const std::size_t i = w.needles.Find(needle);
+      const bool watched = i != NeedleMatcher::npos;
+      if (watched) found = w.matches[i];
       if (!watched)  // an expect run outside the step loop: only the tail is there to look at
         for (const auto& line : w.tail)
           if (!found && line.find(needle) != std::string::npos) found = line;
-      if (!want && found) problems.push_back(fmt::format("unexpected {} line {}", what, platform::ExcerptText(*found, 400)));
+      if (!want && found)
+        problems.push_back(fmt::format("unexpected {} line {}", what, platform::ExcerptText(*found, 400)));
       if (want && !found) {
         std::string seen;
         if (w.dropped) seen += fmt::format("\n    ({} earlier lines)", w.dropped);
@@ -520,8 +528,7 @@ bool Runner::RunExpect(const Step& s) {
         }
         const std::string all = ComponentStates(*g);
         if (all.find(d.value().get<std::string>()) == std::string::npos)
-          problems.push_back(
-              fmt::format("{} does not show {}: {}", Q(d.key()), Q(d.value().get<std::string>()), all));
+          problems.push_back(fmt::format("{} does not show {}: {}", Q(d.key()), Q(d.value().get<std::string>()), all));
       }
     }
     if (k == "text" || k == "toggle_on" || k == "toggle_off") {

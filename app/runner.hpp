@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/drawing.hpp"
+#include "app/needle_matcher.hpp"
 #include "app/scenario.hpp"
 #include "platform/engine/engine.hpp"
 
@@ -38,6 +39,11 @@ struct RunOptions {
   // "vision" (from the camera's pixels; draws) or "geometric"; empty: vision
   // whenever the run draws.
   std::string markerEngine;
+  // --camera-record: write the camera's frames to this folder (the run
+  // draws the camera's pictures); --camera-replay: play such a folder back
+  // as the camera (markers are then seen from its pixels).
+  std::string cameraRecord;
+  std::string cameraReplay;
 };
 
 class Runner;
@@ -103,8 +109,8 @@ class Runner {
   struct Window {
     std::deque<std::string> tail;
     std::size_t dropped = 0;
-    std::vector<std::string> needles;
-    std::vector<std::optional<std::string>> matches;
+    NeedleMatcher needles;
+    std::vector<std::optional<std::string>> matches;  // by the needle's index
     void Add(const std::string& line);
     void Reset();
   };

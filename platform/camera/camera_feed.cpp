@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/camera/camera_recording.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/world/room_scene.hpp"
 #include "platform/world/world.hpp"
@@ -42,8 +43,7 @@ namespace {
 
 class SimulatedImage final : public FrameImage {
  public:
-  SimulatedImage(std::shared_ptr<SimulatedCamera::Sensor> sensor, long long index, world::Pose camera,
-                 world::Lens lens)
+  SimulatedImage(std::shared_ptr<SimulatedCamera::Sensor> sensor, long long index, world::Pose camera, world::Lens lens)
       : sensor_(std::move(sensor)), index_(index), camera_(camera), lens_(lens) {}
 
   const engine::Texture* Texture() override {
@@ -160,6 +160,9 @@ class FeedBackground final : public engine::CameraBackground {
 
 }  // namespace
 
+CameraFeed::CameraFeed() = default;
+CameraFeed::~CameraFeed() = default;
+
 CameraFeed& CameraFeed::Instance() {
   static CameraFeed f;
   return f;
@@ -167,6 +170,7 @@ CameraFeed& CameraFeed::Instance() {
 
 void CameraFeed::Reset() {
   source_.reset();
+  recorder_.reset();
   current_.reset();
   frames_ = 0;
   FrameReady.Clear();
@@ -205,6 +209,17 @@ void CameraFeed::Tick(float dt) {
   current_->index = frames_;
   current_->interval = dt;
   FrameReady.Raise(*current_);
+  // After everyone had the frame: the pose is the one they used (a session
+  // one of them began included) and the picture is made at most once.
+  if (recorder_) recorder_->Write(*current_);
+}
+
+void CameraFeed::RecordTo(const std::filesystem::path& folder) {
+  recorder_ = std::make_unique<CameraRecorder>(folder);
+}
+
+long long CameraFeed::FramesRecorded() const {
+  return recorder_ ? recorder_->Written() : 0;
 }
 
 }  // namespace platform::camera

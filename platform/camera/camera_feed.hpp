@@ -4,6 +4,7 @@
 // simulated room, or a recorded sequence played back. Everything that needs
 // the camera listens to FrameReady and reads the frame it is given.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "platform/render/room_image.hpp"
 
 namespace platform::camera {
+
+class CameraRecorder;
 
 class CameraSource {
  public:
@@ -79,11 +82,21 @@ class CameraFeed {
   // camera's view shows.
   std::shared_ptr<engine::CameraBackground> Background();
 
+  // Writes every later frame, its picture included, to a recording in
+  // `folder` (see camera_recording.hpp); throws std::runtime_error naming
+  // the folder when it cannot be made.
+  void RecordTo(const std::filesystem::path& folder);
+  long long FramesRecorded() const;
+
   // One tick (the world's frame hook calls it).
   void Tick(float dt);
 
+  CameraFeed();
+  ~CameraFeed();
+
  private:
   std::unique_ptr<CameraSource> source_;
+  std::unique_ptr<CameraRecorder> recorder_;
   std::optional<CameraFrame> current_;
   long long frames_ = 0;
   engine::ScopedConnection hook_;

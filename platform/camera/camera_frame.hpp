@@ -52,9 +52,9 @@ struct RoomTruth {
 };
 
 struct CameraFrame {
-  long long index = 0;  // counts from 1, one per tick of the feed
-  double time = 0;      // seconds
-  float interval = 0;   // seconds since the frame before
+  long long index = 0;        // counts from 1, one per tick of the feed
+  double time = 0;            // seconds
+  float interval = 0;         // seconds since the frame before
   std::uint64_t session = 0;  // tracking session the pose is in (0: none yet)
   world::Pose pose;           // the camera in the tracking session
   TrackingState tracking = TrackingState::Tracking;

@@ -9,11 +9,11 @@
 #include "platform/engine/engine.hpp"
 #include "platform/engine/scene.hpp"
 #include "platform/engine/screen.hpp"
+#include "platform/io/trace.hpp"
 #include "platform/physics/collider.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/services/device.hpp"
-#include "platform/io/trace.hpp"
 #include "platform/world/surface_detector.hpp"
 #include "platform/world/world.hpp"
 

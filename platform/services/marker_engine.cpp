@@ -1,5 +1,7 @@
 #include "platform/services/marker_engine.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "platform/camera/camera_feed.hpp"
@@ -137,7 +139,15 @@ void ImageTarget::OnDestroy() {
 }
 
 std::string ImageTarget::Describe() const {
-  return name_ + " status=" + std::to_string(static_cast<int>(status_)) + " (" + TrackingStatusName(status_) + ")";
+  std::string d =
+      name_ + " status=" + std::to_string(static_cast<int>(status_)) + " (" + TrackingStatusName(status_) + ")";
+  // The pose it was given, to the last bit: a replayed camera must give the
+  // very same.
+  if (status_ != TrackingStatus::NoPose)
+    d += fmt::format(" at ({}, {}, {}) turned ({}, {}, {}, {})", lastPose_.position.x, lastPose_.position.y,
+                     lastPose_.position.z, lastPose_.rotation.w, lastPose_.rotation.x, lastPose_.rotation.y,
+                     lastPose_.rotation.z);
+  return d;
 }
 
 void MarkerEngine::AddTarget(ImageTarget& t) {

@@ -19,10 +19,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/camera/marker_tracker.hpp"
 #include "platform/engine/event.hpp"
 #include "platform/engine/object.hpp"
 #include "platform/services/marker_database.hpp"
-#include "platform/camera/marker_tracker.hpp"
 
 namespace platform {
 

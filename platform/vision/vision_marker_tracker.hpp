@@ -9,9 +9,9 @@
 #include <string>
 
 #include "platform/camera/marker_tracker.hpp"
+#include "platform/render/texture.hpp"
 #include "platform/vision/marker_tracker.hpp"
 #include "platform/vision/print_calibration.hpp"
-#include "platform/render/texture.hpp"
 
 namespace platform {
 
@@ -25,6 +25,9 @@ struct VisionTrackerOptions {
   // geometric tracker's window (8 % of the width for the print, 0.69 of it
   // for its tag).
   double limitedBelowWidthFraction = 0.055;
+  // The pose fitted on the light field round the tag too, where the print
+  // edges it with a darker band and all of it is in view.
+  bool onSurround = true;
   // Filtering of each print's pose in the session (prints stay put), with
   // the phone's own tracked pose; off: every frame's reading as it is.
   bool steady = true;
@@ -53,7 +56,8 @@ class VisionMarkerTracker : public MarkerTracker {
   void SetTargets(std::vector<MarkerTargetInfo> targets) override;
   std::vector<MarkerSighting> Track(const CameraFrame& frame) override;
 
-  // Targets whose print showed no tag (they are never seen), by name.
+  // Targets whose print did not show their tag (they are never seen; each
+  // was logged as an error naming the target and the tag), by name.
   const std::vector<std::string>& Uncalibrated() const { return uncalibrated_; }
   // The search of the last frame: whole or in windows, pixels looked at.
   const vision::TrackerFrameStats& LastFrame() const;
