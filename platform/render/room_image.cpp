@@ -196,7 +196,8 @@ struct RoomCameraImage::Scene {
       parts.push_back({byMaterial[i].Make(wm.name), mat});
     }
     // The printed markers, as their images, lifted off what they lie on.
-    for (const world::MarkerPlacement& m : room.markers) {
+    for (std::size_t order = 0; order < room.markers.size(); ++order) {
+      const world::MarkerPlacement& m = room.markers[order];
       const platform::MarkerTarget* t = platform::MarkerEngine::Instance().Database().Find(m.image);
       float w = t ? t->width : 0.2f, h = t ? t->height : 0.26f;
       if (m.picture) {
@@ -205,7 +206,7 @@ struct RoomCameraImage::Scene {
       }
       Quat r = m.Rotation();
       Vec3 x = r * Vec3(1, 0, 0), z = r * Vec3(0, 0, 1), n = r * Vec3(0, 1, 0);
-      Vec3 c = m.position + n * 0.002f;
+      Vec3 c = m.position + n * (0.002f + world::kPrintThickness * static_cast<float>(order));
       MeshBuilder mb;
       Vec3 corners[4] = {c - x * (w / 2) - z * (h / 2), c - x * (w / 2) + z * (h / 2), c + x * (w / 2) + z * (h / 2),
                          c + x * (w / 2) - z * (h / 2)};
