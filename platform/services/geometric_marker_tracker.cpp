@@ -103,11 +103,11 @@ MarkerView ViewMarker(const Room& room, const MarkerPlacement& m, float width, f
 bool GeometricMarkerTracker::CoveredByAnotherPrint(const Room& room, const MarkerPlacement& m, Vec2 size,
                                                    Vec3 camera) const {
   auto lift = [&](const MarkerPlacement& p) {
-    return p.Rotation() * Vec3(0, kPrintThickness * static_cast<float>(&p - room.markers.data()), 0);
+    return p.Rotation() * Vec3(0, world::kPrintThickness * static_cast<float>(&p - room.markers.data()), 0);
   };
   const Quat r = m.Rotation();
   // Its centre and its corners, a little above the print itself.
-  const Vec3 base = m.position + lift(m) + r * Vec3(0, kPrintThickness * 0.25f, 0);
+  const Vec3 base = m.position + lift(m) + r * Vec3(0, world::kPrintThickness * 0.25f, 0);
   const Vec3 ax = r * Vec3(size.x * 0.5f, 0, 0), az = r * Vec3(0, 0, size.y * 0.5f);
   const Vec3 points[5] = {base, base - ax - az, base + ax - az, base + ax + az, base - ax + az};
   for (const MarkerPlacement& other : room.markers) {
