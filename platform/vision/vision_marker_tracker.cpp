@@ -108,6 +108,8 @@ std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame)
   if (byTag_.empty() || frame.lens.width <= 0 || frame.lens.height <= 0) return out;
   const int width = options_.workingWidth;
   const int height = std::max(16, int(std::lround(double(width) * frame.lens.height / frame.lens.width)));
+  // A lens of no phone's shape (profiles refuse one) is not drawn at all.
+  if (height > 4 * width || width > 4 * height) return out;
   if (!tracker_ || !SameLens(trackerLens_, frame.lens)) {
     std::map<int, double> sides;
     std::map<int, vision::TagSurround> surrounds;
