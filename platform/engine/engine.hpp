@@ -78,10 +78,8 @@ class Engine {
   long long FrameCount() const { return frame_; }
 
   // Hooks.
-  Event<> PreUpdate;   // the input phase, first before the per-frame updates
-  Event<>& Phase(FramePhase p) {
-    return p == FramePhase::Input ? PreUpdate : phases_[static_cast<std::size_t>(p) - 1];
-  }
+  Event<> PreUpdate;  // the input phase, first before the per-frame updates
+  Event<>& Phase(FramePhase p) { return p == FramePhase::Input ? PreUpdate : phases_[static_cast<std::size_t>(p) - 1]; }
   Event<> Render;      // draws the frame
   Event<> FrameEnded;  // after deferred destruction
 
