@@ -1,5 +1,7 @@
 #include "app/capture_steps.hpp"
 
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -148,8 +150,10 @@ std::string CheckSavedPictures(const std::filesystem::path& folder, long long fi
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
       const std::string name = it->path().filename().string();
       if (!it->is_regular_file(ec)) continue;
-      if (name.starts_with(".") && name.find(".part-") != std::string::npos) {
-        problems.push_back("a partial file is left: " + name);
+      // Only this run's own part files count: another run's are its own
+      // business (one killed mid-save is swept at the next save).
+      if (const long owner = platform::Gallery::PartFileOwner(name)) {
+        if (owner == ::getpid()) problems.push_back("a partial file is left: " + name);
         continue;
       }
       if (name.starts_with(".") || !IsPicture(it->path()) || it->last_write_time(ec) < since) continue;

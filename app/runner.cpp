@@ -169,8 +169,9 @@ Runner::~Runner() {
 }
 
 void Runner::Window::Add(const std::string& line) {
-  for (std::size_t i = 0; i < needles.size(); ++i)
-    if (!matches[i] && line.find(needles[i]) != std::string::npos) matches[i] = line;
+  needles.Scan(line, [&](std::size_t i) {
+    if (!matches[i]) matches[i] = line;
+  });
   tail.push_back(line);
   if (tail.size() > kWindowLines) {
     tail.pop_front();
@@ -182,6 +183,7 @@ void Runner::Window::Reset() {
   tail.clear();
   dropped = 0;
   for (auto& m : matches) m.reset();
+  needles.Forget();
 }
 
 void Runner::PrintLine(const std::string& line, bool isPlatform) {
@@ -198,24 +200,25 @@ void Runner::ResetWindows() {
 
 void Runner::WatchFor(const Step* expect) {
   std::lock_guard lock(gOutMu);
-  for (Window* w : {&log_, &platform_}) {
-    w->needles.clear();
-    w->matches.clear();
-  }
-  if (!expect) return;
-  const json& e = expect->body["expect"];
-  for (auto it = e.begin(); it != e.end(); ++it) {
-    Window* w = it.key() == "log" || it.key() == "no_log"             ? &log_
-                : it.key() == "platform" || it.key() == "no_platform" ? &platform_
-                                                                      : nullptr;
-    if (!w) continue;
-    for (const std::string& needle : AsList(it.value())) {
-      w->needles.push_back(needle);
-      w->matches.emplace_back();
-      // Lines already seen since the previous expect count too.
-      for (const auto& line : w->tail)
-        if (!w->matches.back() && line.find(needle) != std::string::npos) w->matches.back() = line;
+  std::vector<std::string> logNeedles, platformNeedles;
+  if (expect) {
+    const json& e = expect->body["expect"];
+    for (auto it = e.begin(); it != e.end(); ++it) {
+      std::vector<std::string>* list = it.key() == "log" || it.key() == "no_log"             ? &logNeedles
+                                       : it.key() == "platform" || it.key() == "no_platform" ? &platformNeedles
+                                                                                             : nullptr;
+      if (!list) continue;
+      for (std::string& needle : AsList(it.value())) list->push_back(std::move(needle));
     }
+  }
+  for (auto [w, list] : {std::pair{&log_, &logNeedles}, std::pair{&platform_, &platformNeedles}}) {
+    w->needles.Build(*list);
+    w->matches.assign(w->needles.Size(), std::nullopt);
+    // Lines already seen since the previous expect count too.
+    for (const auto& line : w->tail)
+      w->needles.Scan(line, [&](std::size_t i) {
+        if (!w->matches[i]) w->matches[i] = line;
+      });
   }
 }
 
@@ -433,12 +436,9 @@ bool Runner::RunExpect(const Step& s) {
     std::lock_guard lock(gOutMu);
     for (const std::string& needle : AsList(v)) {
       std::optional<std::string> found;
-      bool watched = false;
-      for (std::size_t i = 0; i < w.needles.size(); ++i)
-        if (w.needles[i] == needle) {
-          watched = true;
-          found = w.matches[i];
-        }
+      const std::size_t i = w.needles.Find(needle);
+      const bool watched = i != NeedleMatcher::npos;
+      if (watched) found = w.matches[i];
       if (!watched)  // an expect run outside the step loop: only the tail is there to look at
         for (const auto& line : w.tail)
           if (!found && line.find(needle) != std::string::npos) found = line;

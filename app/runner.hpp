@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/drawing.hpp"
+#include "app/needle_matcher.hpp"
 #include "app/scenario.hpp"
 #include "platform/engine/engine.hpp"
 
@@ -108,8 +109,8 @@ class Runner {
   struct Window {
     std::deque<std::string> tail;
     std::size_t dropped = 0;
-    std::vector<std::string> needles;
-    std::vector<std::optional<std::string>> matches;
+    NeedleMatcher needles;
+    std::vector<std::optional<std::string>> matches;  // by the needle's index
     void Add(const std::string& line);
     void Reset();
   };

@@ -53,6 +53,17 @@ void PrepareRoom() {
   w.SetLens({53.1f, 1440, 1920});
 }
 
+platform::CameraFrame StandAt(const RoomShots& shots, std::size_t i) {
+  const auto& [from, at] = shots.path[i % shots.path.size()];
+  auto& w = platform::world::World::Instance();
+  w.MovePhone(from, at, 0);
+  platform::CameraFrame f;
+  f.index = (long long)i + 1;
+  f.lens = shots.lens;
+  f.pose = w.PhoneInSession();
+  return f;
+}
+
 RoomShots Shoot(const std::string& target, const std::vector<std::pair<Vec3, Vec3>>& path, int width) {
   PrepareRoom();
   auto& w = platform::world::World::Instance();
@@ -60,6 +71,7 @@ RoomShots Shoot(const std::string& target, const std::vector<std::pair<Vec3, Vec
   shots.lens = w.GetLens();
   shots.width = width;
   shots.height = width * shots.lens.height / shots.lens.width;
+  shots.path = path;
   for (const auto& t : g->db.targets) shots.targets.push_back({t.name, t.width, t.height, t.tag, t.imagePath});
   const platform::world::MarkerPlacement* m = w.GetRoom().FindMarker(target);
   const platform::MarkerTarget* info = g->db.Find(target);

@@ -1,14 +1,21 @@
 #include "platform/services/android.hpp"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/engine/log.hpp"
+#include "platform/io/input_file.hpp"
 #include "platform/io/trace.hpp"
 
 extern char** environ;
@@ -26,6 +33,20 @@ std::set<std::string>& DeniedSet() {
 }
 std::atomic<int> gMovedToBack{0};
 std::atomic<bool> gDesktop{false};
+std::mutex gOpenerMu;
+std::string gOpener = "xdg-open";
+std::vector<pid_t> gOpeners;  // started, not yet reaped
+
+// Reaps the openers that have finished; the others are left running.
+void ReapOpeners() {
+  gOpeners.erase(std::remove_if(gOpeners.begin(), gOpeners.end(),
+                                [](pid_t pid) {
+                                  int status = 0;
+                                  const pid_t r = ::waitpid(pid, &status, WNOHANG);
+                                  return r == pid || (r < 0 && errno == ECHILD);
+                                }),
+                 gOpeners.end());
+}
 }  // namespace
 
 bool Permissions::HasUserAuthorizedPermission(const std::string& permission) {
@@ -80,27 +101,46 @@ bool UrlOpener::IsOpenable(const std::string& address) {
 
 bool UrlOpener::OpenURL(const std::string& address) {
   if (!IsOpenable(address)) {
-    engine::Log::Warning("Refused to open an address that is not an http or https page: \"" + address + "\"");
+    engine::Log::Warning("Refused to open an address that is not an http or https page: " + ExcerptText(address, 200));
     return false;
   }
   Trace::Action("open-url", address);
   if (gDesktop) {
     // One argument, no shell: the address cannot become a command.
-    pid_t pid = 0;
-    std::string prog = "xdg-open";
+    std::lock_guard lock(gOpenerMu);
+    ReapOpeners();
+    std::string prog = gOpener;
     char* argv[] = {prog.data(), const_cast<char*>(address.c_str()), nullptr};
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-    } else {
-      engine::Log::Warning("Could not start xdg-open to open " + address);
-    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, prog.c_str(), &fa, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc == 0)
+      gOpeners.push_back(pid);
+    else
+      engine::Log::Warning("Could not start " + ExcerptText(prog) + " to open " + ExcerptText(address, 200) + ": " +
+                           std::strerror(rc));
   }
   return true;
 }
 
 void UrlOpener::SetDesktopOpening(bool on) {
   gDesktop = on;
+}
+
+void UrlOpener::SetDesktopOpener(std::string program) {
+  std::lock_guard lock(gOpenerMu);
+  gOpener = std::move(program);
+}
+
+std::size_t UrlOpener::RunningOpeners() {
+  std::lock_guard lock(gOpenerMu);
+  ReapOpeners();
+  return gOpeners.size();
 }
 
 }  // namespace platform

@@ -35,6 +35,13 @@ class UrlOpener {
   static bool OpenURL(const std::string& address);
   static bool IsOpenable(const std::string& address);
   static void SetDesktopOpening(bool on);
+  // The desktop's opener ("xdg-open"). It is started and not waited for (a
+  // slow browser start must not hold the frame loop), its output goes to
+  // /dev/null rather than into the trace, and finished openers are reaped at
+  // the next address opened.
+  static void SetDesktopOpener(std::string program);
+  // Openers started and not yet reaped.
+  static std::size_t RunningOpeners();
 };
 
 }  // namespace platform

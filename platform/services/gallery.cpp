@@ -5,18 +5,22 @@
 #include <stdio.h>
 #include <sys/wait.h>
 #include <turbojpeg.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -100,6 +104,10 @@ struct Written {
   std::string error;     // otherwise
 };
 
+// Of a picture's name, what its part file's name keeps: "." + this + ".part-"
+// + a process id and a counter stays within 255 bytes.
+constexpr std::size_t kPartNameKeep = 200;
+
 bool IsRefusal(int err) {
   return err == EACCES || err == EPERM || err == EROFS || err == ENOTDIR || err == EEXIST;
 }
@@ -128,6 +136,25 @@ struct Device {
   bool readOnly = false;
 };
 
+// Removes, once per folder and process, the part files that processes which
+// no longer run left behind (killed in the middle of a save): nothing else
+// ever would, and they would stay in the user's gallery for good.
+void SweepDeadPartFiles(const fs::path& dir) {
+  static std::mutex mu;
+  static std::set<std::string> swept;
+  {
+    std::lock_guard lock(mu);
+    if (!swept.insert(dir.string()).second) return;
+  }
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    const long pid = Gallery::PartFileOwner(file);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+  }
+}
+
 Written WriteUnique(const fs::path& dir, const std::string& name, const std::vector<unsigned char>& bytes,
                     Device device) {
   const std::uint64_t freeSpace = device.freeSpace;
@@ -135,9 +162,14 @@ Written WriteUnique(const fs::path& dir, const std::string& name, const std::vec
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return Failure("cannot create folder", dir, ec.value());
+  SweepDeadPartFiles(dir);
   static std::atomic<unsigned> serial{0};
-  const fs::path tmp =
-      dir / ("." + name + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1)));
+  // The hidden name keeps within a file name's 255 bytes for every name that
+  // is itself within them: the name is cut for it.
+  std::string part = ".";
+  part.append(name, 0, std::min(name.size(), kPartNameKeep));
+  part += fmt::format(".part-{}-{}", ::getpid(), serial.fetch_add(1));
+  const fs::path tmp = dir / part;
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return Failure("cannot write in", dir, errno);
   std::size_t done = 0;
@@ -437,6 +469,17 @@ void Gallery::Flush() {
   Service::Get().Deliver(true);
 }
 
+long Gallery::PartFileOwner(const std::string& name) {
+  if (name.empty() || name.front() != '.') return 0;
+  const std::size_t at = name.rfind(".part-");
+  if (at == std::string::npos) return 0;
+  long pid = 0;
+  std::size_t i = at + 6;
+  for (; i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])) && pid < 100000000; ++i)
+    pid = pid * 10 + (name[i] - '0');
+  return i < name.size() && name[i] == '-' && pid > 0 ? pid : 0;
+}
+
 bool Gallery::IsSafeFileName(const std::string& name) {
   if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
   if (name.front() == '.' || name.front() == '-') return false;
@@ -547,8 +590,11 @@ void GalleryToolkit::SaveImage(const engine::Texture& image, const std::string& 
             *result = own;
             return;
           }
-          // Added to the gallery: the same bytes under the gallery folder.
+          // Added to the gallery: the same bytes under the gallery folder. A
+          // save the gallery refuses leaves nothing anywhere, the data
+          // folder's copy included.
           *result = WriteUnique(gallery, fs::path(own.path).filename().string(), jpeg, device);
+          if (!result->ok) ::unlink(own.path.c_str());
         } catch (const std::exception& e) {
           result->error = std::string("cannot encode ") + name + ": " + e.what();
         }

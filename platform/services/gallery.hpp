@@ -58,6 +58,10 @@ class Gallery {
   // shutdown). Main thread.
   static void Flush();
 
+  // The process that writes a hidden part file ("." name ".part-" pid "-" n,
+  // renamed into place when whole); 0 when `name` is not a part file.
+  static long PartFileOwner(const std::string& name);
+
   // A file name that is safe as one file in a folder: not empty, no "/",
   // "\\" or control character, not "." or "..", no leading "." or "-", at
   // most 255 bytes.

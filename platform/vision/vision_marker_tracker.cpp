@@ -4,6 +4,8 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/engine/log.hpp"
+
 namespace platform {
 
 namespace {
@@ -62,12 +64,33 @@ void VisionMarkerTracker::SetTargets(std::vector<MarkerTargetInfo> targets) {
   held_.clear();
   uncalibrated_.clear();
   for (const MarkerTargetInfo& t : targets) {
-    vision::GrayImage print;
-    std::optional<vision::PrintedTag> tag;
-    if (t.tag >= 0 && loader_ && loader_(t.imagePath, print))
-      tag = vision::FindPrintedTag(print.View(), t.width, t.height, t.tag);
-    if (!tag || byTag_.count(t.tag)) {
+    // A print that does not show its own tag is never seen: said once, here,
+    // naming the target and the tag, rather than a marker that never tracks.
+    auto refuse = [&](const std::string& why) {
+      engine::Log::Error("[VisionMarkerTracker] target \"" + t.name + "\" (tag " + std::to_string(t.tag) +
+                         ", print " + t.imagePath + "): " + why + "; it will not be tracked");
       uncalibrated_.push_back(t.name);
+    };
+    vision::GrayImage print;
+    if (t.tag < 0) {
+      refuse("no tag in the marker database");
+      continue;
+    }
+    if (!loader_ || !loader_(t.imagePath, print)) {
+      refuse("its print could not be read");
+      continue;
+    }
+    std::vector<int> shown;
+    const auto tag = vision::FindPrintedTag(print.View(), t.width, t.height, t.tag, &shown);
+    if (!tag) {
+      std::string ids;
+      for (int id : shown) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+      refuse(shown.empty() ? "no tag found in its print"
+                           : "its print shows tag " + ids + ", not the database's tag " + std::to_string(t.tag));
+      continue;
+    }
+    if (byTag_.count(t.tag)) {
+      refuse("the tag is also target \"" + byTag_[t.tag].name + "\"'s");
       continue;
     }
     byTag_[t.tag] = {t.name, *tag};
@@ -85,18 +108,32 @@ std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame)
   if (byTag_.empty() || frame.lens.width <= 0 || frame.lens.height <= 0) return out;
   const int width = options_.workingWidth;
   const int height = std::max(16, int(std::lround(double(width) * frame.lens.height / frame.lens.width)));
+  // A lens of no phone's shape (profiles refuse one) is not drawn at all.
+  if (height > 4 * width || width > 4 * height) return out;
   if (!tracker_ || !SameLens(trackerLens_, frame.lens)) {
     std::map<int, double> sides;
-    for (const auto& [id, t] : byTag_) sides[id] = t.tag.side;
+    std::map<int, vision::TagSurround> surrounds;
+    for (const auto& [id, t] : byTag_) {
+      sides[id] = t.tag.side;
+      if (const auto& f = t.tag.field)
+        surrounds[id] = {{glm::dvec3{-f->left, 0, f->top}, {f->right, 0, f->top}, {f->right, 0, -f->bottom},
+                          {-f->left, 0, -f->bottom}},
+                         f->band};
+    }
     // A print seen smaller than a trackable view (its tag a fraction of the
     // image's width) is only limited, as the geometric tracker has it.
     vision::TrackerOptions o = options_.tracker;
     o.limitedBelowPixels = std::max(o.limitedBelowPixels, options_.limitedBelowWidthFraction * width);
-    tracker_ = std::make_unique<vision::MarkerTracker>(std::move(sides), LensAt(frame.lens, width, height), o);
+    if (!options_.onSurround) surrounds.clear();
+    tracker_ = std::make_unique<vision::MarkerTracker>(std::move(sides), LensAt(frame.lens, width, height), o,
+                                                       std::move(surrounds));
     trackerLens_ = frame.lens;
   }
   if (!ReadImage(frame, width, height) || image_.width != width || image_.height != height) return out;
-  for (const vision::TagObservation& o : tracker_->Track(image_.View())) {
+  // The way up in the camera's frame, from the phone's tracking (the session
+  // is gravity-aligned): it tells a print's two candidate poses apart.
+  const glm::dvec3 up(glm::inverse(frame.pose.rotation) * engine::Vec3(0, 1, 0));
+  for (const vision::TagObservation& o : tracker_->Track(image_.View(), &up)) {
     const Target& t = byTag_.at(o.id);
     // The tag's pose, then back to the print's centre.
     const glm::dvec3 toPrintCentre = o.pose.rotation * glm::dvec3{-t.tag.offsetX, 0, -t.tag.offsetZ};
@@ -105,14 +142,14 @@ std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame)
     s.quality = o.limited ? SightingQuality::Partial : SightingQuality::Full;
     s.inCamera.position = engine::Vec3(o.pose.position + toPrintCentre);
     s.inCamera.rotation = glm::normalize(glm::quat_cast(glm::mat3(o.pose.rotation)));
-    if (options_.steady) s.inCamera = Steady(t.name, s.inCamera, frame);
+    if (options_.steady) s.inCamera = Steady(t.name, s.inCamera, frame, o.detection.SidePixels());
     out.push_back(s);
   }
   return out;
 }
 
 world::Pose VisionMarkerTracker::Steady(const std::string& target, const world::Pose& inCamera,
-                                        const CameraFrame& frame) {
+                                        const CameraFrame& frame, double sidePixels) {
   const long long index = frame.index;
   // A print does not move: its pose where the phone's own tracking puts it
   // is filtered over frames, so a frame whose corners were read a little
@@ -120,19 +157,28 @@ world::Pose VisionMarkerTracker::Steady(const std::string& target, const world::
   const world::Pose& phone = frame.pose;
   const world::Pose seen = phone * inCamera;
   Held& h = held_[target];
-  const bool fresh =
-      h.lastIndex < 0 || index - h.lastIndex > options_.steadyGapFrames ||
-      glm::length(seen.position - h.pose.position) > options_.steadyResetMetres ||
-      glm::degrees(glm::angle(seen.rotation * glm::inverse(h.pose.rotation))) > options_.steadyResetDegrees;
+  // The turn between two rotations, 0 to 180 degrees whichever sign their
+  // quaternions have.
+  const float angle = glm::degrees(2.0f * std::acos(std::min(
+                                              1.0f, std::abs(glm::dot(seen.rotation, h.pose.rotation)))));
+  const bool fresh = h.lastIndex < 0 || index - h.lastIndex > options_.steadyGapFrames ||
+                     glm::length(seen.position - h.pose.position) > options_.steadyResetMetres ||
+                     angle > options_.steadyResetDegrees;
   if (fresh) {
     h.pose = seen;
+    h.sidePixels = sidePixels;
   } else {
     // Readings far from the held pose count for little: they are likelier
-    // a misread than a move of the print.
-    const float angle = glm::degrees(glm::angle(seen.rotation * glm::inverse(h.pose.rotation)));
-    const float w = angle > options_.steadyOutlierDegrees ? options_.steadyWeight / 5 : options_.steadyWeight;
+    // a misread than a move of the print; unless the view is much larger
+    // than the ones held, as when walking up to the print from afar, whose
+    // first readings are the roughest.
+    const bool closer = sidePixels > options_.steadyCloserBy * h.sidePixels;
+    const float w = closer ? std::max(options_.steadyWeight, 0.5f)
+                    : angle > options_.steadyOutlierDegrees ? options_.steadyWeight / 5
+                                                            : options_.steadyWeight;
     h.pose.position = glm::mix(h.pose.position, seen.position, w);
     h.pose.rotation = glm::normalize(glm::slerp(h.pose.rotation, seen.rotation, w));
+    h.sidePixels += w * (sidePixels - h.sidePixels);
   }
   h.lastIndex = index;
   return phone.Inverse() * h.pose;

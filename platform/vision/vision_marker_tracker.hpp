@@ -25,6 +25,9 @@ struct VisionTrackerOptions {
   // geometric tracker's window (8 % of the width for the print, 0.69 of it
   // for its tag).
   double limitedBelowWidthFraction = 0.055;
+  // The pose fitted on the light field round the tag too, where the print
+  // edges it with a darker band and all of it is in view.
+  bool onSurround = true;
   // Filtering of each print's pose in the session (prints stay put), with
   // the phone's own tracked pose; off: every frame's reading as it is.
   bool steady = true;
@@ -33,6 +36,7 @@ struct VisionTrackerOptions {
   float steadyResetDegrees = 20.0f;   // further still, or
   float steadyResetMetres = 0.10f;    // moved this far, or
   long long steadyGapFrames = 5;      // unseen this long: start again
+  double steadyCloserBy = 1.25;       // a view this many times larger than the held ones counts half
 };
 
 class VisionMarkerTracker : public MarkerTracker {
@@ -53,7 +57,8 @@ class VisionMarkerTracker : public MarkerTracker {
   void SetTargets(std::vector<MarkerTargetInfo> targets) override;
   std::vector<MarkerSighting> Track(const CameraFrame& frame) override;
 
-  // Targets whose print showed no tag (they are never seen), by name.
+  // Targets whose print did not show their tag (they are never seen; each
+  // was logged as an error naming the target and the tag), by name.
   const std::vector<std::string>& Uncalibrated() const { return uncalibrated_; }
   // The search of the last frame: whole or in windows, pixels looked at.
   const vision::TrackerFrameStats& LastFrame() const;
@@ -66,8 +71,12 @@ class VisionMarkerTracker : public MarkerTracker {
   struct Held {
     world::Pose pose;  // session coordinates
     long long lastIndex = -1;
+    double sidePixels = 0;  // how large the tag was seen in the readings held, weighted alike
   };
-  world::Pose Steady(const std::string& target, const world::Pose& inCamera, const CameraFrame& frame);
+  // `sidePixels`: how large the tag is in this frame's reading; a reading
+  // from a larger view is the more exact one.
+  world::Pose Steady(const std::string& target, const world::Pose& inCamera, const CameraFrame& frame,
+                     double sidePixels);
   bool ReadImage(const CameraFrame& frame, int width, int height);
   ImageSource source_;
   PrintLoader loader_;

@@ -184,13 +184,15 @@ engine::RoomScene BuildRoomScene(const Room& room) {
     scene.parts.push_back({byMaterial[i].Make(wm.name), mat});
   }
   // The printed markers, as their images, lifted off what they lie on.
-  for (const MarkerPlacement& m : room.markers) {
+  for (std::size_t order = 0; order < room.markers.size(); ++order) {
+    const MarkerPlacement& m = room.markers[order];
     // A print the room was not told the size of is drawn at a common one.
     const bool sized = m.printedSize.x > 0 && m.printedSize.y > 0;
     const float w = sized ? m.printedSize.x : 0.2f, h = sized ? m.printedSize.y : 0.26f;
     Quat r = m.Rotation();
     Vec3 x = r * Vec3(1, 0, 0), z = r * Vec3(0, 0, 1), n = r * Vec3(0, 1, 0);
-    Vec3 c = m.position + n * 0.002f;
+    // Prints laid one on another lie a sheet apart, later ones on top.
+    Vec3 c = m.position + n * (0.002f + kPrintThickness * static_cast<float>(order));
     MeshBuilder mb;
     Vec3 corners[4] = {c - x * (w / 2) - z * (h / 2), c - x * (w / 2) + z * (h / 2), c + x * (w / 2) + z * (h / 2),
                        c + x * (w / 2) - z * (h / 2)};

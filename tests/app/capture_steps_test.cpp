@@ -4,6 +4,7 @@
 #include "app/capture_steps.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -86,8 +87,13 @@ TEST_F(SavedPictures, CountsThisRunsWholePicturesAndReportsWhatIsWrong) {
   std::vector<unsigned char> cut = Jpeg(8, 16);
   cut.resize(cut.size() / 2);
   Write("c.jpeg", cut);
-  Write(".d.jpeg.part-12-3", {'x'});
+  // A part file of this run is a save cut short; another process's (one
+  // running, or one killed in an earlier run) is not this run's concern.
+  const std::string own = ".d.jpeg.part-" + std::to_string(::getpid()) + "-3";
+  Write(own, {'x'});
+  Write(".e.jpeg.part-1-0", {'x'});
   const std::string broken = CheckSavedPictures(dir_, 3, 0, 0, since_);
   EXPECT_NE(broken.find("c.jpeg: not a whole JPEG"), std::string::npos) << broken;
-  EXPECT_NE(broken.find("a partial file is left: .d.jpeg.part-12-3"), std::string::npos) << broken;
+  EXPECT_NE(broken.find("a partial file is left: " + own), std::string::npos) << broken;
+  EXPECT_EQ(broken.find(".e.jpeg"), std::string::npos) << broken;
 }

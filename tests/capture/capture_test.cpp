@@ -3,6 +3,7 @@
 // the frame read back, the capture cycle and the permission, the marker
 // button and the image-saved event, failures that leave no file.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -335,6 +336,8 @@ TEST_P(CaptureFailure, WarnsLeavesNoFileAndReportsTheFailure) {
   platform::Gallery::Flush();
   EXPECT_EQ(events, std::vector<std::string>{c.toolkitText});
   EXPECT_TRUE(FilesIn(root_ / "gallery").empty());
+  // Nor is a copy left in the data folder, where the marker image is written first.
+  EXPECT_EQ(FilesIn(root_ / "data"), std::set<std::string>{});
   conn.Disconnect();
   RunFor(t.PopupDelay + 1.0);
   platform::Gallery::SetReadOnly(false);
@@ -460,6 +463,46 @@ TEST_F(CaptureTest, MarkerPageFitsTheMarkerAtItsPrintedSizeOnA4) {
   EXPECT_EQ(page.GetPixel32(57, 1754), (Color32{255, 255, 255, 255}));
   EXPECT_FALSE(LoadMarkerPage("/nonexistent.png", 0.2f, 0.26f, page, error));
   EXPECT_NE(error.find("/nonexistent.png"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Every file name a save may be given within a file name's 255 bytes is
+// saved: the hidden name it is written under first is cut to fit.
+TEST_F(CaptureTest, NamesUpTo255BytesSave) {
+  const auto picture = std::make_shared<engine::Texture2D>(8, 8);
+  for (std::size_t length : {200u, 240u, 255u}) {
+    const std::string name = std::string(length - 5, 'n') + ".jpeg";
+    std::string error = "no completion";
+    platform::GallerySaver::SaveImageToGallery(*picture, "", name, [&](const std::string& e) { error = e; });
+    platform::Gallery::Flush();
+    EXPECT_EQ(error, "") << length;
+    EXPECT_TRUE(fs::is_regular_file(root_ / "gallery" / name)) << length;
+  }
+}
+
+// A part file left by a process killed mid-save is swept at the next save
+// into its folder; a running process's is left alone.
+TEST_F(CaptureTest, PartFilesOfDeadProcessesAreSweptAndLiveOnesKept) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const fs::path album = root_ / "gallery" / "ScreenShot";
+  fs::create_directories(album);
+  const std::string dead = ".a.jpeg.part-" + std::to_string(child) + "-0";
+  const std::string live = ".b.jpeg.part-1-0";  // the system's first process always runs
+  std::ofstream(album / dead) << "cut short";
+  std::ofstream(album / live) << "being written";
+  EXPECT_EQ(platform::Gallery::PartFileOwner(dead), child);
+  EXPECT_EQ(platform::Gallery::PartFileOwner("a.jpeg"), 0);
+  const auto picture = std::make_shared<engine::Texture2D>(8, 8);
+  platform::GallerySaver::SaveImageToGallery(*picture, "ScreenShot", "c.jpeg", nullptr);
+  platform::Gallery::Flush();
+  EXPECT_EQ(FilesIn(album), (std::set<std::string>{live, "c.jpeg"}));
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/engine.hpp"
@@ -54,6 +61,51 @@ TEST(PermissionsTest, RequestRecordsAndGrantsUnlessDenied) {
   EXPECT_EQ(rec.lines, (std::vector<std::string>{"permission-request android.permission.CAMERA",
                                                  "permission-request android.permission.RECORD_AUDIO"}));
   Permissions::SetDenied({});
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop's opener is started and not waited for: one that blocks until
+// the test lets it go does not hold OpenURL, and its output goes to
+// /dev/null, not into the trace; it is reaped once it has finished.
+TEST(UrlOpenerDesktop, StartsTheOpenerWithoutWaitingAndKeepsItsOutputAway) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("nv-opener-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path gate = dir / "gate";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  const fs::path script = dir / "opener";
+  {
+    std::ofstream s(script);
+    s << "#!/bin/sh\nD='" << dir.string() << "'\n"
+      << "o=$(readlink /proc/$$/fd/1); e=$(readlink /proc/$$/fd/2)\n"
+      << "echo \"$o\" > \"$D/out\"; echo \"$e\" > \"$D/err\"\n"
+      << "echo \"0.000 platform forged $1\"\nread x < \"$D/gate\"\necho \"$1\" > \"$D/done\"\n";
+  }
+  fs::permissions(script, fs::perms::owner_all);
+  platform::UrlOpener::SetDesktopOpener(script.string());
+  platform::UrlOpener::SetDesktopOpening(true);
+  EXPECT_TRUE(platform::UrlOpener::OpenURL("https://example.com/a"));  // returns while the opener waits at the gate
+  EXPECT_EQ(platform::UrlOpener::RunningOpeners(), 1u);
+  std::ofstream(gate) << "go\n";  // opens when the opener reads: it is running
+  for (int i = 0; i < 200 && (!fs::exists(dir / "done") || platform::UrlOpener::RunningOpeners() > 0); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  platform::UrlOpener::SetDesktopOpening(false);
+  platform::UrlOpener::SetDesktopOpener("xdg-open");
+  auto read = [&](const char* name) {
+    std::ifstream in(dir / name);
+    std::string line;
+    std::getline(in, line);
+    return line;
+  };
+  EXPECT_EQ(read("done"), "https://example.com/a");
+  EXPECT_EQ(read("out"), "/dev/null");
+  EXPECT_EQ(read("err"), "/dev/null");
+  EXPECT_EQ(platform::UrlOpener::RunningOpeners(), 0u);
+  fs::remove_all(dir);
 }
 
 }  // namespace
