@@ -17,7 +17,7 @@
 #include "platform/engine/screen.hpp"
 #include "platform/services/android.hpp"
 #include "platform/services/gallery.hpp"
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 
 namespace norvane::app {
 

@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
                  "how markers are seen: vision (from the camera's pixels) or geometric (from the room); "
                  "default: vision when the run draws")
       ->check(CLI::IsMember({"vision", "geometric"}));
+  cli.add_option("--camera-record", o.cameraRecord,
+                 "folder to record the camera's frames to (frames.jsonl and a PNG a frame; see README)");
+  cli.add_option("--camera-replay", o.cameraReplay, "folder of a camera recording to play back as the camera");
   cli.add_flag("--draw", o.drawing.draw, "draw every frame with GL even when no picture is asked for");
   bool desktopUrls = false;
   cli.add_flag("--open-urls", desktopUrls,

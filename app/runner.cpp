@@ -14,13 +14,15 @@
 #include "app/vision_glue.hpp"
 #include "app/world_steps.hpp"
 #include "core/logger/logstash_udp_logger_writer.hpp"
+#include "platform/camera/camera_feed.hpp"
+#include "platform/camera/camera_recording.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/io/input_file.hpp"
+#include "platform/io/trace.hpp"
 #include "platform/services/analytics_client.hpp"
 #include "platform/services/app_paths.hpp"
 #include "platform/services/gallery.hpp"
-#include "platform/services/input_file.hpp"
 #include "platform/services/marker_engine.hpp"
-#include "platform/services/trace.hpp"
 #include "platform/ui/event_system.hpp"
 #include "scenes/boot.hpp"
 
@@ -281,10 +283,15 @@ void Runner::Boot() {
   scenes::Boot(*engine_, scenes::BootOptions{opts_.assetsDir, opts_.dataDir, opts_.device, opts_.room});
   // Seeing markers in the camera's pixels needs the pixels, not the screen:
   // nobody sees a headless run's frames, so only snapshots draw them.
-  if (opts_.markerEngine == kVisionTracker) opts_.drawing.pixels = true;
+  if (opts_.markerEngine == kVisionTracker || !opts_.cameraRecord.empty()) opts_.drawing.pixels = true;
+  platform::camera::CameraFeed& feed = platform::camera::CameraFeed::Instance();
+  if (!opts_.cameraReplay.empty()) feed.SetSource(std::make_unique<platform::camera::ReplayCamera>(opts_.cameraReplay));
+  if (!opts_.cameraRecord.empty()) feed.RecordTo(opts_.cameraRecord);
   drawing_ = std::make_unique<Drawing>(*engine_, opts_.drawing);
   const std::string tracker =
-      opts_.markerEngine.empty() ? (drawing_->Draws() ? kVisionTracker : kGeometricTracker) : opts_.markerEngine;
+      opts_.markerEngine.empty()
+          ? (drawing_->Draws() || !opts_.cameraReplay.empty() ? kVisionTracker : kGeometricTracker)
+          : opts_.markerEngine;
   if (tracker == kVisionTracker) platform::MarkerEngine::Instance().SetTracker(MakeVisionTracker());
   if (opts_.remoteLog) remoteLog_ = std::make_unique<Brintel::Logger::LogstashUdpLoggerWriter>(opts_.assetsDir);
 }
@@ -435,7 +442,8 @@ bool Runner::RunExpect(const Step& s) {
       if (!watched)  // an expect run outside the step loop: only the tail is there to look at
         for (const auto& line : w.tail)
           if (!found && line.find(needle) != std::string::npos) found = line;
-      if (!want && found) problems.push_back(fmt::format("unexpected {} line {}", what, platform::ExcerptText(*found, 400)));
+      if (!want && found)
+        problems.push_back(fmt::format("unexpected {} line {}", what, platform::ExcerptText(*found, 400)));
       if (want && !found) {
         std::string seen;
         if (w.dropped) seen += fmt::format("\n    ({} earlier lines)", w.dropped);
@@ -520,8 +528,7 @@ bool Runner::RunExpect(const Step& s) {
         }
         const std::string all = ComponentStates(*g);
         if (all.find(d.value().get<std::string>()) == std::string::npos)
-          problems.push_back(
-              fmt::format("{} does not show {}: {}", Q(d.key()), Q(d.value().get<std::string>()), all));
+          problems.push_back(fmt::format("{} does not show {}: {}", Q(d.key()), Q(d.value().get<std::string>()), all));
       }
     }
     if (k == "text" || k == "toggle_on" || k == "toggle_off") {

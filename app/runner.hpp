@@ -39,6 +39,11 @@ struct RunOptions {
   // "vision" (from the camera's pixels; draws) or "geometric"; empty: vision
   // whenever the run draws.
   std::string markerEngine;
+  // --camera-record: write the camera's frames to this folder (the run
+  // draws the camera's pictures); --camera-replay: play such a folder back
+  // as the camera (markers are then seen from its pixels).
+  std::string cameraRecord;
+  std::string cameraReplay;
 };
 
 class Runner;

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "app/world_steps.hpp"
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 
 namespace norvane::app {
 

@@ -1,12 +1,12 @@
 #pragma once
-// The marker tracker that sees, wired to this run: each frame the room is
-// drawn as the phone's sensor sees it (whole lens, working resolution, grain
-// and smear) and handed over as grey pixels; the prints are read from the
-// marker database's image files.
+// The marker tracker that sees, wired to this run: it reads each camera
+// frame's picture (the simulated room drawn as the phone's sensor sees it,
+// or a recorded frame); the prints are read from the marker database's
+// image files.
 #include <memory>
 #include <string>
 
-#include "platform/services/marker_tracker.hpp"
+#include "platform/camera/marker_tracker.hpp"
 
 namespace norvane::app {
 

@@ -6,12 +6,12 @@
 #include <set>
 
 #include "app/runner.hpp"
+#include "platform/io/input_file.hpp"
 #include "platform/services/ar_kit.hpp"
 #include "platform/services/marker_engine.hpp"
 #include "platform/world/json_fields.hpp"
 #include "platform/world/room_loader.hpp"
 #include "platform/world/world.hpp"
-#include "platform/services/input_file.hpp"
 
 namespace norvane::app {
 
@@ -99,7 +99,8 @@ bool RunMarker(Runner& r, const Step& s) {
     r.InputThenFrame([image] { World::Instance().RemoveMarker(image); });
     return true;
   }
-  const platform::world::MarkerPlacement m = platform::world::ReadMarkerPlacement(f, nullptr);
+  platform::world::MarkerPlacement m = platform::world::ReadMarkerPlacement(f, nullptr);
+  platform::DescribePrint(platform::MarkerEngine::Instance().Database(), m);
   r.InputThenFrame([m] { World::Instance().PlaceMarker(m); });
   return true;
 }
@@ -185,11 +186,12 @@ std::string CheckWorldExpectation(Runner& r, const std::string& key, const json&
           w.SessionToRoom(platform::world::Pose{g->transform().Position(), g->transform().Rotation()});
       // What an image target poses from the camera's pixels carries the pixel
       // tracker's measured error on top (bench/marker_tracking: within 1 % of
-      // the viewing distance and about 1 degree up to 2 m).
+      // the viewing distance up to 2 m; these scenarios' views within half a
+      // degree).
       const bool fromPixels = platform::MarkerEngine::Instance().Tracker().Name() == "vision" &&
                               g->GetComponentInParent<platform::ImageTarget>() != nullptr;
       const float extra = fromPixels ? 0.01f * glm::length(room.position - w.PhonePose().position) : 0.0f;
-      const float extraAngle = fromPixels ? 1.0f : 0.0f;
+      const float extraAngle = fromPixels ? 0.5f : 0.0f;
       if (f.Has("position")) {
         const engine::Vec3 want = f.Vec3("position", 100);
         const float tol = static_cast<float>(f.Number("tolerance", 0, 10, 0.02)) + extra;

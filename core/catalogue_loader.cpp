@@ -13,8 +13,8 @@
 
 #include "core/tv_template.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/io/input_file.hpp"
 #include "platform/services/app_paths.hpp"
-#include "platform/services/input_file.hpp"
 
 namespace norvane {
 namespace {

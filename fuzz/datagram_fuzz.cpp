@@ -5,7 +5,7 @@
 
 #include "core/logger/datagram.hpp"
 #include "fuzz/fuzz_check.hpp"
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 
 namespace {
 

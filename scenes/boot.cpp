@@ -7,12 +7,13 @@
 #include "core/catalogue_loader.hpp"
 #include "core/game_state_manager.hpp"
 #include "core/project_layers.hpp"
+#include "platform/camera/camera_feed.hpp"
 #include "platform/engine/screen.hpp"
+#include "platform/io/input_file.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/services/analytics_client.hpp"
 #include "platform/services/android.hpp"
 #include "platform/services/device.hpp"
-#include "platform/services/input_file.hpp"
 #include "platform/services/marker_engine.hpp"
 #include "platform/world/room_loader.hpp"
 #include "platform/world/world.hpp"
@@ -72,6 +73,8 @@ void Boot(engine::Engine& engine, const BootOptions& opts) {
   platform::Permissions::SetGranted(
       std::set<std::string>(profile.Profile.permissions.begin(), profile.Profile.permissions.end()));
   platform::MarkerEngine::Instance().Reset();
+  platform::camera::CameraFeed::Instance().Reset();
+  platform::DescribePrints(markers.Database, room.room);
   platform::MarkerEngine::Instance().SetDatabase(std::move(markers.Database));
   platform::world::World& world = platform::world::World::Instance();
   world.Reset(std::move(room.room));

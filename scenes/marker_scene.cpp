@@ -36,6 +36,7 @@
 #include "scenes/capture_ui.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/ui_kit.hpp"
+#include "ui/clever_toggle.hpp"
 
 namespace norvane::scenes {
 
@@ -64,6 +65,25 @@ constexpr float kLabelMetresPerUnit = 0.001f;
 constexpr float kLabelPadding = 10.0f;
 constexpr engine::Color kLabelBack{0.05f, 0.07f, 0.12f, 0.8f};
 constexpr float kLabelLift = 0.01f;
+
+// The find-the-marker guide gives way to the search hint, which says the
+// same once a TV is chosen: one card, not two alike stacked.
+class GuideGivesWay : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> Hint;
+  engine::Ref<ScreenHider> Guide;
+  void LateUpdate() override {
+    const engine::GameObject* hint = Hint.Get();
+    ScreenHider* guide = Guide.Get();
+    if (done_ || !hint || !guide || !hint->ActiveInHierarchy()) return;
+    done_ = true;
+    if (guide->gameObject().ActiveSelf()) guide->Hide();
+  }
+  std::string TypeName() const override { return "GuideGivesWay"; }
+
+ private:
+  bool done_ = false;
+};
 
 // One label: the leader line (a unit bar along z), and at its end the text
 // on its card, turned to the camera every frame. "End" faces the camera; the
@@ -125,6 +145,11 @@ void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
                                        {kHintColumnWidth, 140}, {kHintColumnOffset, -510},
                                        {.fromTop = true, .fontSize = 36, .shown = true});
   hud.AddComponent<TrackerFounded>().Hider = guide;
+  if (engine::Transform* search = ui.Find("ARSearch")) {
+    auto& way = hud.AddComponent<GuideGivesWay>();
+    way.Hint = search->gameObject();
+    way.Guide = guide;
+  }
   ScreenHider& legend = MakeFadingPanel(hud.transform(), "ShortLegend",
                                         "Коснитесь экрана, чтобы повесить телевизор на стену или поставить его. "
                                         "Проведите пальцем, чтобы повернуть его",
@@ -150,13 +175,36 @@ void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
 
   // The sale-point switch keeps the choice of earlier scenes.
   engine::GameObject& sp = MakePanel(hud.transform(), "SalePointToggle", {0, 0}, {0, 0}, {140, 140}, {100, 340});
-  sp.AddComponent<engine::Image>().color = kHintCard;
-  MakeText(sp.transform(), "Text", "i", {140, 140}, {0, 0}, 60);
+  auto& spCard = sp.AddComponent<engine::Image>();
+  spCard.color = kHintCard;
+  engine::Text& spText = MakeText(sp.transform(), "Text", "i", {140, 140}, {0, 0}, 60);
   auto& toggle = sp.AddComponent<engine::Toggle>();
   auto& button = sp.AddComponent<SalePointButton>();
-  toggle.onValueChanged.Connect([&button](bool on) { button.ShowHide(on); }, button.LifeToken());
-  sp.AddComponent<StartBinding>().action = [&toggle] {
+  // Its two states look apart: off, a white "i" on the dark card; on, a dark
+  // "i" on a light one. One look switcher for the card, one for the letter.
+  auto& cardLook = sp.AddComponent<CleverToggle>();
+  cardLook.Toggle = toggle;
+  cardLook.Graphics = {engine::Ref<engine::Graphic>(spCard)};
+  cardLook.PassiveColor = kHintCard;
+  cardLook.ActiveColor = engine::Color{0.96f, 0.97f, 1.0f, 0.95f};
+  auto& letterLook = sp.AddComponent<CleverToggle>();
+  letterLook.Toggle = toggle;
+  letterLook.Graphics = {engine::Ref<engine::Graphic>(spText)};
+  letterLook.PassiveColor = engine::Color{1, 1, 1, 1};
+  letterLook.ActiveColor = engine::Color{0.08f, 0.10f, 0.18f, 1};
+  const auto recolour = [&cardLook, &letterLook] {
+    cardLook.SetColor();
+    letterLook.SetColor();
+  };
+  toggle.onValueChanged.Connect(
+      [&button, recolour](bool on) {
+        button.ShowHide(on);
+        recolour();
+      },
+      button.LifeToken());
+  sp.AddComponent<StartBinding>().action = [&toggle, recolour] {
     toggle.SetIsOnWithoutNotify(GameStateManager::Instance().ShowSalePoints);
+    recolour();
   };
 
   // ---- the markers ----

@@ -8,6 +8,7 @@
 #include "ar/marker/ar_reseter.hpp"
 #include "ar/marker/tv_scene_controller.hpp"
 #include "ar/markerless/ar_tracker_notify.hpp"
+#include "ar/markerless/markerless_aim_tip.hpp"
 #include "ar/markerless/far_away.hpp"
 #include "ar/markerless/markerless_reset_btn.hpp"
 #include "ar/markerless/markerless_tips_controller.hpp"
@@ -140,13 +141,24 @@ void BuildMarkerlessScene(engine::Scene& s, const SceneData& /*d*/) {
   request.surface = arSurface;
 
   // The far-away tip: shown while the TV is parked.
-  engine::GameObject& farTip = MakePanel(tips.transform(), "FarAwayTip", {0.5f, 0}, {0.5f, 0}, {900, 140}, {0, 420});
+  // Left of the reset button's column: saying where to aim, it is shown
+  // while that button is.
+  engine::GameObject& farTip = MakePanel(tips.transform(), "FarAwayTip", {0.5f, 0}, {0.5f, 0}, {780, 140}, {-80, 420});
   engine::Image& farImage = AddHintCard(farTip);
-  MakeText(farTip.transform(), "Text", "Телевизор далеко. Наведите центр экрана на пол", {900, 140}, {0, 0}, 34);
+  engine::Text& farText =
+      MakeText(farTip.transform(), "Text", "Телевизор далеко. Наведите центр экрана на пол", {740, 140}, {0, 0}, 34);
   auto& faraway = tips.AddComponent<MarkerlessTopTipFaraway>();
   faraway.currentTv = holder;
   faraway.btn = farImage;
   faraway.btnParent = farTip;
+  // The TV hidden because the view's centre meets no surface: the same card
+  // says where to aim.
+  auto& aim = tips.AddComponent<MarkerlessAimTip>();
+  aim.placer = place;
+  aim.tv = holder;
+  aim.card = faraway;
+  aim.label = farText;
+  if (!FindsWalls()) aim.AimText = "Наведите центр экрана на пол";
 
   // The reset button: shown while the TV is placed; parks it again.
   engine::Button& reset = MakeButton(ui, "ResetButton", "", {140, 140}, {-100, 340});

@@ -62,15 +62,13 @@ void BuildPortalScene(engine::Scene& s, const SceneData& /*d*/) {
   auto& display = surface.AddComponent<MeshVisualizer>();
   auto& kitSurface = *surface.GetComponent<platform::ArKitSurface>();
   canvas.GetComponent<SearchHintHider>()->Surface = kitSurface;
-  surface.AddComponent<StartBinding>().action = [&display, &kitSurface] {
-    display.Subscribe(kitSurface.SurfaceReady, [&display] { display.OnSurfaceReady(); });
-  };
   engine::GameObject& look = engine::GameObject::CreateIn(s, "SurfaceLook");
   auto& plane = look.AddComponent<PortalMeshVIzualizerController>();
   plane.meshVisualizer = &display;
 
   // ---- The portal, inactive until placed ----
   const PortalObjects portal = BuildPortal("Portal");
+  canvas.GetComponent<SearchHintHider>()->Placed = portal.root;
 
   // ---- Touch areas, under every other control; the TV's over the full one ----
   engine::GameObject& touch = MakeCanvas(s, "TouchCanvas", -1);
@@ -113,6 +111,11 @@ void BuildPortalScene(engine::Scene& s, const SceneData& /*d*/) {
                                         "Нажмите на телевизор — он повиснет на стене или встанет на тумбу.",
                                         {kHintColumnWidth, 330}, {kHintColumnOffset, 645}, tipStyle);
 
+  // Where the tutorial was: the place button found no floor yet.
+  ScreenHider& waiting = MakeFadingPanel(safe, "WaitingForFloor",
+                                         "Пол ещё не найден. Поводите телефоном: портал встанет на пол, как только он найдётся",
+                                         {kHintColumnWidth, 220}, {kHintColumnOffset, 650}, tipStyle);
+
   engine::GameObject& stash = MakePanel(safe, "BottomStash", {0.5f, 0}, {0.5f, 0}, {1040, 200}, {0, 360});
   engine::Button& place = MakeButton(stash.transform(), "PlacePortalButton", "Портал сюда", {480, 150}, {-260, 0});
   engine::Button& sw = MakeButton(stash.transform(), "SwitchPositionButton", "Стена / тумба", {480, 150}, {260, 0});
@@ -130,6 +133,7 @@ void BuildPortalScene(engine::Scene& s, const SceneData& /*d*/) {
   helper.portalSpawner = &spawner;
   helper.portalTVController = &tv;
   helper.tipsController = &tips;
+  helper.waitingForFloor = &waiting;
   place.onClick.Connect([&helper] { helper.SpawnPortal(); }, helper.LifeToken());
   sw.onClick.Connect([&helper] { helper.SwitchPosition(); }, helper.LifeToken());
   legendButton.onClick.Connect([&helper] { helper.ShowShortLegend(); }, helper.LifeToken());

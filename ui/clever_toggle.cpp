@@ -34,6 +34,8 @@ void CleverToggle::SetSprite() {
 
 void CleverToggle::SetColor() {
   const bool on = IsOn();
+  coloured_ = true;
+  colouredOn_ = on;
   for (const auto& r : Graphics)
     if (engine::Graphic* g = r.Get()) g->SetColor(on ? ActiveColor : PassiveColor);
 }

@@ -32,10 +32,14 @@ class CleverToggle : public engine::Component {
   void OnEnable() override;
   void OnDisable() override;
   std::string TypeName() const override { return "CleverToggle"; }
+  // The look last given by SetColor: "active", "passive" or none yet.
+  std::string Describe() const override { return coloured_ ? (colouredOn_ ? "active" : "passive") : "uncoloured"; }
 
  private:
   bool IsOn() const;
   engine::Connection salePoints_;
+  bool coloured_ = false;
+  bool colouredOn_ = false;
 };
 
 }  // namespace norvane

@@ -10,6 +10,7 @@ void SearchHintHider::Start() {
 
 bool SearchHintHider::Found() const {
   if (found_) return true;
+  if (const engine::GameObject* p = Placed.Get(); p && p->ActiveSelf()) return true;
   const platform::ArKitSurface* s = Surface.Get();
   return s && s->IsAttached();
 }

@@ -16,6 +16,8 @@ class SearchHintHider : public engine::Component {
  public:
   engine::Ref<engine::GameObject> Hint;
   engine::Ref<platform::ArKitSurface> Surface;  // none: the state's event alone
+  // What the hint leads to, once it stands (the portal): its work is done.
+  engine::Ref<engine::GameObject> Placed;
 
   void Start() override;
   void LateUpdate() override;

@@ -1,5 +1,7 @@
 #include "ar/marker/tracking_controller.hpp"
 
+#include "ar/marker/notify_track.hpp"
+#include "ar/marker/tv_scene_controller.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/time.hpp"
@@ -50,8 +52,26 @@ void TrackingController::TrackableFound() {
   engine::Log::Info("Trackable found and button has been enabled");
 }
 
+bool TrackingController::OtherPrintShowsATV() {
+  TVControllerContainer* container = Container();
+  if (!container) return false;
+  // This print's own TV content: under it, or what its notifier switches.
+  const NotifyTrack* own = GetComponent<NotifyTrack>();
+  const engine::GameObject* ownContent = own ? own->Controller.Get() : nullptr;
+  for (const auto& r : container->tvSceneControllers) {
+    const TVSceneController* c = r.Get();
+    if (!c || !c->GetTVState() || !c->gameObject().ActiveInHierarchy()) continue;
+    if (&c->gameObject() == ownContent || c->transform().IsChildOf(transform())) continue;
+    return true;
+  }
+  return false;
+}
+
 void TrackingController::TrackableLost() {
-  if (ResetTrackingBtnController* btn = trackingBtnController.Get()) btn->DisableButton();
+  // The button is shared by every print: it belongs to the TV on screen, so
+  // it stays while another print's TV is shown.
+  if (ResetTrackingBtnController* btn = trackingBtnController.Get())
+    if (!OtherPrintShowsATV()) btn->DisableButton();
   if (shortLegendIsShown)
     if (engine::GameObject* t = tip.Get()) t->SetActive(true);
   SetEnabled(false);

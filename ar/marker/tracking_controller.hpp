@@ -55,6 +55,9 @@ class TrackingController : public engine::Component, public platform::TrackableE
   engine::Routine ShowingShortLegend();
 
   TVControllerContainer* Container();
+  // A TV is shown on a print other than this one (its holder is active: its
+  // print is tracked).
+  bool OtherPrintShowsATV();
 
   engine::RoutineHandle legendRoutine_;  // never cleared: the legend runs once
   engine::Ref<platform::ImageTarget> mTrackableBehaviour;

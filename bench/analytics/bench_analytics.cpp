@@ -1,13 +1,16 @@
 // Analytics client: what one report costs the calling (main) thread, and how
-// many reports a second the background writer stores.
+// many reports a second the background writer stores, next to plain SQLite
+// storing the same reports on the calling thread (same schema, pragmas,
+// prepared insert and batch of 4,096 a transaction): the floor of the store.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "platform/io/trace.hpp"
 #include "platform/services/analytics_client.hpp"
-#include "platform/services/trace.hpp"
 
 namespace {
 
@@ -75,6 +78,62 @@ void BM_SustainedReportsStored(benchmark::State& state) {
   state.counters["dropped"] = static_cast<double>(client.Dropped());
 }
 BENCHMARK(BM_SustainedReportsStored)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same burst stored by plain SQLite on this thread: no queue, no writer
+// thread, no retry or damage handling.
+void BM_SustainedReportsStored_PlainSqlite(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const std::size_t batch = platform::SqliteAnalyticsClient::Options{}.batchSize;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(FreshDatabase("plain").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    state.SkipWithError("cannot open the database");
+    sqlite3_close(db);
+    return;
+  }
+  sqlite3_exec(db,
+               "PRAGMA journal_mode=WAL;"
+               "PRAGMA synchronous=NORMAL;"
+               "CREATE TABLE IF NOT EXISTS reports("
+               " id INTEGER PRIMARY KEY,"
+               " time_ms INTEGER NOT NULL,"
+               " session TEXT NOT NULL,"
+               " kind TEXT NOT NULL,"
+               " category TEXT, action TEXT, label TEXT, value INTEGER,"
+               " interval_ms INTEGER, name TEXT, title TEXT);",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO reports(time_ms, session, kind, category, action, label, value, interval_ms, name, "
+                     "title) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+                     -1, &st, nullptr);
+  const std::string session = "0123456789abcdef", category = "TV Time", name = "Vista V60@55", label = "Time";
+  std::uint64_t stored = 0;
+  for (auto _ : state) {
+    for (std::size_t first = 0; first < n; first += batch) {
+      sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+      for (std::size_t i = first; i < std::min(n, first + batch); ++i) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        sqlite3_bind_int64(st, 1, static_cast<sqlite3_int64>(i));
+        sqlite3_bind_text(st, 2, session.data(), static_cast<int>(session.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 3, "timing", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 4, category.data(), static_cast<int>(category.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(st, 8, static_cast<sqlite3_int64>(i));
+        sqlite3_bind_text(st, 9, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 6, label.data(), static_cast<int>(label.size()), SQLITE_STATIC);
+        if (sqlite3_step(st) == SQLITE_DONE) ++stored;
+      }
+      sqlite3_reset(st);
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  state.SetItemsProcessed(static_cast<std::int64_t>(stored));
+  if (stored != n * static_cast<std::uint64_t>(state.iterations())) state.SkipWithError("not every report was stored");
+}
+BENCHMARK(BM_SustainedReportsStored_PlainSqlite)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

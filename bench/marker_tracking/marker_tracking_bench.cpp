@@ -102,11 +102,14 @@ void BM_LibraryFullFrame(benchmark::State& state) {
 BENCHMARK(BM_LibraryFullFrame)->Unit(benchmark::kMillisecond);
 
 // Ours with a full search every frame: detection, corner refinement, pose.
+// The tracker (and the detector's family tables) is built once, outside
+// the timed loop, as the library's is.
 void BM_TrackerDetectionFrames(benchmark::State& state) {
   const auto& walk = Walk();
   std::size_t i = 0, held = 0;
+  vision::MarkerTracker tracker({{kTagId, kSide}}, kLens);
   for (auto _ : state) {
-    vision::MarkerTracker tracker({{kTagId, kSide}}, kLens);
+    tracker.Reset();  // forgets the held tag: a full search
     const auto seen = tracker.Track(walk[i++ % walk.size()].image.View());
     held += seen.size();
     benchmark::DoNotOptimize(seen.data());
@@ -134,7 +137,9 @@ BENCHMARK(BM_TrackerAlongTheWalk)->Unit(benchmark::kMillisecond);
 void BM_TrackerTrackingFrames(benchmark::State& state) {
   const auto& walk = Walk();
   const GrayImage& a = walk[20].image;
-  vision::MarkerTracker tracker({{kTagId, kSide}}, kLens, vision::TrackerOptions{{}, 0.75, 1 << 30});
+  vision::TrackerOptions options;
+  options.fullSearchEvery = 1 << 30;
+  vision::MarkerTracker tracker({{kTagId, kSide}}, kLens, options);
   tracker.Track(a.View());
   for (auto _ : state) {
     const auto seen = tracker.Track(a.View());
@@ -178,7 +183,13 @@ const bench::RoomShots& RoomWalk(int width) {
   return cache[width] = bench::Shoot(kWallPrint, path, width);
 }
 
-std::unique_ptr<platform::VisionMarkerTracker> MakeTracker(const bench::RoomShots& shots, const std::size_t* frame) {
+// `filtered`: the app's filter of each print's pose over frames, with the
+// phone's tracked pose; off: each frame's reading as it is.
+std::unique_ptr<platform::VisionMarkerTracker> MakeTracker(const bench::RoomShots& shots, const std::size_t* frame,
+                                                           bool filtered = false) {
+  platform::VisionTrackerOptions options;
+  options.workingWidth = shots.width;
+  options.steady = filtered;
   auto t = std::make_unique<platform::VisionMarkerTracker>(
       [&shots, frame](const platform::CameraFrame&, int w, int h, GrayImage& out) {
         const GrayImage& img = shots.frames[*frame % shots.frames.size()].image;
@@ -199,9 +210,7 @@ std::unique_ptr<platform::VisionMarkerTracker> MakeTracker(const bench::RoomShot
           }
         return true;
       },
-      // Frame by frame, unfiltered: the frames were drawn ahead, so the
-      // phone's tracked pose is not the one each was seen from.
-      platform::VisionTrackerOptions{shots.width, {}, false});
+      options);
   t->SetTargets(shots.targets);
   return t;
 }
@@ -248,6 +257,9 @@ void BM_RoomTrackerAlongTheWalk(benchmark::State& state) {
   td->quad_decimate = 2.0f;
   td->nthreads = 1;
   for (auto _ : state) {
+    state.PauseTiming();
+    cf = bench::StandAt(shots, frame);
+    state.ResumeTiming();
     const double t0 = ThreadCpuNs();
     const auto seen = tracker->Track(cf);
     const double ns = ThreadCpuNs() - t0;
@@ -278,36 +290,62 @@ void BM_RoomTrackerAlongTheWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_RoomTrackerAlongTheWalk)->Arg(480)->Arg(720)->Unit(benchmark::kMillisecond);
 
+// The walked-to print's sighting among a frame's (others may be in view).
+const platform::MarkerSighting* WallPrint(const std::vector<platform::MarkerSighting>& seen) {
+  for (const auto& s : seen)
+    if (s.target == kWallPrint) return &s;
+  return nullptr;
+}
+
+double DegreesBetween(const platform::world::Pose& a, const platform::world::Pose& b) {
+  double d = glm::degrees(double(glm::angle(a.rotation * glm::inverse(b.rotation))));
+  return d > 180 ? 360 - d : d;
+}
+
 // What fraction of the walk's frames that show the whole print with its tag
-// 60 px or more across hold a pose (goal: all), and the worst error there.
+// 60 px or more across hold a pose (goal: all), and the worst errors there;
+// and the worst rotation of any frame held up to 2 m. Run unfiltered (each
+// frame as read) and filtered (the app's filter over the walk), labelled.
 void BM_RoomWalkCoverage(benchmark::State& state) {
   const auto& shots = RoomWalk(int(state.range(0)));
-  double eligible = 0, held = 0, worstPct = 0;
+  const bool filtered = state.range(1) != 0;
+  double eligible = 0, held = 0, worstPct = 0, worstDeg = 0, worstDegTo2m = 0;
   for (auto _ : state) {
     std::size_t frame = 0;
-    auto tracker = MakeTracker(shots, &frame);
+    auto tracker = MakeTracker(shots, &frame, filtered);
     platform::CameraFrame cf;
     cf.lens = shots.lens;
-    eligible = held = worstPct = 0;
+    eligible = held = worstPct = worstDeg = worstDegTo2m = 0;
     for (; frame < shots.frames.size(); ++frame) {
       const auto& f = shots.frames[frame];
-      const auto seen = tracker->Track(cf);
+      cf = bench::StandAt(shots, frame);
+      const auto* seen = WallPrint(tracker->Track(cf));
+      const double distance = glm::length(f.truth.position);
+      if (seen && distance <= 2.0) worstDegTo2m = std::max(worstDegTo2m, DegreesBetween(seen->inCamera, f.truth));
       if (!f.wholeAndLarge) continue;
       eligible += 1;
-      if (seen.empty()) continue;
+      if (!seen) continue;
       held += 1;
-      worstPct = std::max(worstPct, double(glm::length(seen[0].inCamera.position - f.truth.position)) /
-                                        glm::length(f.truth.position) * 100);
+      worstPct = std::max(worstPct, double(glm::length(seen->inCamera.position - f.truth.position)) / distance * 100);
+      worstDeg = std::max(worstDeg, DegreesBetween(seen->inCamera, f.truth));
     }
   }
+  state.SetLabel(filtered ? "filtered" : "unfiltered");
   state.counters["eligible_frames"] = eligible;
   state.counters["held_fraction"] = eligible > 0 ? held / eligible : 0;
   state.counters["worst_pos_err_pct"] = worstPct;
+  state.counters["worst_rot_err_deg"] = worstDeg;
+  state.counters["worst_rot_deg_to_2m"] = worstDegTo2m;
 }
-BENCHMARK(BM_RoomWalkCoverage)->Arg(480)->Arg(720)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoomWalkCoverage)
+    ->ArgsProduct({{480, 720}, {0, 1}})
+    ->ArgNames({"width", "filtered"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
-// Pose error against the room's truth with the phone `cm` from the print,
-// `deg` off its normal, at a working width.
+// Pose error of one frame, unfiltered, against the room's truth with the
+// phone `cm` from the print, `deg` off its normal, at a working width; a
+// frame turned more than 10 degrees from the truth counts as a mirror pose.
 void BM_RoomPoseError(benchmark::State& state) {
   const int width = int(state.range(0));
   const float d = float(state.range(1)) / 100, tilt = glm::radians(float(state.range(2)));
@@ -319,20 +357,21 @@ void BM_RoomPoseError(benchmark::State& state) {
     const auto shots = bench::Shoot(kWallPrint, {{from, kPrintAt}}, width);
     std::size_t frame = 0;
     auto tracker = MakeTracker(shots, &frame);
-    platform::CameraFrame cf;
-    cf.lens = shots.lens;
-    const auto seen = tracker->Track(cf);
-    if (seen.empty()) continue;
+    const platform::CameraFrame cf = bench::StandAt(shots, 0);
+    const auto* seen = WallPrint(tracker->Track(cf));
+    if (!seen) continue;
     const auto& truth = shots.frames[0].truth;
-    posPct = double(glm::length(seen[0].inCamera.position - truth.position)) / d * 100;
-    rotDeg = glm::degrees(glm::angle(seen[0].inCamera.rotation * glm::inverse(truth.rotation)));
-    if (rotDeg > 180) rotDeg = 360 - rotDeg;
+    posPct = double(glm::length(seen->inCamera.position - truth.position)) / d * 100;
+    rotDeg = DegreesBetween(seen->inCamera, truth);
   }
+  state.SetLabel("unfiltered");
   state.counters["pos_err_pct"] = posPct;  // -1: not seen
   state.counters["rot_err_deg"] = rotDeg;
+  state.counters["mirror"] = rotDeg > 10 ? 1 : 0;
 }
 BENCHMARK(BM_RoomPoseError)
-    ->ArgsProduct({{480, 720}, {50, 100, 200, 300}, {0, 30, 60}})
+    ->ArgsProduct({{480, 720}, {50, 100, 150, 200, 300}, {0, 30, 45, 60}})
+    ->ArgNames({"width", "cm", "deg"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include "platform/services/marker_database.hpp"
 #include "platform/services/marker_engine.hpp"
 #include "platform/world/room_loader.hpp"
+#include "platform/world/room_scene.hpp"
 
 namespace bench {
 
@@ -24,7 +25,9 @@ const std::string kAssets = std::string(NV_SOURCE_DIR) + "/assets";
 struct Setup {
   engine::Engine engine;
   platform::MarkerDatabase db;
-  engine::RoomCameraImage sensor;
+  engine::RoomImage sensor;
+  engine::RoomScene scene;
+  long long frame = 0;
 };
 std::unique_ptr<Setup> g;
 
@@ -43,9 +46,22 @@ void PrepareRoom() {
   auto room = platform::world::LoadRoom(platform::world::ResolveRoomFile(kAssets, "living-room"), &names);
   if (!room) throw std::runtime_error(room.Error);
   platform::MarkerEngine::Instance().SetDatabase(g->db);
+  platform::DescribePrints(g->db, room.room);
+  g->scene = platform::world::BuildRoomScene(room.room);
   auto& w = platform::world::World::Instance();
   w.Reset(room.room);
   w.SetLens({53.1f, 1440, 1920});
+}
+
+platform::CameraFrame StandAt(const RoomShots& shots, std::size_t i) {
+  const auto& [from, at] = shots.path[i % shots.path.size()];
+  auto& w = platform::world::World::Instance();
+  w.MovePhone(from, at, 0);
+  platform::CameraFrame f;
+  f.index = (long long)i + 1;
+  f.lens = shots.lens;
+  f.pose = w.PhoneInSession();
+  return f;
 }
 
 RoomShots Shoot(const std::string& target, const std::vector<std::pair<Vec3, Vec3>>& path, int width) {
@@ -55,6 +71,7 @@ RoomShots Shoot(const std::string& target, const std::vector<std::pair<Vec3, Vec
   shots.lens = w.GetLens();
   shots.width = width;
   shots.height = width * shots.lens.height / shots.lens.width;
+  shots.path = path;
   for (const auto& t : g->db.targets) shots.targets.push_back({t.name, t.width, t.height, t.tag, t.imagePath});
   const platform::world::MarkerPlacement* m = w.GetRoom().FindMarker(target);
   const platform::MarkerTarget* info = g->db.Find(target);
@@ -62,7 +79,10 @@ RoomShots Shoot(const std::string& target, const std::vector<std::pair<Vec3, Vec
   engine::RenderTexture rt(shots.width, shots.height, 24);
   for (const auto& [from, at] : path) {
     w.MovePhone(from, at, 0);
-    g->sensor.DrawSensor(engine::Graphics::Backend(), rt, shots.lens.hfov);
+    // A jump between shots: no frame follows the one before, so none is smeared.
+    g->frame += 2;
+    g->sensor.Draw(engine::Graphics::Backend(), rt, g->scene, w.PhonePose().position, w.PhonePose().rotation,
+                   shots.lens.hfov, g->frame);
     RoomFrame f;
     const auto& px = rt.Pixels32();
     f.image = vision::GrayImage(rt.Width(), rt.Height());

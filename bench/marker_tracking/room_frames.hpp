@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/marker_tracker.hpp"
+#include "platform/camera/marker_tracker.hpp"
 #include "platform/vision/gray_image.hpp"
 #include "platform/world/world.hpp"
 
@@ -21,10 +21,16 @@ struct RoomShots {
   std::vector<platform::MarkerTargetInfo> targets;  // the whole database
   platform::world::Lens lens;
   int width = 0, height = 0;
+  // Where the phone stood for each frame, and the point it looked at.
+  std::vector<std::pair<platform::world::Vec3, platform::world::Vec3>> path;
 };
 
 // Sets up the engine, GL and the room once; throws when GL is missing.
 void PrepareRoom();
+// Puts the phone where it stood for frame `i` and gives that frame as the
+// tracker receives it, its tracked pose (the way down, the filter's frame)
+// included; the picture comes from the tracker's image source.
+platform::CameraFrame StandAt(const RoomShots& shots, std::size_t i);
 // `path`: phone positions and the points it looks at, room coordinates.
 RoomShots Shoot(const std::string& target,
                 const std::vector<std::pair<platform::world::Vec3, platform::world::Vec3>>& path, int width);

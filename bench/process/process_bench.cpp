@@ -1,8 +1,13 @@
-// Whole processes, side by side: the default scenario run headless against
-// `norvane-ar --help`, the launch floor (exec, dynamic loading, static
-// initialisation and the argument parser, nothing of the application). Each
-// iteration runs both and reports the child's CPU time (user + system, from
-// wait4) and its peak resident set, so the ratios hold on any machine.
+// Whole processes, side by side, with the child's CPU time (user + system of
+// all its threads, Mesa's included, from wait4) and its peak resident set:
+// - the default scenario run headless against `norvane-ar --help`, the
+//   launch floor (exec, dynamic loading, static initialisation and the
+//   argument parser, nothing of the application); each iteration runs both,
+//   so the ratios hold on any machine;
+// - the default scenario with its snapshots (`--frames-out`);
+// - one drawn Markerless frame at 1080 x 2340 with the TV placed: the same
+//   scenario run with and without extra frames after its last step, the
+//   difference divided by their number.
 //
 // NV_BENCH_APP and NV_BENCH_ASSETS run another build of the application
 // (an older commit, for a before/after in one session) with its own assets.
@@ -104,6 +109,67 @@ void BM_DefaultScenarioHeadless_AgainstLaunchFloor(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_DefaultScenarioHeadless_AgainstLaunchFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+struct Paths {
+  std::string app = FromEnv("NV_BENCH_APP", NV_APP);
+  std::string assets = FromEnv("NV_BENCH_ASSETS", NV_SOURCE_DIR "/assets");
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "nv-bench-process";
+  Paths() {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "data");
+    std::filesystem::create_directories(dir / "gallery");
+  }
+  ~Paths() { std::filesystem::remove_all(dir); }
+  std::vector<std::string> Args(const std::string& scenario) const {
+    return {app, "--assets-dir", assets, "--data-dir", (dir / "data").string(), "--gallery-dir",
+            (dir / "gallery").string(), "--scenario", scenario};
+  }
+};
+
+void BM_DefaultScenarioFramesOut(benchmark::State& state) {
+  Paths p;
+  std::vector<std::string> args = p.Args(p.assets + "/scenarios/default.json");
+  args.insert(args.end(), {"--frames-out", (p.dir / "shots").string()});
+  double cpu = 0;
+  for (auto _ : state) {
+    const Usage u = Run(args);
+    if (u.status != 0) {
+      state.SkipWithError(("exit status " + std::to_string(u.status)).c_str());
+      break;
+    }
+    state.SetIterationTime(u.cpuMs / 1e3);
+    cpu += u.cpuMs;
+  }
+  state.counters["cpu_ms"] = cpu / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.SetLabel("child CPU (user+sys) of the default scenario with --frames-out");
+}
+BENCHMARK(BM_DefaultScenarioFramesOut)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DrawnMarkerlessFrame(benchmark::State& state) {
+  Paths p;
+  constexpr int kFrames = 120;
+  std::vector<std::string> args = p.Args(NV_SOURCE_DIR "/bench/process/markerless_placed.json");
+  args.insert(args.end(), {"--device", NV_SOURCE_DIR "/bench/process/phone-1080x2340.json", "--draw",
+                           "--marker-engine", "geometric", "--frames"});
+  std::vector<std::string> shortRun = args, longRun = args;
+  shortRun.push_back("0");
+  longRun.push_back(std::to_string(kFrames));
+  double perFrame = 0;
+  for (auto _ : state) {
+    const Usage a = Run(shortRun), b = Run(longRun);
+    if (a.status != 0 || b.status != 0) {
+      state.SkipWithError(("exit status " + std::to_string(a.status) + ", " + std::to_string(b.status)).c_str());
+      break;
+    }
+    const double ms = std::max(0.0, b.cpuMs - a.cpuMs) / kFrames;
+    state.SetIterationTime(ms / 1e3);
+    perFrame += ms;
+  }
+  state.counters["frame_cpu_ms"] =
+      perFrame / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.SetLabel("child CPU (user+sys, all threads) per drawn frame, TV placed");
+}
+BENCHMARK(BM_DrawnMarkerlessFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -1,71 +1,83 @@
-// One full AR-view frame at 1080 x 2340, read back: the camera's picture of
-// the room, a TV with a glowing screen, a surface wireframe of 1,000 edges
-// and 500 vertex spheres, and the selection screen with its tiles and text.
+// One drawn frame of the application as it stands: the Markerless view on a
+// 1080 x 2340 phone with the 55-inch TV placed on the floor, the surface
+// wireframe (one batched draw), the tips and controls of the screen, read
+// back. The scene is the application's own: the runner plays
+// bench/process/markerless_placed.json and the benchmarks run inside its
+// last step, with everything the scenario built still in place.
 //
 // BM_Frame_Backend draws it the application's way (the scene walked, text
 // laid out, lines built, batches formed, every frame). BM_Frame_DirectGL
-// draws the same geometry, captured from one frame of the backend, with a
-// minimal direct GL loop in the same context: static buffers for the static
-// meshes, the per-frame geometry (wireframe and spheres) rebuilt and
-// uploaded each frame as a changing surface needs, the UI quads uploaded
-// each frame, one draw per state change, and the same read-back. The loop
-// is the baseline the backend is held to (goal: within 1.3x).
+// replays what the backend was handed in one frame with a minimal direct GL
+// loop in the same context: each mesh from a buffer of its own with its own
+// texture, look, emission, stencil and queue; the wireframe's ribbons and
+// the UI quads rebuilt and uploaded each frame; the camera image and the same
+// read-back. It is the baseline the backend is held to (goal: within 1.15x).
+// Before timing, the two frames are compared: more than 1 % of the pixels
+// differing by more than 8 levels fails the run (exit 1), as the two would
+// then not be doing the same work.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <vector>
 
-#include "platform/engine/engine.hpp"
+#include "app/runner.hpp"
+#include "app/scenario.hpp"
 #include "platform/engine/screen.hpp"
-#include "platform/render/camera.hpp"
+#include "platform/render/backend.hpp"
 #include "platform/render/gl_backend.hpp"
 #include "platform/render/graphics.hpp"
-#include "platform/render/png_file.hpp"
-#include "platform/render/renderer.hpp"
-#include "platform/services/app_paths.hpp"
-#include "platform/services/ar_kit.hpp"
-#include "platform/ui/graphic.hpp"
-#include "platform/ui/ui_drawer.hpp"
-#include "platform/world/room_loader.hpp"
-#include "platform/world/world.hpp"
 
 using namespace engine;
 
 namespace {
 
-// ---- what one frame hands the backend, kept for the direct loop -------------------
+using Mat3 = glm::mat3;
+
+// ---- what one frame hands the backend, in order ------------------------------------
 
 struct MeshCall {
   const Mesh* mesh;
   Mat4 model;
-  Color color;
-  const Texture* texture;
-  Vec3 emission;
-  ShaderLook look;
+  const Material* material;
 };
 struct LineCall {
   std::vector<Vec3> points;
+  bool loop;
   float w0, w1;
   Color c0, c1;
+  const Material* material;
 };
-struct QuadRun {
-  std::vector<UIVertex> corners;
+struct WorldQuads {
+  std::vector<WorldUIVertex> corners;
   const Texture* texture;
 };
-struct CameraCall {
+struct UiRun {
+  std::vector<UIVertex> corners;
+  const Texture* texture;
+  bool clipped;
+  Rect clip;
+};
+struct Op {
+  enum Kind { Clear, Camera, Image, Overlay } kind;
+  RenderTexture* target = nullptr;
+  Color color{};
   CameraView view;
-  RenderTexture* target;
   std::vector<MeshCall> meshes;
   std::vector<LineCall> lines;
-};
-struct Capture {
-  std::vector<CameraCall> cameras;
-  std::vector<QuadRun> quads;
+  std::vector<WorldQuads> worldQuads;
+  std::vector<UiRun> ui;
+  const RenderTexture* source = nullptr;
   RenderBackend::Grain grain;
-  const RenderTexture* imageSource = nullptr;
 };
 
 // Forwards everything to the GL backend and, while `capture` is set, keeps it.
@@ -73,172 +85,76 @@ class Recorder final : public RenderBackend {
  public:
   explicit Recorder(std::unique_ptr<RenderBackend> gl) : gl_(std::move(gl)) {}
   const char* Name() const override { return "recorder"; }
-  Capture* capture = nullptr;
+  std::vector<Op>* capture = nullptr;
   RenderBackend& Inner() { return *gl_; }
 
   void BeginCamera(const CameraView& v, RenderTexture& t) override {
-    if (capture) capture->cameras.push_back({v, &t, {}, {}});
+    if (capture) {
+      Op op{Op::Camera};
+      op.target = &t;
+      op.view = v;
+      capture->push_back(std::move(op));
+    }
     gl_->BeginCamera(v, t);
   }
   void DrawMesh(const Mesh& m, const Mat4& w, const Material* mat) override {
-    if (capture) {
-      Color e = mat && mat->HasColor(Material::kEmissionColor) ? mat->GetColor(Material::kEmissionColor) : Color{0, 0, 0, 0};
-      capture->cameras.back().meshes.push_back({&m, w, mat ? mat->GetColor() : Color{},
-                                                mat ? mat->MainTexture().get() : nullptr, Vec3(e.r, e.g, e.b),
-                                                mat ? mat->Look() : ShaderLook::Lit});
-    }
+    if (capture) capture->back().meshes.push_back({&m, w, mat});
     gl_->DrawMesh(m, w, mat);
   }
   void DrawLine(const LineStrip& l, const Material* mat) override {
     if (capture)
-      capture->cameras.back().lines.push_back(
-          {std::vector<Vec3>(l.points.begin(), l.points.end()), l.startWidth, l.endWidth, l.startColor, l.endColor});
+      capture->back().lines.push_back({std::vector<Vec3>(l.points.begin(), l.points.end()), l.loop, l.startWidth,
+                                       l.endWidth, l.startColor, l.endColor, mat});
     gl_->DrawLine(l, mat);
   }
+  void DrawWorldQuads(std::span<const WorldUIVertex> c, const Texture* tex) override {
+    if (capture) capture->back().worldQuads.push_back({std::vector<WorldUIVertex>(c.begin(), c.end()), tex});
+    gl_->DrawWorldQuads(c, tex);
+  }
   void EndCamera() override { gl_->EndCamera(); }
-  void Clear(RenderTexture& t, Color c) override { gl_->Clear(t, c); }
-  void BeginOverlay(RenderTexture& t) override { gl_->BeginOverlay(t); }
+  void Clear(RenderTexture& t, Color c) override {
+    if (capture) {
+      Op op{Op::Clear};
+      op.target = &t;
+      op.color = c;
+      capture->push_back(std::move(op));
+    }
+    gl_->Clear(t, c);
+  }
+  void BeginOverlay(RenderTexture& t) override {
+    if (capture) {
+      Op op{Op::Overlay};
+      op.target = &t;
+      capture->push_back(std::move(op));
+    }
+    gl_->BeginOverlay(t);
+  }
   void DrawQuads(std::span<const UIVertex> c, const Texture* tex, const Rect* clip) override {
-    if (capture) capture->quads.push_back({std::vector<UIVertex>(c.begin(), c.end()), tex});
+    if (capture)
+      capture->back().ui.push_back(
+          {std::vector<UIVertex>(c.begin(), c.end()), tex, clip != nullptr, clip ? *clip : Rect{}});
     gl_->DrawQuads(c, tex, clip);
   }
   void EndOverlay() override { gl_->EndOverlay(); }
   void DrawImage(const RenderTexture& s, RenderTexture& t, const Grain& g) override {
     if (capture) {
-      capture->grain = g;
-      capture->imageSource = &s;
+      Op op{Op::Image};
+      op.target = &t;
+      op.source = &s;
+      op.grain = g;
+      capture->push_back(std::move(op));
     }
     gl_->DrawImage(s, t, g);
   }
   void ReadBack(RenderTexture& t) override { gl_->ReadBack(t); }
+  std::shared_ptr<PixelReadback> StartReadBack(RenderTexture& t, int x, int y, int w, int h) override {
+    return gl_->StartReadBack(t, x, y, w, h);
+  }
   void Present(RenderTexture& s) override { gl_->Present(s); }
   void Forget(const GpuLink& l) override { gl_->Forget(l); }
 
  private:
   std::unique_ptr<RenderBackend> gl_;
-};
-
-// ---- the scene -------------------------------------------------------------------
-
-struct Scene {
-  Engine engine;
-  Recorder* recorder = nullptr;
-  Connection ui;
-  std::shared_ptr<Texture2D> tvPicture;
-
-  Scene() {
-    Screen::SetSize(1080, 2340);
-    auto rec = std::make_unique<Recorder>(CreateHeadlessGlBackend());
-    recorder = rec.get();
-    Graphics::SetBackend(std::move(rec));
-    platform::AppPaths::SetAssetsDir(NV_SOURCE_DIR "/assets");
-    platform::world::RoomLoadResult r = platform::world::LoadRoom(NV_SOURCE_DIR "/assets/rooms/living-room.json");
-    platform::world::World::Instance().Reset(r.room);
-    platform::world::World::Instance().Attach(engine);
-    platform::CreateArCamera(*engine.Scenes().GetActiveScene());
-    engine.Step();
-
-    // The TV, two metres ahead: a dark body and a glowing picture.
-    GameObject& tv = GameObject::Create("TV");
-    tv.transform().SetPosition({0, -0.3f, 2.0f});
-    tv.transform().SetLocalScale({1.23f, 0.71f, 0.05f});
-    tv.AddComponent<MeshFilter>().sharedMesh = Mesh::Cube();
-    auto body = std::make_shared<Material>("Standard");
-    body->SetColor({0.05f, 0.05f, 0.06f, 1});
-    tv.AddComponent<MeshRenderer>().SetSharedMaterial(body);
-    tvPicture = std::make_shared<Texture2D>(256, 144);
-    std::vector<Color32> px(256 * 144);
-    for (int y = 0; y < 144; ++y)
-      for (int x = 0; x < 256; ++x)
-        px[static_cast<std::size_t>(y * 256 + x)] = {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y + 60), 200, 255};
-    tvPicture->SetPixels32(px);
-    tvPicture->Apply();
-    GameObject& screen = GameObject::Create("Screen");
-    screen.transform().SetPosition({0, -0.3f, 1.97f});
-    screen.transform().SetLocalScale({1.19f, 0.67f, 1});
-    screen.AddComponent<MeshFilter>().sharedMesh = Mesh::Quad();
-    auto glow = std::make_shared<Material>("Unlit/Texture");
-    glow->SetTexture(Material::kMainTex, tvPicture);
-    glow->SetColor(Material::kEmissionColor, {0.15f, 0.15f, 0.15f, 1});
-    screen.AddComponent<MeshRenderer>().SetSharedMaterial(glow);
-
-    // The surface wireframe: a renderer and material per edge, a sphere per
-    // second vertex, as the pools build them.
-    auto sphere = Mesh::Sphere();
-    for (int i = 0; i < 1000; ++i) {
-      float x = static_cast<float>(i % 40) * 0.06f - 1.2f, z = 1.0f + static_cast<float>(i / 40) * 0.06f;
-      GameObject& g = GameObject::Create("Line");
-      auto& l = g.AddComponent<LineRenderer>();
-      l.SetSharedMaterial(std::make_shared<Material>("Legacy Shaders/Particles/Alpha Blended Premultiply"));
-      l.SetPositions({{x, -1.3f, z}, {x + 0.06f, -1.3f, z + (i % 2 ? 0.06f : 0.0f)}});
-      l.SetWidth(0.007f);
-      l.SetColor({0.541f, 0, 0.796f, 0.5f});
-      if (i % 2 == 0) {
-        GameObject& p = GameObject::Create("Point");
-        p.transform().SetPosition({x, -1.3f, z});
-        p.transform().SetLocalScale(Vec3(0.015f));
-        p.AddComponent<MeshFilter>().sharedMesh = sphere;
-        auto m = std::make_shared<Material>();
-        m->SetColor({0.541f, 0, 0.796f, 0.5f});
-        p.AddComponent<MeshRenderer>().SetSharedMaterial(m);
-      }
-    }
-
-    // The selection screen: category buttons, a search bar, twelve tiles
-    // with a picture, a name and the diagonals.
-    GameObject& canvas = GameObject::Create("Canvas");
-    canvas.transform().SetCanvasSize({1080, 2340});
-    canvas.AddComponent<Canvas>();
-    auto panel = [&](Transform& parent, Rect r, Color c) -> GameObject& {
-      GameObject& g = GameObject::CreateUI("Panel", &parent);
-      g.transform().SetAnchors({0, 0}, {0, 0});
-      g.transform().SetPivot({0, 0});
-      g.transform().SetAnchoredPosition({r.x, r.y});
-      g.transform().SetSizeDelta({r.width, r.height});
-      g.AddComponent<Image>().color = c;
-      return g;
-    };
-    auto label = [&](Transform& parent, const char* text, Rect r, int size) {
-      GameObject& g = GameObject::CreateUI("Label", &parent);
-      g.transform().SetAnchors({0, 0}, {0, 0});
-      g.transform().SetPivot({0, 0});
-      g.transform().SetAnchoredPosition({r.x, r.y});
-      g.transform().SetSizeDelta({r.width, r.height});
-      g.AddComponent<Text>(text).fontSize = size;
-    };
-    GameObject& bg = panel(canvas.transform(), {0, 0, 1080, 800}, {0.1f, 0.1f, 0.12f, 0.92f});
-    const char* cats[] = {"8K Lumina", "Lumina", "Vista", "Ornata", "Corsa", "Лектра"};
-    for (int i = 0; i < 6; ++i) {
-      GameObject& b = panel(bg.transform(), {10.0f + static_cast<float>(i) * 178, 700, 168, 80}, {0.2f, 0.2f, 0.24f, 1});
-      label(b.transform(), cats[i], {0, 0, 168, 80}, 30);
-    }
-    GameObject& search = panel(bg.transform(), {10, 610, 1060, 70}, {0.2f, 0.2f, 0.24f, 1});
-    label(search.transform(), "Поиск", {0, 0, 1060, 70}, 32);
-    const char* thumbs[] = {"lumina-8k-qx900", "lumina-ql800", "lumina-ql700", "vista-v60", "vista-premium-vp85",
-                            "ornata-frame-of50"};
-    for (int i = 0; i < 12; ++i) {
-      float x = 10.0f + static_cast<float>(i % 4) * 268, y = 20.0f + static_cast<float>(i / 4) * 195;
-      GameObject& tile = panel(bg.transform(), {x, y, 258, 185}, {0.16f, 0.16f, 0.2f, 1});
-      GameObject& pic = panel(tile.transform(), {20, 70, 218, 105}, {1, 1, 1, 1});
-      Sprite s;
-      s.name = thumbs[i % 6];
-      s.path = std::string("thumbnails/") + thumbs[i % 6] + ".png";
-      pic.GetComponent<Image>()->SetSprite(s);
-      label(tile.transform(), "Lumina QL800", {0, 30, 258, 40}, 30);
-      label(tile.transform(), "55\"/65\"/75\"", {0, 0, 258, 30}, 22);
-    }
-    ui = UIDrawer::Attach();
-  }
-  ~Scene() {
-    ui.Disconnect();
-    Graphics::SetBackend(nullptr);
-    platform::world::World::Instance().Reset();
-  }
-
-  const std::vector<Color32>& Frame() {
-    Graphics::RenderFrame();
-    return Graphics::ScreenTarget().Pixels32();  // the read-back
-  }
 };
 
 // ---- the direct loop -------------------------------------------------------------
@@ -249,17 +165,33 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
 layout(location = 3) in vec4 aColor;
 uniform mat4 uViewProj;
-out vec3 vNormal; out vec2 vUV; out vec4 vColor;
-void main() { vNormal = aNormal; vUV = aUV; vColor = aColor; gl_Position = uViewProj * vec4(aPos, 1.0); }
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+out vec3 vNormal; out vec2 vUV; out vec4 vColor; out vec3 vWorld;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+  vWorld = w.xyz; vNormal = uNormalMat * aNormal; vUV = aUV; vColor = aColor;
+  gl_Position = uViewProj * w;
+}
 )";
 constexpr const char* kFS = R"(#version 330 core
-in vec3 vNormal; in vec2 vUV; in vec4 vColor;
-uniform sampler2D uTex; uniform int uLit; uniform vec3 uEmission; uniform int uPremultiply;
+in vec3 vNormal; in vec2 vUV; in vec4 vColor; in vec3 vWorld;
+uniform vec4 uColor; uniform vec3 uEmission; uniform int uLit; uniform int uPremultiply;
+uniform sampler2D uTex; uniform sampler2D uEmissionTex; uniform vec3 uCameraPos;
 out vec4 o;
 void main() {
-  vec4 c = vColor * texture(uTex, vUV);
-  if (uLit == 1) c.rgb *= 0.42 + 0.58 * abs(dot(normalize(vNormal), normalize(vec3(0.35, 0.85, -0.4))));
-  c.rgb += uEmission;
+  vec4 c = uColor * vColor * texture(uTex, vUV);
+  if (uLit == 1) {
+    vec3 n = vNormal;
+    float len = length(n), d = 1.0;
+    if (len > 1e-6) {
+      n /= len;
+      if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
+      d = max(dot(n, normalize(vec3(0.35, 0.85, -0.4))), 0.0);
+    }
+    c.rgb *= 0.42 + 0.58 * d;
+  }
+  c.rgb += uEmission * texture(uEmissionTex, vUV).rgb;
   if (uPremultiply == 1) c.rgb *= c.a;
   o = c;
 }
@@ -278,14 +210,15 @@ out vec2 vUV;
 void main() { vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)); vUV = p; gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }
 )";
 constexpr const char* kPostFS = R"(#version 330 core
-in vec2 vUV; uniform sampler2D uTex; uniform vec2 uBlur; uniform float uNoise; uniform uint uSeed; out vec4 o;
+in vec2 vUV; uniform sampler2D uTex; uniform vec2 uBlur; uniform int uTaps; uniform float uNoise; uniform uint uSeed;
+out vec4 o;
 uint H(uint x) { x ^= x >> 16; x *= 0x7feb352du; x ^= x >> 15; x *= 0x846ca68bu; x ^= x >> 16; return x; }
 void main() {
   vec3 s = vec3(0.0);
-  for (int i = 0; i < 8; ++i) s += texture(uTex, vUV + uBlur * (float(i) / 7.0 - 0.5)).rgb;
+  for (int i = 0; i < uTaps; ++i) s += texture(uTex, vUV + uBlur * (uTaps > 1 ? float(i) / float(uTaps - 1) - 0.5 : 0.0)).rgb;
   uvec2 p = uvec2(gl_FragCoord.xy);
   float n = float(H(p.x * 1973u + p.y * 9277u + uSeed * 26699u) & 0xffffu) / 65535.0 - 0.5;
-  o = vec4(clamp(s / 8.0 + vec3(n * uNoise), 0.0, 1.0), 1.0);
+  o = vec4(clamp(s / float(uTaps) + vec3(n * uNoise), 0.0, 1.0), 1.0);
 }
 )";
 
@@ -294,6 +227,13 @@ GLuint Program(const char* vs, const char* fs) {
     GLuint s = glCreateShader(t);
     glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[1024];
+      glGetShaderInfoLog(s, sizeof log, nullptr, log);
+      std::fprintf(stderr, "bench_render: shader: %s\n", log);
+    }
     return s;
   };
   GLuint p = glCreateProgram(), v = sh(GL_VERTEX_SHADER, vs), f = sh(GL_FRAGMENT_SHADER, fs);
@@ -311,75 +251,119 @@ struct V {
   Color32 c;
 };
 
+bool Blended(ShaderLook l) {
+  return l == ShaderLook::UnlitBlended || l == ShaderLook::LitBlended || l == ShaderLook::Premultiplied ||
+         l == ShaderLook::Additive;
+}
+
+GLenum Compare(CompareFunction f) {
+  switch (f) {
+    case CompareFunction::Never: return GL_NEVER;
+    case CompareFunction::Equal: return GL_EQUAL;
+    case CompareFunction::NotEqual: return GL_NOTEQUAL;
+    case CompareFunction::Less: return GL_LESS;
+    case CompareFunction::LessEqual: return GL_LEQUAL;
+    case CompareFunction::Greater: return GL_GREATER;
+    case CompareFunction::GreaterEqual: return GL_GEQUAL;
+    case CompareFunction::Always: break;
+  }
+  return GL_ALWAYS;
+}
+GLenum StencilOpOf(StencilOp o) {
+  switch (o) {
+    case StencilOp::Zero: return GL_ZERO;
+    case StencilOp::Replace: return GL_REPLACE;
+    case StencilOp::IncrementSaturate: return GL_INCR;
+    case StencilOp::DecrementSaturate: return GL_DECR;
+    case StencilOp::Invert: return GL_INVERT;
+    case StencilOp::Keep: break;
+  }
+  return GL_KEEP;
+}
+
 class DirectLoop {
  public:
-  DirectLoop(const Capture& cap, int w, int h) : cap_(cap), w_(w), h_(h) {
+  explicit DirectLoop(const std::vector<Op>& ops) : ops_(ops) {
     prog_ = Program(kVS, kFS);
     ui_ = Program(kUiVS, kUiFS);
     post_ = Program(kPostVS, kPostFS);
+    glUseProgram(prog_);
+    glUniform1i(glGetUniformLocation(prog_, "uTex"), 0);
+    glUniform1i(glGetUniformLocation(prog_, "uEmissionTex"), 1);
+    auto loc = [&](const char* n) { return glGetUniformLocation(prog_, n); };
+    loc_ = {loc("uViewProj"), loc("uModel"), loc("uNormalMat"), loc("uColor"),
+            loc("uEmission"), loc("uLit"), loc("uPremultiply"), loc("uCameraPos")};
+    post_loc_ = {glGetUniformLocation(post_, "uBlur"), glGetUniformLocation(post_, "uTaps"),
+                 glGetUniformLocation(post_, "uNoise"), glGetUniformLocation(post_, "uSeed")};
+    uiSize_ = glGetUniformLocation(ui_, "uSize");
     const Color32 white{255, 255, 255, 255};
     white_ = MakeTexture(1, 1, &white, false);
-    glGenVertexArrays(1, &vao_);
+    glGenVertexArrays(1, &streamVao_);
     glGenBuffers(1, &stream_);
+    Attribs(streamVao_, stream_);
     glGenVertexArrays(1, &uiVao_);
     glGenBuffers(1, &uiVbo_);
     glGenBuffers(1, &uiIbo_);
     glGenVertexArrays(1, &empty_);
-    Target(screen_, w, h);
-    const CameraCall& room = cap.cameras.at(0);
-    Target(image_, room.target->Width(), room.target->Height());
-    // Static meshes: the room and the TV, one buffer each, in world space.
-    for (const CameraCall& c : cap.cameras)
-      for (const MeshCall& m : c.meshes)
-        if (m.mesh->VertexCount() > 200) {
-          std::vector<V> soup;
-          Soup(m, soup);
-          GLuint b = 0;
-          glGenBuffers(1, &b);
-          glBindBuffer(GL_ARRAY_BUFFER, b);
-          glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(soup.size() * sizeof(V)), soup.data(), GL_STATIC_DRAW);
-          static_[&m] = {b, soup.size()};
-        }
+    std::size_t quads = 0;
+    for (const Op& op : ops) {
+      if (!targets_.count(op.target)) targets_[op.target] = MakeTarget(op.target->Width(), op.target->Height());
+      std::size_t q = 0;
+      for (const UiRun& r : op.ui) q += r.corners.size() / 4;
+      quads = std::max(quads, q);
+      // Every mesh a buffer of its own, in its own space, made once.
+      for (const MeshCall& m : op.meshes)
+        if (!meshes_.count(m.mesh)) meshes_[m.mesh] = MakeMesh(*m.mesh);
+    }
     std::vector<GLuint> idx;
-    for (GLuint q = 0; q < 4096; ++q)
+    for (GLuint q = 0; q < static_cast<GLuint>(quads); ++q)
       for (GLuint o : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(q * 4 + o);
     glBindVertexArray(uiVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, color)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 4), idx.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
-    pixels_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    screen_ = ops.front().target;
+    pixels_.resize(static_cast<std::size_t>(screen_->Width()) * static_cast<std::size_t>(screen_->Height()));
   }
 
-  // One frame, the same geometry as the backend's.
+  // One frame: the captured calls replayed in their order, then the screen
+  // read back.
   const std::vector<Color32>& Frame() {
-    glBindFramebuffer(GL_FRAMEBUFFER, screen_.fbo);
-    glViewport(0, 0, w_, h_);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    const CameraCall& room = cap_.cameras[0];
-    glBindFramebuffer(GL_FRAMEBUFFER, image_.fbo);
-    glViewport(0, 0, image_.w, image_.h);
-    glClearColor(room.view.background.r, room.view.background.g, room.view.background.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    DrawCamera(room);
-    // The camera image, smeared and grainy, over the screen.
-    glBindFramebuffer(GL_FRAMEBUFFER, screen_.fbo);
-    glViewport(0, 0, w_, h_);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glUseProgram(post_);
-    glUniform2f(glGetUniformLocation(post_, "uBlur"), cap_.grain.blur.x / static_cast<float>(image_.w),
-                cap_.grain.blur.y / static_cast<float>(image_.h));
-    glUniform1f(glGetUniformLocation(post_, "uNoise"), cap_.grain.noise);
-    glUniform1ui(glGetUniformLocation(post_, "uSeed"), seed_++);
-    glBindTexture(GL_TEXTURE_2D, image_.color);
-    glBindVertexArray(empty_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    for (std::size_t i = 1; i < cap_.cameras.size(); ++i) DrawCamera(cap_.cameras[i]);
-    DrawUi();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_.fbo);
-    glReadPixels(0, 0, w_, h_, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
+    for (const Op& op : ops_) {
+      const Fbo& t = targets_.at(op.target);
+      glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+      glViewport(0, 0, t.w, t.h);
+      switch (op.kind) {
+        case Op::Clear:
+          glDisable(GL_SCISSOR_TEST);
+          glDepthMask(GL_TRUE);
+          glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+          glStencilMask(0xff);
+          glClearColor(op.color.r, op.color.g, op.color.b, op.color.a);
+          glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+          break;
+        case Op::Camera:
+          DrawCamera(op);
+          break;
+        case Op::Image:
+          DrawImage(op);
+          break;
+        case Op::Overlay:
+          DrawUi(op, t);
+          break;
+      }
+    }
+    const Fbo& s = targets_.at(screen_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, s.w, s.h, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
     return pixels_;
   }
 
@@ -388,13 +372,34 @@ class DirectLoop {
     GLuint fbo = 0, color = 0, depth = 0;
     int w = 0, h = 0;
   };
-  static void Target(Fbo& f, int w, int h) {
+  struct MeshBuffer {
+    GLuint vao = 0, vbo = 0;
+    GLsizei count = 0;
+  };
+  struct Draw {
+    int queue;
+    const Material* material;
+    ShaderLook look;
+    GLuint texture, emissionTexture;
+    Vec3 emission;
+    Color color;
+    bool lit;
+    // A mesh with its matrix, or a range of the per-frame stream.
+    const MeshBuffer* mesh;
+    Mat4 model;
+    GLint first;
+    GLsizei count;
+  };
+
+  static Fbo MakeTarget(int w, int h) {
+    Fbo f;
     f.w = w;
     f.h = h;
     glGenTextures(1, &f.color);
     glBindTexture(GL_TEXTURE_2D, f.color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glGenRenderbuffers(1, &f.depth);
@@ -404,6 +409,7 @@ class DirectLoop {
     glBindFramebuffer(GL_FRAMEBUFFER, f.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, f.color, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, f.depth);
+    return f;
   }
   static GLuint MakeTexture(int w, int h, const Color32* px, bool repeat) {
     GLuint t = 0;
@@ -412,6 +418,8 @@ class DirectLoop {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     if (repeat) {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
       glGenerateMipmap(GL_TEXTURE_2D);
     } else {
@@ -421,26 +429,25 @@ class DirectLoop {
     }
     return t;
   }
+  // A texture as sampled: a render target drawn here is its colour buffer.
   GLuint TextureOf(const Texture* t) {
     if (!t) return white_;
+    if (auto* rt = dynamic_cast<const RenderTexture*>(t)) {
+      auto it = targets_.find(const_cast<RenderTexture*>(rt));
+      if (it != targets_.end()) return it->second.color;
+    }
     auto it = textures_.find(t);
     if (it != textures_.end()) return it->second;
-    return textures_[t] = MakeTexture(t->Width(), t->Height(), t->Pixels32().data(),
-                                      t->wrapMode == TextureWrapMode::Repeat);
-  }
-  static void Soup(const MeshCall& m, std::vector<V>& out) {
-    const Mesh& mesh = *m.mesh;
-    Mat3 nm = glm::transpose(glm::inverse(Mat3(m.model)));
-    Color32 c = ToColor32(m.color);
-    const auto& t = mesh.Triangles();
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      auto k = static_cast<std::size_t>(t[i]);
-      out.push_back({Vec3(m.model * Vec4(mesh.Vertices()[k], 1)), nm * (mesh.Normals().empty() ? Vec3(0, 1, 0) : mesh.Normals()[k]),
-                     mesh.UV().empty() ? Vec2(0) : mesh.UV()[k], c});
+    if (t->Width() < 1) {
+      const Color32 clear{0, 0, 0, 0};
+      return textures_[t] = MakeTexture(1, 1, &clear, false);
     }
+    return textures_[t] =
+               MakeTexture(t->Width(), t->Height(), t->Pixels32().data(), t->wrapMode == TextureWrapMode::Repeat);
   }
-  void Attribs() {
-    glBindVertexArray(vao_);
+  static void Attribs(GLuint vao, GLuint vbo) {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, p)));
     glEnableVertexAttribArray(1);
@@ -449,148 +456,392 @@ class DirectLoop {
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, uv)));
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(offsetof(V, c)));
+    glBindVertexArray(0);
   }
-  void Uniforms(const MeshCall* m, bool premultiply) {
-    bool lit = m && (m->look == ShaderLook::Lit || m->look == ShaderLook::LitBlended);
-    glUniform1i(glGetUniformLocation(prog_, "uLit"), lit ? 1 : 0);
-    glUniform1i(glGetUniformLocation(prog_, "uPremultiply"), premultiply ? 1 : 0);
-    Vec3 e = m ? m->emission : Vec3(0);
-    glUniform3f(glGetUniformLocation(prog_, "uEmission"), e.x, e.y, e.z);
-    glBindTexture(GL_TEXTURE_2D, TextureOf(m ? m->texture : nullptr));
-  }
-  void DrawCamera(const CameraCall& c) {
-    glUseProgram(prog_);
-    Mat4 vp = c.view.projection * c.view.worldToCamera;
-    glUniformMatrix4fv(glGetUniformLocation(prog_, "uViewProj"), 1, GL_FALSE, &vp[0][0]);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    // Static meshes from their buffers; the small ones (spheres) rebuilt.
-    dynamic_.clear();
-    for (const MeshCall& m : c.meshes) {
-      auto it = static_.find(&m);
-      if (it == static_.end()) {
-        Soup(m, dynamic_);
-        continue;
+  static MeshBuffer MakeMesh(const Mesh& mesh) {
+    std::vector<V> soup;
+    const auto& t = mesh.Triangles();
+    for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+      const Vec3 face = mesh.FaceNormal(i / 3);
+      for (std::size_t k = 0; k < 3; ++k) {
+        auto idx = static_cast<std::size_t>(t[i + k]);
+        soup.push_back({mesh.Vertices()[idx], mesh.Normals().empty() ? face : mesh.Normals()[idx],
+                        mesh.UV().empty() ? Vec2(0) : mesh.UV()[idx], Color32{255, 255, 255, 255}});
       }
-      glBindBuffer(GL_ARRAY_BUFFER, it->second.first);
-      Attribs();
-      Uniforms(&m, false);
-      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(it->second.second));
     }
-    if (!dynamic_.empty()) {
-      glBindBuffer(GL_ARRAY_BUFFER, stream_);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dynamic_.size() * sizeof(V)), dynamic_.data(), GL_STREAM_DRAW);
-      Attribs();
-      Uniforms(&c.meshes.back(), false);
-      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(dynamic_.size()));
-    }
-    if (c.lines.empty()) return;
-    // The wireframe: camera-facing ribbons, premultiplied over the scene.
-    dynamic_.clear();
-    for (const LineCall& l : c.lines) {
-      Vec3 a = l.points[0], b = l.points[1];
-      Vec3 side = glm::normalize(glm::cross(b - a, c.view.position - (a + b) * 0.5f));
-      Color32 c0 = ToColor32(l.c0), c1 = ToColor32(l.c1);
-      V q[4] = {{a - side * l.w0 * 0.5f, {0, 0, 1}, {0, 0}, c0}, {a + side * l.w0 * 0.5f, {0, 0, 1}, {0, 1}, c0},
-                {b + side * l.w1 * 0.5f, {0, 0, 1}, {1, 1}, c1}, {b - side * l.w1 * 0.5f, {0, 0, 1}, {1, 0}, c1}};
-      for (int k : {0, 1, 2, 0, 2, 3}) dynamic_.push_back(q[k]);
-    }
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    glBindBuffer(GL_ARRAY_BUFFER, stream_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(dynamic_.size() * sizeof(V)), dynamic_.data(), GL_STREAM_DRAW);
-    Attribs();
-    Uniforms(nullptr, true);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(dynamic_.size()));
-    glDepthMask(GL_TRUE);
+    MeshBuffer b;
+    glGenVertexArrays(1, &b.vao);
+    glGenBuffers(1, &b.vbo);
+    Attribs(b.vao, b.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(soup.size() * sizeof(V)), soup.data(), GL_STATIC_DRAW);
+    b.count = static_cast<GLsizei>(soup.size());
+    return b;
   }
-  void DrawUi() {
+
+  Draw Look(const Material* m, bool line) {
+    Draw d{};
+    d.material = m;
+    d.look = m ? m->Look() : (line ? ShaderLook::UnlitColor : ShaderLook::Lit);
+    d.lit = !line && (d.look == ShaderLook::Lit || d.look == ShaderLook::LitBlended);
+    d.queue = m ? m->RenderQueue() : Material::kQueueGeometry;
+    d.color = m ? m->GetColor() : Color{1, 1, 1, 1};
+    d.texture = white_;
+    d.emissionTexture = white_;
+    if (m) {
+      if (auto t = m->MainTexture(); t && d.look != ShaderLook::UnlitColor) d.texture = TextureOf(t.get());
+      if (m->HasColor(Material::kEmissionColor)) {
+        Color e = m->GetColor(Material::kEmissionColor);
+        d.emission = Vec3(e.r, e.g, e.b);
+        if (auto t = m->GetTexture(Material::kEmissionMap)) d.emissionTexture = TextureOf(t.get());
+      }
+    }
+    return d;
+  }
+
+  void Ribbon(const LineCall& l, const CameraView& view, Color tint) {
+    const std::size_t n = l.points.size();
+    if (n < 2) return;
+    const std::size_t segs = l.loop ? n : n - 1;
+    float total = 0;
+    for (std::size_t i = 0; i < segs; ++i) total += glm::length(l.points[(i + 1) % n] - l.points[i]);
+    auto mix = [](Color a, Color b, float t) {
+      return Color{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+    };
+    auto times = [](Color a, Color b) { return Color{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; };
+    float along = 0;
+    for (std::size_t i = 0; i < segs; ++i) {
+      Vec3 a = l.points[i], b = l.points[(i + 1) % n], d = b - a;
+      float len = glm::length(d);
+      if (len < 1e-9f) continue;
+      float t0 = total > 0 ? along / total : 0, t1 = total > 0 ? (along + len) / total : 1;
+      along += len;
+      Vec3 toCam = view.position - (a + b) * 0.5f;
+      Vec3 side = glm::cross(d, toCam);
+      float sl = glm::length(side);
+      if (sl < 1e-12f) continue;
+      side /= sl;
+      Vec3 normal = glm::normalize(toCam);
+      float w0 = (l.w0 + (l.w1 - l.w0) * t0) * 0.5f, w1 = (l.w0 + (l.w1 - l.w0) * t1) * 0.5f;
+      Color32 c0 = ToColor32(times(mix(l.c0, l.c1, t0), tint)), c1 = ToColor32(times(mix(l.c0, l.c1, t1), tint));
+      V q[4] = {{a - side * w0, normal, {t0, 0}, c0},
+                {a + side * w0, normal, {t0, 1}, c0},
+                {b + side * w1, normal, {t1, 1}, c1},
+                {b - side * w1, normal, {t1, 0}, c1}};
+      for (int k : {0, 1, 2, 0, 2, 3}) stream_verts_.push_back(q[k]);
+    }
+  }
+
+  void DrawCamera(const Op& op) {
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilMask(0xff);
+    if (op.view.clearFlags == CameraClearFlags::SolidColor) {
+      glClearColor(op.view.background.r, op.view.background.g, op.view.background.b, op.view.background.a);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    } else if (op.view.clearFlags == CameraClearFlags::Depth) {
+      glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    // What changes every frame (ribbons facing the camera, world-space UI)
+    // goes into one stream; meshes keep their buffers.
+    draws_.clear();
+    stream_verts_.clear();
+    for (const MeshCall& m : op.meshes) {
+      Draw d = Look(m.material, false);
+      d.mesh = &meshes_.at(m.mesh);
+      d.model = m.model;
+      draws_.push_back(d);
+    }
+    for (const LineCall& l : op.lines) {
+      Draw d = Look(l.material, true);
+      d.first = static_cast<GLint>(stream_verts_.size());
+      Ribbon(l, op.view, d.color);
+      d.color = Color{1, 1, 1, 1};
+      d.count = static_cast<GLsizei>(stream_verts_.size()) - d.first;
+      if (d.count) draws_.push_back(d);
+    }
+    for (const WorldQuads& q : op.worldQuads) {
+      Draw d = Look(nullptr, true);
+      d.look = ShaderLook::UnlitBlended;
+      d.queue = Material::kQueueTransparent;
+      d.texture = TextureOf(q.texture);
+      d.first = static_cast<GLint>(stream_verts_.size());
+      for (std::size_t i = 0; i + 3 < q.corners.size(); i += 4)
+        for (std::size_t k : {0u, 1u, 2u, 0u, 2u, 3u}) {
+          const WorldUIVertex& v = q.corners[i + k];
+          stream_verts_.push_back({v.position, Vec3(0), v.uv, v.color});
+        }
+      d.count = static_cast<GLsizei>(stream_verts_.size()) - d.first;
+      if (d.count) draws_.push_back(d);
+    }
+    std::stable_sort(draws_.begin(), draws_.end(), [](const Draw& a, const Draw& b) { return a.queue < b.queue; });
+    if (!stream_verts_.empty()) {
+      glBindBuffer(GL_ARRAY_BUFFER, stream_);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stream_verts_.size() * sizeof(V)), stream_verts_.data(),
+                   GL_STREAM_DRAW);
+    }
+    glUseProgram(prog_);
+    const Mat4 vp = op.view.projection * op.view.worldToCamera;
+    glUniformMatrix4fv(loc_.viewProj, 1, GL_FALSE, &vp[0][0]);
+    glUniform3fv(loc_.cameraPos, 1, &op.view.position[0]);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    const Mat4 identity(1.0f);
+    const Mat3 identity3(1.0f);
+    for (const Draw& d : draws_) {
+      const Material* m = d.material;
+      if (Blended(d.look)) {
+        glEnable(GL_BLEND);
+        if (d.look == ShaderLook::Premultiplied)
+          glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        else if (d.look == ShaderLook::Additive)
+          glBlendFunc(GL_ONE, GL_ONE);
+        else
+          glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      } else {
+        glDisable(GL_BLEND);
+      }
+      const bool depthWrite = (m ? m->depthWrite : true) && !Blended(d.look);
+      glDepthMask(depthWrite ? GL_TRUE : GL_FALSE);
+      const GLboolean cw = !m || m->colorWrite ? GL_TRUE : GL_FALSE;
+      glColorMask(cw, cw, cw, cw);
+      if (m && m->stencil.enabled) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(Compare(m->stencil.compare), m->stencil.reference, static_cast<GLuint>(m->stencil.readMask));
+        glStencilOp(StencilOpOf(m->stencil.fail), GL_KEEP, StencilOpOf(m->stencil.pass));
+        glStencilMask(static_cast<GLuint>(m->stencil.writeMask));
+      } else {
+        glDisable(GL_STENCIL_TEST);
+      }
+      glUniform1i(loc_.lit, d.lit ? 1 : 0);
+      glUniform1i(loc_.premultiply,
+                  d.look == ShaderLook::Premultiplied || d.look == ShaderLook::Additive ? 1 : 0);
+      glUniform3f(loc_.emission, d.emission.x, d.emission.y, d.emission.z);
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, d.emissionTexture);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, d.texture);
+      glUniform4f(loc_.color, d.color.r, d.color.g, d.color.b, d.color.a);
+      if (d.mesh) {
+        const Mat3 nm = glm::transpose(glm::inverse(Mat3(d.model)));
+        glUniformMatrix4fv(loc_.model, 1, GL_FALSE, &d.model[0][0]);
+        glUniformMatrix3fv(loc_.normalMat, 1, GL_FALSE, &nm[0][0]);
+        glBindVertexArray(d.mesh->vao);
+        glDrawArrays(GL_TRIANGLES, 0, d.mesh->count);
+      } else {
+        glUniformMatrix4fv(loc_.model, 1, GL_FALSE, &identity[0][0]);
+        glUniformMatrix3fv(loc_.normalMat, 1, GL_FALSE, &identity3[0][0]);
+        glBindVertexArray(streamVao_);
+        glDrawArrays(GL_TRIANGLES, d.first, d.count);
+      }
+    }
+    glBindVertexArray(0);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  }
+
+  void DrawImage(const Op& op) {
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    glUseProgram(post_);
+    const float len = glm::length(op.grain.blur);
+    const int taps = len >= 0.5f ? std::clamp(static_cast<int>(std::ceil(len)) + 1, 2, 16) : 1;
+    glUniform2f(post_loc_.blur, op.grain.blur.x / static_cast<float>(op.source->Width()),
+                op.grain.blur.y / static_cast<float>(op.source->Height()));
+    glUniform1i(post_loc_.taps, taps);
+    glUniform1f(post_loc_.noise, op.grain.noise);
+    glUniform1ui(post_loc_.seed, op.grain.seed);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, TextureOf(op.source));
+    glBindVertexArray(empty_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+  }
+
+  void DrawUi(const Op& op, const Fbo& t) {
+    if (op.ui.empty()) return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(ui_);
-    glUniform2f(glGetUniformLocation(ui_, "uSize"), static_cast<float>(w_), static_cast<float>(h_));
-    std::vector<UIVertex>& all = uiVerts_;
-    all.clear();
-    for (const QuadRun& r : cap_.quads) all.insert(all.end(), r.corners.begin(), r.corners.end());
+    glUniform2f(uiSize_, static_cast<float>(t.w), static_cast<float>(t.h));
+    uiVerts_.clear();
+    for (const UiRun& r : op.ui) uiVerts_.insert(uiVerts_.end(), r.corners.begin(), r.corners.end());
     glBindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(UIVertex)), all.data(), GL_STREAM_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UIVertex), reinterpret_cast<void*>(offsetof(UIVertex, color)));
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVerts_.size() * sizeof(UIVertex)), uiVerts_.data(),
+                 GL_STREAM_DRAW);
+    glActiveTexture(GL_TEXTURE0);
     std::size_t first = 0;
-    for (const QuadRun& r : cap_.quads) {
-      std::size_t n = r.corners.size() / 4;
+    for (const UiRun& r : op.ui) {
+      const std::size_t n = r.corners.size() / 4;
+      if (r.clipped) {
+        int x0 = static_cast<int>(std::floor(r.clip.x)), y0 = static_cast<int>(std::floor(r.clip.y));
+        int x1 = static_cast<int>(std::ceil(r.clip.x + r.clip.width));
+        int y1 = static_cast<int>(std::ceil(r.clip.y + r.clip.height));
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+      } else {
+        glDisable(GL_SCISSOR_TEST);
+      }
       glBindTexture(GL_TEXTURE_2D, TextureOf(r.texture));
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT, reinterpret_cast<void*>(first * 24));
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(n * 6), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(first * 6 * sizeof(GLuint)));
       first += n;
     }
-    glBindVertexArray(0);
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
   }
 
-  using Mat3 = glm::mat3;
-  const Capture& cap_;
-  int w_, h_;
-  GLuint prog_ = 0, ui_ = 0, post_ = 0, white_ = 0, vao_ = 0, stream_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0,
+  const std::vector<Op>& ops_;
+  GLuint prog_ = 0, ui_ = 0, post_ = 0, white_ = 0, streamVao_ = 0, stream_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0,
          empty_ = 0;
-  unsigned seed_ = 0;
-  Fbo screen_, image_;
-  std::map<const MeshCall*, std::pair<GLuint, std::size_t>> static_;
+  struct {
+    GLint viewProj, model, normalMat, color, emission, lit, premultiply, cameraPos;
+  } loc_{};
+  struct {
+    GLint blur, taps, noise, seed;
+  } post_loc_{};
+  GLint uiSize_ = -1;
+  std::map<RenderTexture*, Fbo> targets_;
+  std::map<const Mesh*, MeshBuffer> meshes_;
   std::map<const Texture*, GLuint> textures_;
-  std::vector<V> dynamic_;
+  std::vector<Draw> draws_;
+  std::vector<V> stream_verts_;
   std::vector<UIVertex> uiVerts_;
   std::vector<Color32> pixels_;
+  RenderTexture* screen_ = nullptr;
 };
 
-Scene& TheScene() {
-  static Scene s;
-  return s;
+// ---- the benchmarks, run inside the scenario's last step ------------------------------
+
+int gExit = 0;
+
+const std::vector<Color32>& BackendFrame() {
+  Graphics::RenderFrame();
+  return Graphics::ScreenTarget().Pixels32();  // the read-back
 }
 
-void BM_Frame_Backend(benchmark::State& state) {
-  Scene& s = TheScene();
-  s.Frame();  // textures, buffers and glyphs made once
-  Graphics::Backend().ResetStats();
-  s.recorder->Inner().ResetStats();
-  for (auto _ : state) {
-    const std::vector<Color32>& px = s.Frame();
-    benchmark::DoNotOptimize(px.data());
-    benchmark::ClobberMemory();
-  }
-  const RenderStats& st = s.recorder->Inner().Stats();
-  const double frames = static_cast<double>(state.iterations());
-  state.counters["draw_calls"] = static_cast<double>(st.drawCalls) / frames;
-  state.counters["mesh_draws"] = static_cast<double>(st.meshDraws) / frames;
-  state.counters["line_draws"] = static_cast<double>(st.lineDraws) / frames;
-  state.counters["ui_quads"] = static_cast<double>(st.quads) / frames;
-}
-BENCHMARK(BM_Frame_Backend)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+bool RunInsideTheApplication(norvane::app::Runner&, const norvane::app::Step&) {
+  // A backend of our own in front of GL; the scene re-uploads to it.
+  auto rec = std::make_unique<Recorder>(CreateHeadlessGlBackend());
+  Recorder* recorder = rec.get();
+  Graphics::SetBackend(std::move(rec));
+  BackendFrame();  // textures, buffers and glyphs made once
+  BackendFrame();
+  std::vector<Op> ops;
+  recorder->capture = &ops;
+  const std::vector<Color32> backendPixels = BackendFrame();
+  recorder->capture = nullptr;
 
-void BM_Frame_DirectGL(benchmark::State& state) {
-  Scene& s = TheScene();
-  Capture cap;
-  s.recorder->capture = &cap;
-  s.Frame();
-  s.recorder->capture = nullptr;
-  MakeGlContextCurrent(s.recorder->Inner());
-  DirectLoop loop(cap, Screen::Width(), Screen::Height());
-  loop.Frame();
-  for (auto _ : state) {
-    const std::vector<Color32>& px = loop.Frame();
-    benchmark::DoNotOptimize(px.data());
-    benchmark::ClobberMemory();
+  MakeGlContextCurrent(recorder->Inner());
+  DirectLoop loop(ops);
+  const std::vector<Color32> directPixels = loop.Frame();
+  long differing = 0;
+  for (std::size_t i = 0; i < backendPixels.size() && i < directPixels.size(); ++i) {
+    const Color32 a = backendPixels[i], b = directPixels[i];
+    if (std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 8) ++differing;
   }
-  state.counters["draw_calls"] = static_cast<double>(2 + cap.cameras[0].meshes.size() + 4 + cap.quads.size());
+  const double share = backendPixels.empty() ? 1.0 : static_cast<double>(differing) / static_cast<double>(backendPixels.size());
+  std::size_t meshes = 0, lines = 0, quads = 0;
+  for (const Op& op : ops) {
+    meshes += op.meshes.size();
+    lines += op.lines.size();
+    for (const UiRun& r : op.ui) quads += r.corners.size() / 4;
+  }
+  std::printf("frame %dx%d: %zu meshes, %zu lines, %zu UI quads; pixels differing by more than 8 levels: %.3f %%\n",
+              Screen::Width(), Screen::Height(), meshes, lines, quads, share * 100.0);
+  if (backendPixels.size() != directPixels.size() || share > 0.01) {
+    std::fprintf(stderr, "bench_render: the direct loop does not draw the backend's frame (%.2f %% of pixels differ)\n",
+                 share * 100.0);
+    gExit = 1;
+    Graphics::SetBackend(nullptr);
+    return true;
+  }
+
+  double backendMs = 0, directMs = 0;
+  benchmark::RegisterBenchmark("BM_Frame_Backend", [&](benchmark::State& state) {
+    recorder->Inner().ResetStats();
+    for (auto _ : state) {
+      const std::vector<Color32>& px = BackendFrame();
+      benchmark::DoNotOptimize(px.data());
+      benchmark::ClobberMemory();
+    }
+    const RenderStats& st = recorder->Inner().Stats();
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["draw_calls"] = static_cast<double>(st.drawCalls) / frames;
+    state.counters["state_calls"] = static_cast<double>(st.stateCalls) / frames;
+    state.counters["mesh_draws"] = static_cast<double>(st.meshDraws) / frames;
+    state.counters["line_draws"] = static_cast<double>(st.lineDraws) / frames;
+    state.counters["ui_quads"] = static_cast<double>(st.quads) / frames;
+  })->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+  benchmark::RegisterBenchmark("BM_Frame_DirectGL", [&](benchmark::State& state) {
+    MakeGlContextCurrent(recorder->Inner());
+    for (auto _ : state) {
+      const std::vector<Color32>& px = loop.Frame();
+      benchmark::DoNotOptimize(px.data());
+      benchmark::ClobberMemory();
+    }
+    MakeGlContextCurrent(recorder->Inner());  // the backend's state cache starts again
+  })->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+  struct Reporter : benchmark::ConsoleReporter {
+    double* backend;
+    double* direct;
+    void ReportRuns(const std::vector<Run>& runs) override {
+      for (const Run& r : runs) {
+        if (r.benchmark_name().rfind("BM_Frame_Backend", 0) == 0) *backend = r.GetAdjustedRealTime();
+        if (r.benchmark_name().rfind("BM_Frame_DirectGL", 0) == 0) *direct = r.GetAdjustedRealTime();
+      }
+      ConsoleReporter::ReportRuns(runs);
+    }
+  } reporter;
+  reporter.backend = &backendMs;
+  reporter.direct = &directMs;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (backendMs > 0 && directMs > 0) std::printf("backend / direct: %.2fx (goal: at most 1.15x)\n", backendMs / directMs);
+  Graphics::SetBackend(nullptr);
+  return true;
 }
-BENCHMARK(BM_Frame_DirectGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "nv-bench-render";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "data");
+  // The placed-TV scenario with one more step: the benchmarks.
+  std::ifstream in(NV_SOURCE_DIR "/bench/process/markerless_placed.json");
+  nlohmann::json scenario = nlohmann::json::parse(in);
+  scenario["steps"].push_back({{"render_bench", true}});
+  const std::string path = (dir / "scenario.json").string();
+  std::ofstream(path) << scenario.dump(1);
+  norvane::app::StepKinds::Instance().Add("render_bench", [](const nlohmann::json&) {});
+  norvane::app::Runner::AddStepRunner("render_bench", RunInsideTheApplication);
+
+  norvane::app::RunOptions o;
+  o.scenarioPath = path;
+  o.assetsDir = NV_SOURCE_DIR "/assets";
+  o.dataDir = (dir / "data").string();
+  o.galleryDir = (dir / "gallery").string();
+  o.device = NV_SOURCE_DIR "/bench/process/phone-1080x2340.json";
+  o.markerEngine = "geometric";
+  o.drawing.draw = true;
+  std::ostringstream trace;
+  const int rc = norvane::app::Runner(o, trace, std::cerr).Run();
+  benchmark::Shutdown();
+  fs::remove_all(dir);
+  if (rc != 0) return rc;
+  return gExit;
+}

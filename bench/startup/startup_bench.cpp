@@ -13,6 +13,8 @@
 #include <new>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "core/catalogue_loader.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
@@ -114,6 +116,27 @@ void BM_ParseCatalogue_ProcessCPU(benchmark::State& state) {
   state.SetLabel("CPU time of this process; excludes the file read");
 }
 BENCHMARK(BM_ParseCatalogue_ProcessCPU)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// Its floor: the same text read by the JSON library alone into its document
+// (no checks, no catalogue built), with the same heap accounting.
+void BM_ParseCatalogue_JsonOnly_ProcessCPU(benchmark::State& state) {
+  const std::string path = kAssets + "/" + norvane::kCatalogueFileName;
+  const std::string text = ReadAll(path);
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    const std::size_t base = gInUse.load();
+    gPeak.store(base);
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    benchmark::DoNotOptimize(doc);
+    if (doc.is_discarded()) state.SkipWithError("the catalogue is not JSON");
+    peak = gPeak.load() - base;
+    benchmark::ClobberMemory();
+  }
+  state.counters["file_bytes"] = static_cast<double>(text.size());
+  state.counters["peak_heap_bytes"] = static_cast<double>(peak);
+  state.SetLabel("CPU time of this process; the JSON document alone");
+}
+BENCHMARK(BM_ParseCatalogue_JsonOnly_ProcessCPU)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 // The surface wireframe's per-frame work: rebuilding the set of distinct
 // edges from the surface's triangles and updating the pooled lines and
 // points, for meshes of 100 to 20,000 triangles. Next to it, the same
-// edge set (same edges, same first-seen order) built by sort-and-unique and
-// by std::unordered_set, each with the same pool update after it.
+// edge set (same edges, same first-seen order) built by sort-and-unique, by
+// std::unordered_set and by a plain open-addressing table, the first two also
+// with the same pool update after them.
 //
 // Counters: allocs_per_frame counts operator new calls inside the timed
 // loop, after a first frame has grown the pools and tables.
@@ -137,6 +138,49 @@ struct HashSet {
   }
 };
 
+// Baseline 3: an open-addressing peer, written plainly: linear probing in a
+// power-of-two table kept at most half full, each slot stamped with the
+// frame that filled it, so a new frame clears nothing.
+struct OpenAddressing {
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint32_t stamp = 0;
+  };
+  std::vector<Slot> slots;
+  std::uint32_t stamp = 0;
+  __attribute__((noinline)) void Collect(const std::vector<int>& t, std::vector<Edge>& out) {
+    out.clear();
+    const std::size_t n = t.size() / 3 * 3;
+    std::size_t size = 16;
+    while (size < n * 2) size *= 2;  // at most n edges: at most half full
+    if (slots.size() < size || ++stamp == 0) {
+      slots.assign(std::max(size, slots.size()), Slot{});
+      stamp = 1;
+    }
+    const std::size_t mask = slots.size() - 1;
+    auto add = [&](std::int32_t a, std::int32_t b) {
+      const std::uint64_t k = Key(a, b);
+      std::size_t i = static_cast<std::size_t>((k * 0x9e3779b97f4a7c15ull) >> 20) & mask;
+      for (;; i = (i + 1) & mask) {
+        Slot& s = slots[i];
+        if (s.stamp != stamp) {
+          s = Slot{k, stamp};
+          out.push_back(Edge{a, b});
+          return;
+        }
+        if (s.key == k) return;
+      }
+    };
+    for (std::size_t i = 0; i < n; i += 3) {
+      std::int32_t v[3];
+      Sort3(t, i, v);
+      add(v[0], v[1]);
+      add(v[0], v[2]);
+      add(v[1], v[2]);
+    }
+  }
+};
+
 struct Ours {
   norvane::MeshVisualizer::EdgeSet set;
   __attribute__((noinline)) void Collect(const std::vector<int>& t, std::vector<Edge>& out) { set.Collect(t, out); }
@@ -207,6 +251,9 @@ void BM_EdgeSet_SortUnique(benchmark::State& s) {
 void BM_EdgeSet_HashSet(benchmark::State& s) {
   Frame<HashSet>(s, false);
 }
+void BM_EdgeSet_OpenAddressing(benchmark::State& s) {
+  Frame<OpenAddressing>(s, false);
+}
 void BM_WireframeFrame(benchmark::State& s) {
   Frame<Ours>(s, true);
 }
@@ -220,6 +267,7 @@ void BM_WireframeFrame_HashSet(benchmark::State& s) {
 BENCHMARK(BM_EdgeSet)->Apply(Sizes);
 BENCHMARK(BM_EdgeSet_SortUnique)->Apply(Sizes);
 BENCHMARK(BM_EdgeSet_HashSet)->Apply(Sizes);
+BENCHMARK(BM_EdgeSet_OpenAddressing)->Apply(Sizes);
 BENCHMARK(BM_WireframeFrame)->Apply(Sizes);
 BENCHMARK(BM_WireframeFrame_SortUnique)->Apply(Sizes);
 BENCHMARK(BM_WireframeFrame_HashSet)->Apply(Sizes);

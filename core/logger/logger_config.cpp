@@ -4,7 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 
 namespace Brintel::Logger {
 namespace {

@@ -12,8 +12,8 @@
 #include <limits>
 #include <memory>
 
+#include "platform/engine/bounds.hpp"
 #include "platform/engine/object.hpp"
-#include "platform/render/bounds.hpp"
 #include "platform/render/mesh.hpp"
 
 namespace engine {

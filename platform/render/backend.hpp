@@ -159,6 +159,10 @@ class RenderBackend {
   void ResetStats() { stats_ = {}; }
 
  protected:
+  // What only a backend may do to the resources it keeps copies of.
+  static void Tie(const GpuLink& link, RenderBackend* owner) { const_cast<GpuLink&>(link).Tie(owner); }
+  static void MarkDrawn(RenderTexture& target) { target.MarkDrawn(); }
+  static std::vector<Color32>& CpuPixels(RenderTexture& target) { return target.CpuPixels(); }
   RenderStats stats_;
 };
 

@@ -252,8 +252,6 @@ void main() {
 constexpr const char* kImageFS = R"(#version 330 core
 in vec2 vUV;
 uniform sampler2D uTex;
-uniform vec2 uBlur;  // in texture units
-uniform int uTaps;   // 1: the image as it is
 uniform float uNoise;
 uniform uint uSeed;
 out vec4 oColor;
@@ -262,24 +260,29 @@ uint Hash(uint x) {
   return x;
 }
 void main() {
-  vec3 c;
-  if (uTaps <= 1) {
-    c = texture(uTex, vUV).rgb;
-  } else {
-    vec3 sum = vec3(0.0);
-    for (int i = 0; i < uTaps; ++i) {
-      float t = float(i) / float(uTaps - 1) - 0.5;
-      sum += texture(uTex, vUV + uBlur * t).rgb;
-    }
-    c = sum / float(uTaps);
+  vec3 c = texture(uTex, vUV).rgb;
+  uvec2 p = uvec2(gl_FragCoord.xy);
+  uint h = Hash(p.x * 1973u + p.y * 9277u + uSeed * 26699u);
+  float n = float(h & 0xffffu) / 65535.0 - 0.5;
+  oColor = vec4(clamp(c + vec3(n * uNoise), 0.0, 1.0), 1.0);
+}
+)";
+
+// The smear of the exposure, at the camera image's own size: the mean of
+// `uTaps` samples along the motion.
+constexpr const char* kSmearFS = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uTex;
+uniform vec2 uBlur;  // in texture units
+uniform int uTaps;
+out vec4 oColor;
+void main() {
+  vec3 sum = vec3(0.0);
+  for (int i = 0; i < uTaps; ++i) {
+    float t = float(i) / float(uTaps - 1) - 0.5;
+    sum += texture(uTex, vUV + uBlur * t).rgb;
   }
-  if (uNoise > 0.0) {
-    uvec2 p = uvec2(gl_FragCoord.xy);
-    uint h = Hash(p.x * 1973u + p.y * 9277u + uSeed * 26699u);
-    float n = float(h & 0xffffu) / 65535.0 - 0.5;
-    c += vec3(n * uNoise);
-  }
-  oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
+  oColor = vec4(sum / float(uTaps), 1.0);
 }
 )";
 
@@ -532,6 +535,7 @@ class GlBackend final : public RenderBackend {
     meshProgram_ = Link(kMeshVS, kMeshFS);
     uiProgram_ = Link(kUiVS, kUiFS);
     imageProgram_ = Link(kImageVS, kImageFS);
+    smearProgram_ = Link(kImageVS, kSmearFS);
     auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     u_.viewProj = loc(meshProgram_, "uViewProj");
     u_.model = loc(meshProgram_, "uModel");
@@ -549,12 +553,14 @@ class GlBackend final : public RenderBackend {
     u_.targetSize = loc(uiProgram_, "uTargetSize");
     gl_.UseProgram(uiProgram_);
     glUniform1i(loc(uiProgram_, "uTex"), 0);
-    u_.blur = loc(imageProgram_, "uBlur");
-    u_.taps = loc(imageProgram_, "uTaps");
     u_.noise = loc(imageProgram_, "uNoise");
     u_.seed = loc(imageProgram_, "uSeed");
     gl_.UseProgram(imageProgram_);
     glUniform1i(loc(imageProgram_, "uTex"), 0);
+    u_.blur = loc(smearProgram_, "uBlur");
+    u_.taps = loc(smearProgram_, "uTaps");
+    gl_.UseProgram(smearProgram_);
+    glUniform1i(loc(smearProgram_, "uTex"), 0);
 
     // Dynamic world-space vertices, one upload per camera.
     glGenVertexArrays(1, &batchVao_);
@@ -592,15 +598,15 @@ class GlBackend final : public RenderBackend {
       if (auto rb = weak.lock()) rb->Wait();
     DeleteAbandonedFences();
     for (auto& [link, t] : targets_) {
-      const_cast<GpuLink*>(link)->Tie(nullptr);
+      Tie(*link, nullptr);
       DeleteTarget(t);
     }
     for (auto& [link, t] : textures_) {
-      const_cast<GpuLink*>(link)->Tie(nullptr);
+      Tie(*link, nullptr);
       glDeleteTextures(1, &t.id);
     }
     for (auto& [link, m] : meshes_) {
-      const_cast<GpuLink*>(link)->Tie(nullptr);
+      Tie(*link, nullptr);
       DeleteMesh(m);
     }
     GLuint vaos[] = {batchVao_, uiVao_, emptyVao_};
@@ -611,6 +617,7 @@ class GlBackend final : public RenderBackend {
     glDeleteProgram(meshProgram_);
     glDeleteProgram(uiProgram_);
     glDeleteProgram(imageProgram_);
+    glDeleteProgram(smearProgram_);
   }
 
   const char* Name() const override { return "gl"; }
@@ -800,7 +807,7 @@ class GlBackend final : public RenderBackend {
     gl_.Enable(GL_BLEND, false);
     gl_.DepthMask(GL_TRUE);
     gl_.ColorMask(GL_TRUE);
-    camTarget_->MarkDrawn();
+    MarkDrawn(*camTarget_);
     camTarget_ = nullptr;
   }
 
@@ -813,7 +820,7 @@ class GlBackend final : public RenderBackend {
     gl_.StencilMask(0xff);
     glClearColor(color.r, color.g, color.b, color.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    target.MarkDrawn();
+    MarkDrawn(target);
   }
 
   // ---- overlay ----
@@ -880,7 +887,7 @@ class GlBackend final : public RenderBackend {
     gl_.Enable(GL_BLEND, false);
     gl_.DepthMask(GL_TRUE);
     gl_.BindVertexArray(0);
-    target.MarkDrawn();
+    MarkDrawn(target);
   }
 
   void DrawImage(const RenderTexture& source, RenderTexture& target, const Grain& grain) override {
@@ -891,8 +898,6 @@ class GlBackend final : public RenderBackend {
     gl_.Enable(GL_STENCIL_TEST, false);
     gl_.Enable(GL_BLEND, false);
     gl_.Enable(GL_SCISSOR_TEST, false);
-    gl_.UseProgram(imageProgram_);
-    gl_.ActiveTexture(0);
     gl_.BindVertexArray(emptyVao_);
     if (taps > 1) {
       // The smear first, at the source's size into a scratch image; then
@@ -902,26 +907,24 @@ class GlBackend final : public RenderBackend {
         blurScratch_->SetName("CameraImageSmear");
       }
       BindTarget(*blurScratch_);
+      gl_.UseProgram(smearProgram_);
       glUniform2f(u_.blur, grain.blur.x / static_cast<float>(std::max(1, source.Width())),
                   grain.blur.y / static_cast<float>(std::max(1, source.Height())));
       glUniform1i(u_.taps, taps);
-      glUniform1f(u_.noise, 0.0f);
-      glUniform1ui(u_.seed, 0u);
       gl_.BindTexture(0, tex);
       glDrawArrays(GL_TRIANGLES, 0, 3);
       ++stats_.drawCalls;
       tex = targets_.at(&blurScratch_->Gpu()).color;
     }
     BindTarget(target);
-    glUniform2f(u_.blur, 0.0f, 0.0f);
-    glUniform1i(u_.taps, 1);
+    gl_.UseProgram(imageProgram_);
     glUniform1f(u_.noise, grain.noise);
     glUniform1ui(u_.seed, grain.seed);
     gl_.BindTexture(0, tex);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
     gl_.BindVertexArray(0);
-    target.MarkDrawn();
+    MarkDrawn(target);
   }
 
   void ReadBack(RenderTexture& target) override {
@@ -930,7 +933,7 @@ class GlBackend final : public RenderBackend {
     ctx_->MakeCurrent();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, target.Width(), target.Height(), GL_RGBA, GL_UNSIGNED_BYTE, target.CpuPixels().data());
+    glReadPixels(0, 0, target.Width(), target.Height(), GL_RGBA, GL_UNSIGNED_BYTE, CpuPixels(target).data());
   }
 
   // Only a fence now: the device goes on drawing, and the pixels are read
@@ -1213,9 +1216,8 @@ class GlBackend final : public RenderBackend {
   }
 
   void Claim(const GpuLink& link) {
-    auto& l = const_cast<GpuLink&>(link);
-    if (l.Owner() && l.Owner() != this) l.Owner()->Forget(l);
-    l.Tie(this);
+    if (link.Owner() && link.Owner() != this) link.Owner()->Forget(link);
+    Tie(link, this);
   }
 
   TargetEntry& Target(RenderTexture& rt) {
@@ -1374,7 +1376,7 @@ class GlBackend final : public RenderBackend {
 
   std::unique_ptr<GlContext> ctx_;
   GlStateCache gl_{stats_.stateCalls};
-  GLuint meshProgram_ = 0, uiProgram_ = 0, imageProgram_ = 0;
+  GLuint meshProgram_ = 0, uiProgram_ = 0, imageProgram_ = 0, smearProgram_ = 0;
   struct {
     GLint viewProj, model, normalMat, color, emission, lit, useTex, useEmissionTex, premultiply, cameraPos;
     GLint targetSize;

@@ -15,10 +15,11 @@ class GpuLink {
   ~GpuLink();
 
   RenderBackend* Owner() const { return owner_; }
-  // Called by backends only.
-  void Tie(RenderBackend* b) { owner_ = b; }
 
  private:
+  // Backends only (through RenderBackend::Tie).
+  friend class RenderBackend;
+  void Tie(RenderBackend* b) { owner_ = b; }
   RenderBackend* owner_ = nullptr;
 };
 

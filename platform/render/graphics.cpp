@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/engine.hpp"
+#include "platform/engine/log.hpp"
 #include "platform/engine/screen.hpp"
 #include "platform/render/backend.hpp"
 #include "platform/render/camera.hpp"
@@ -64,7 +65,16 @@ State& S() {
 }  // namespace
 
 GpuLink::~GpuLink() {
-  if (owner_) owner_->Forget(*this);
+  if (!owner_) return;
+  // A destructor must not throw: a backend that cannot drop its copy (its
+  // context is lost) leaks it, with a line in the log.
+  try {
+    owner_->Forget(*this);
+  } catch (const std::exception& e) {
+    Log::Error(std::string("[Graphics] a GPU copy could not be released: ") + e.what());
+  } catch (...) {
+    Log::Error("[Graphics] a GPU copy could not be released");
+  }
 }
 
 namespace {

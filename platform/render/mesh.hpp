@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/bounds.hpp"
 #include "platform/engine/math.hpp"
-#include "platform/render/bounds.hpp"
 #include "platform/render/gpu_link.hpp"
 
 namespace engine {

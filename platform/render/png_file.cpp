@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 
 namespace engine {
 

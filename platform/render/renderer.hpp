@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/engine/bounds.hpp"
 #include "platform/engine/object.hpp"
-#include "platform/render/bounds.hpp"
 #include "platform/render/material.hpp"
 #include "platform/render/mesh.hpp"
 

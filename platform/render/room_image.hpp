@@ -1,34 +1,54 @@
 #pragma once
-// The phone camera's image: the world's room drawn from the phone's pose
-// through its lens, lit and textured, then delivered as a sensor would, with
-// a little seeded grain and the smear of fast motion. An AR camera shows it
-// as its background.
+// The phone camera's image: a room drawn from the camera's pose through the
+// whole lens, lit and textured, then delivered as a sensor would, with a
+// little seeded grain and the smear of fast motion. The camera feed makes it
+// once per frame; the AR background shows its crop of it and the pixel
+// tracker reads it.
+#include <cstdint>
 #include <memory>
+#include <vector>
 
-#include "platform/render/camera.hpp"
+#include "platform/render/backend.hpp"
+#include "platform/render/material.hpp"
+#include "platform/render/mesh.hpp"
+#include "platform/render/texture.hpp"
 
 namespace engine {
 
-class RoomCameraImage final : public CameraBackground {
+// What a room is made of, as drawn (built by the world from its room).
+struct RoomScene {
+  struct Part {
+    std::shared_ptr<Mesh> mesh;
+    std::shared_ptr<Material> material;
+  };
+  std::vector<Part> parts;
+};
+
+class RoomImage {
  public:
-  RoomCameraImage();
-  ~RoomCameraImage() override;
-  void Draw(RenderBackend& backend, RenderTexture& target, const Camera& camera) override;
+  RoomImage();
+  ~RoomImage();
 
-  // The sensor's own picture, for tracking from pixels: the whole lens
-  // (`hfovDegrees` across the target's width, the target's aspect), drawn
-  // at the target's full size with the same grain and smear.
-  void DrawSensor(RenderBackend& backend, RenderTexture& target, float hfovDegrees);
+  // The sensor's picture of `scene` from a camera at `position` turned by
+  // `rotation` (the scene's coordinates): the whole lens, `hfovDegrees`
+  // across the target's width and the target's aspect, drawn at the
+  // target's full size. `frame` numbers the camera's frames: only motion
+  // since the frame just before smears the picture.
+  void Draw(RenderBackend& backend, RenderTexture& target, const RoomScene& scene, Vec3 position, Quat rotation,
+            float hfovDegrees, long long frame);
 
-  // The image is drawn at this fraction of the target's size and scaled up,
-  // as the sensor's image is scaled to the screen.
-  static constexpr float kResolution = 0.5f;
+  // Pictures drawn so far.
+  std::uint64_t Draws() const { return draws_; }
+
   static constexpr float kGrain = 0.035f;
 
  private:
-  struct Scene;
-  void DrawRoom(RenderBackend& backend, RenderTexture& target, const Mat4& projection, float resolution);
-  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<RenderTexture> image_;
+  Mat4 previous_{0.0f};
+  bool havePrevious_ = false;
+  long long previousFrame_ = -1;
+  unsigned seed_ = 0;
+  std::uint64_t draws_ = 0;
 };
 
 }  // namespace engine

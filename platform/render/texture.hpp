@@ -144,18 +144,7 @@ class RenderTexture : public Texture {
   static RenderTexture* Active();
   static void SetActive(RenderTexture* rt);
 
-  // Called by backends: the GPU copy is newer than the CPU one.
-  void MarkDrawn() {
-    gpuNewer_ = true;
-    clearColor_.reset();
-    clearDepth_.reset();
-  }
   bool GpuNewer() const { return gpuNewer_; }
-  // Called by backends while reading back.
-  std::vector<Color32>& CpuPixels() {
-    Materialize();
-    return pixels_;
-  }
   // Whether the CPU colour and depth buffers exist (they are made when
   // first read or written on the CPU).
   bool HasCpuColor() const { return HasCpuCopy(); }
@@ -165,6 +154,18 @@ class RenderTexture : public Texture {
   void Sync() const override;
 
  private:
+  // Backends only (RenderBackend hands these to its subclasses): the GPU
+  // copy is newer than the CPU one; the CPU buffer a read-back fills.
+  friend class RenderBackend;
+  void MarkDrawn() {
+    gpuNewer_ = true;
+    clearColor_.reset();
+    clearDepth_.reset();
+  }
+  std::vector<Color32>& CpuPixels() {
+    Materialize();
+    return pixels_;
+  }
   void SettleDepth() const;
   int depth_;
   mutable bool gpuNewer_ = false;

@@ -8,8 +8,8 @@
 #include <random>
 
 #include "platform/engine/log.hpp"
+#include "platform/io/trace.hpp"
 #include "platform/services/app_paths.hpp"
-#include "platform/services/trace.hpp"
 
 namespace platform {
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/engine/log.hpp"
-#include "platform/services/input_file.hpp"
-#include "platform/services/trace.hpp"
+#include "platform/io/input_file.hpp"
+#include "platform/io/trace.hpp"
 
 extern char** environ;
 

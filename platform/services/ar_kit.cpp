@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/camera/camera_feed.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/scene.hpp"
 #include "platform/engine/screen.hpp"
+#include "platform/io/trace.hpp"
 #include "platform/physics/collider.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/render/renderer.hpp"
-#include "platform/render/room_image.hpp"
 #include "platform/services/device.hpp"
-#include "platform/services/trace.hpp"
 #include "platform/world/surface_detector.hpp"
 #include "platform/world/world.hpp"
 
@@ -61,23 +61,23 @@ ArCamera* ArCamera::Current() {
 
 void ArCamera::Awake() {
   Join(this);
-  World& w = World::Instance();
-  w.EnsureAttached();
-  w.BeginSession();
+  camera::CameraFeed& feed = camera::CameraFeed::Instance();
+  feed.EnsureAttached();
+  World::Instance().BeginSession();
   if (auto* cam = GetComponent<engine::Camera>()) {
     // The camera image fills the screen: the view is the lens cropped (or
     // scaled) to the screen's shape.
-    const world::Lens& lens = w.GetLens();
+    const world::Lens lens = feed.Source().Lens();
     const float sw = static_cast<float>(engine::Screen::Width()), sh = static_cast<float>(engine::Screen::Height());
     const float scale = std::max(sw / static_cast<float>(lens.width), sh / static_cast<float>(lens.height));
     cam->fieldOfView = glm::degrees(2.0f * std::atan(sh * 0.5f / (lens.FocalPixels() * scale)));
     cam->nearClipPlane = 0.05f;
     cam->farClipPlane = 100.0f;
     // Behind the AR content: the camera's picture of the room.
-    cam->background = std::make_shared<engine::RoomCameraImage>();
+    cam->background = feed.Background();
   }
   Follow();
-  Subscribe(w.FrameTick, [this](float) { Follow(); });
+  Subscribe(feed.FrameReady, [this](const camera::CameraFrame& f) { Follow(f); });
 }
 
 void ArCamera::OnDestroy() {
@@ -87,6 +87,10 @@ void ArCamera::OnDestroy() {
 void ArCamera::Follow() {
   const world::Pose p = World::Instance().PhoneInSession();
   transform().SetPositionAndRotation(p.position, p.rotation);
+}
+
+void ArCamera::Follow(const camera::CameraFrame& frame) {
+  transform().SetPositionAndRotation(frame.pose.position, frame.pose.rotation);
 }
 
 std::string ArCamera::Describe() const {
@@ -128,10 +132,10 @@ ArKitController* ArKitController::Current() {
 
 void ArKitController::Awake() {
   Join(this);
-  World& w = World::Instance();
-  w.EnsureAttached();
-  w.EnsureSession();
-  Subscribe(w.FrameTick, [this](float dt) { Track(dt); });
+  camera::CameraFeed& feed = camera::CameraFeed::Instance();
+  feed.EnsureAttached();
+  World::Instance().EnsureSession();
+  Subscribe(feed.FrameReady, [this](const camera::CameraFrame& f) { Track(f); });
 }
 
 void ArKitController::OnDestroy() {
@@ -144,12 +148,15 @@ std::string ArKitController::Describe() const {
   return fmt::format("surfaces={} horizontal={} vertical={}", surfaces_.size(), h, v);
 }
 
-void ArKitController::Track(float dt) {
-  World& w = World::Instance();
-  w.EnsureSession();
-  if (session_ != w.SessionId() || !detector_) {
+void ArKitController::Track(const camera::CameraFrame& frame) {
+  camera::CameraFeed::Instance().EnsureSession();
+  // Surfaces are found from the simulated room's geometry; a camera that
+  // shows no room (a recording) finds none.
+  if (!frame.truth || !frame.truth->room) return;
+  const camera::RoomTruth& truth = *frame.truth;
+  if (session_ != frame.session || !detector_) {
     // A new session forgets what the last one found.
-    session_ = w.SessionId();
+    session_ = frame.session;
     surfaces_.clear();
     versions_.clear();
     const DeviceCapabilities caps = ArKit::GetDeviceCapabilities();
@@ -158,9 +165,9 @@ void ArKitController::Track(float dt) {
     const bool tracking = caps.positionTracking > 0;
     o.horizontal = tracking && caps.surfaceEstimation != SurfaceEstimation::Unspecified;
     o.vertical = tracking && caps.surfaceEstimation == SurfaceEstimation::HorizontalAndVertical;
-    detector_ = std::make_unique<world::SurfaceDetector>(w.GetRoom(), o);
+    detector_ = std::make_unique<world::SurfaceDetector>(*truth.room, o);
   }
-  detector_->Update(w.PhonePose(), w.GetLens(), w.PhoneSpeed(), w.PhoneAngularSpeed(), dt);
+  detector_->Update(truth.camera, frame.lens, truth.speed, truth.angularSpeed, frame.interval);
   bool changed = false;
   const auto& planes = detector_->Planes();
   for (std::size_t i = 0; i < planes.size(); ++i) {
@@ -179,7 +186,7 @@ void ArKitController::Track(float dt) {
     changed = true;
     ArSurface& s = surfaces_[i];
     const world::Pose room{p.center, p.rotation};
-    const world::Pose sess = w.RoomToSession(room);
+    const world::Pose sess = truth.sessionOrigin.Inverse() * room;
     s.center = sess.position;
     s.rotation = sess.rotation;
     s.area = p.area;

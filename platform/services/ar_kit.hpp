@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/camera/camera_frame.hpp"
 #include "platform/engine/event.hpp"
 #include "platform/engine/object.hpp"
 #include "platform/render/mesh.hpp"
@@ -58,7 +59,8 @@ class ArCamera : public engine::Component {
   static ArCamera* Current();
   void Awake() override;
   void OnDestroy() override;
-  void Follow();  // poses the object now
+  void Follow();  // poses the object now, where the phone is
+  void Follow(const camera::CameraFrame& frame);
   std::string TypeName() const override { return "ArCamera"; }
   std::string Describe() const override;
 };
@@ -102,7 +104,7 @@ class ArKitController : public engine::Component {
   std::string Describe() const override;
 
   // One frame of detection (the world's frame hook calls it).
-  void Track(float dt);
+  void Track(const camera::CameraFrame& frame);
   // Grows whenever a surface was found or changed.
   std::uint64_t Stamp() const { return stamp_; }
   const world::SurfaceDetector* Detector() const;

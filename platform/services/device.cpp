@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 
 namespace platform {
 namespace {

@@ -26,10 +26,10 @@
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/io/trace.hpp"
 #include "platform/render/backend.hpp"
 #include "platform/services/android.hpp"
 #include "platform/services/app_paths.hpp"
-#include "platform/services/trace.hpp"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 #include "platform/world/json_fields.hpp"
 
 namespace platform {
@@ -105,6 +105,18 @@ MarkerDatabaseResult LoadMarkerDatabase(const std::string& path) {
     return r;
   }
   return ParseMarkerDatabase(text, path);
+}
+
+void DescribePrint(const MarkerDatabase& db, world::MarkerPlacement& m) {
+  if (m.picture) return;
+  if (const MarkerTarget* t = db.Find(m.image)) {
+    m.printedSize = {t->width, t->height};
+    m.imagePath = t->imagePath;
+  }
+}
+
+void DescribePrints(const MarkerDatabase& db, world::Room& room) {
+  for (world::MarkerPlacement& m : room.markers) DescribePrint(db, m);
 }
 
 }  // namespace platform

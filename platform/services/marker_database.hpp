@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/world/room.hpp"
+
 namespace platform {
 
 struct MarkerTarget {
@@ -36,5 +38,10 @@ struct MarkerDatabaseResult {
 // size are refused, naming the file and the field.
 MarkerDatabaseResult ParseMarkerDatabase(const std::string& text, const std::string& path);
 MarkerDatabaseResult LoadMarkerDatabase(const std::string& path);
+
+// Gives a print placed in the room its target's printed size and image
+// file (a print of its own picture keeps its own).
+void DescribePrint(const MarkerDatabase& db, world::MarkerPlacement& m);
+void DescribePrints(const MarkerDatabase& db, world::Room& room);
 
 }  // namespace platform

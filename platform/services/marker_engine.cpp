@@ -1,12 +1,14 @@
 #include "platform/services/marker_engine.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
+#include "platform/camera/camera_feed.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
-#include "platform/services/trace.hpp"
-#include "platform/world/geometric_marker_tracker.hpp"
-#include "platform/world/world.hpp"
+#include "platform/io/trace.hpp"
+#include "platform/services/geometric_marker_tracker.hpp"
 
 namespace platform {
 
@@ -77,8 +79,7 @@ void MarkerEngine::Reset(int initFrames) {
   trackerRunning_ = true;
   trackerFed_ = false;
   tracker_.reset();
-  worldTick_.Disconnect();
-  frames_ = 0;
+  feedTick_.Disconnect();
 }
 
 std::string MarkerEngine::FocusModeName(FocusMode m) {
@@ -138,7 +139,15 @@ void ImageTarget::OnDestroy() {
 }
 
 std::string ImageTarget::Describe() const {
-  return name_ + " status=" + std::to_string(static_cast<int>(status_)) + " (" + TrackingStatusName(status_) + ")";
+  std::string d =
+      name_ + " status=" + std::to_string(static_cast<int>(status_)) + " (" + TrackingStatusName(status_) + ")";
+  // The pose it was given, to the last bit: a replayed camera must give the
+  // very same.
+  if (status_ != TrackingStatus::NoPose)
+    d += fmt::format(" at ({}, {}, {}) turned ({}, {}, {}, {})", lastPose_.position.x, lastPose_.position.y,
+                     lastPose_.position.z, lastPose_.rotation.w, lastPose_.rotation.x, lastPose_.rotation.y,
+                     lastPose_.rotation.z);
+  return d;
 }
 
 void MarkerEngine::AddTarget(ImageTarget& t) {
@@ -158,9 +167,10 @@ void MarkerEngine::RemoveTarget(ImageTarget& t) {
 }
 
 void MarkerEngine::EnsureHooked() {
-  world::World& w = world::World::Instance();
-  w.EnsureAttached();
-  if (!worldTick_.Connected()) worldTick_ = w.FrameTick.Connect([this](float dt) { TrackFrame(dt); });
+  camera::CameraFeed& feed = camera::CameraFeed::Instance();
+  feed.EnsureAttached();
+  if (!feedTick_.Connected())
+    feedTick_ = feed.FrameReady.Connect([this](const camera::CameraFrame& f) { TrackFrame(f); });
 }
 
 void MarkerEngine::StopImageTracker() {
@@ -186,7 +196,7 @@ void MarkerEngine::SetTracker(std::unique_ptr<MarkerTracker> t) {
 }
 
 MarkerTracker& MarkerEngine::Tracker() {
-  if (!tracker_) tracker_ = std::make_unique<world::GeometricMarkerTracker>();
+  if (!tracker_) tracker_ = std::make_unique<GeometricMarkerTracker>();
   return *tracker_;
 }
 
@@ -218,8 +228,7 @@ void MarkerEngine::SetStatus(ImageTarget& t, TrackingStatus s) {
   (void)alive;
 }
 
-void MarkerEngine::TrackFrame(float /*dt*/) {
-  ++frames_;
+void MarkerEngine::TrackFrame(const CameraFrame& frame) {
   // Copy: handlers may create or destroy targets.
   std::vector<engine::Ref<ImageTarget>> live;
   for (ImageTarget* t : targets_) live.emplace_back(t);
@@ -233,12 +242,11 @@ void MarkerEngine::TrackFrame(float /*dt*/) {
     return;
   }
   if (live.empty()) return;
-  world::World& w = world::World::Instance();
-  w.EnsureSession();
+  // Poses are kept in the tracking session: one begins now when none runs.
+  camera::CameraFeed::Instance().EnsureSession();
   if (!trackerFed_) FeedTracker();
-  const CameraFrame frame{w.GetLens(), w.Time(), frames_};
   const std::vector<MarkerSighting> seen = Tracker().Track(frame);
-  const world::Pose phone = w.PhoneInSession();
+  const world::Pose phone = frame.pose;
   for (auto& r : live) {
     ImageTarget* t = r.Get();
     if (!t || !t->gameObject().ActiveInHierarchy()) continue;

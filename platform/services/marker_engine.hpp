@@ -11,18 +11,18 @@
 // running, every frame gives each live target a status from what the camera
 // sees (through a MarkerTracker), calls the target's handlers on every
 // change, and poses the target's object in session coordinates while it has
-// a pose. This runs on the world's frame hook: on the main thread, during
-// the frame, before the per-frame updates.
+// a pose. This runs on each frame of the camera feed: on the main thread,
+// during the frame, before the per-frame updates.
 #include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "platform/camera/marker_tracker.hpp"
 #include "platform/engine/event.hpp"
 #include "platform/engine/object.hpp"
 #include "platform/services/marker_database.hpp"
-#include "platform/services/marker_tracker.hpp"
 
 namespace platform {
 
@@ -138,8 +138,8 @@ class MarkerEngine {
   // The status of the first live target of that name (no pose when none).
   TrackingStatus StatusOf(const std::string& targetName) const;
 
-  // One tracking frame (the world's frame hook calls it).
-  void TrackFrame(float dt);
+  // One tracking frame (the camera feed calls it with each frame).
+  void TrackFrame(const camera::CameraFrame& frame);
 
  private:
   friend class ImageTarget;
@@ -156,8 +156,7 @@ class MarkerEngine {
   std::unique_ptr<MarkerTracker> tracker_;
   bool trackerFed_ = false;
   std::vector<ImageTarget*> targets_;
-  engine::ScopedConnection worldTick_;
-  long long frames_ = 0;
+  engine::ScopedConnection feedTick_;
 
   InitState state_ = InitState::NotInitialized;
   FocusMode focus_ = FocusMode::Normal;

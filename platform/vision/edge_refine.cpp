@@ -24,7 +24,8 @@ struct Line {
 
 // Fits the side from a to b (the square's inside on the left of a -> b
 // turned towards `inward`); none when too few points show an edge.
-std::optional<Line> FitSide(const GrayView& im, glm::dvec2 a, glm::dvec2 b, glm::dvec2 centre) {
+std::optional<Line> FitSide(const GrayView& im, glm::dvec2 a, glm::dvec2 b, glm::dvec2 centre,
+                            const EdgeProfile& profile) {
   const double len = glm::length(b - a);
   if (len < 12) return std::nullopt;
   const glm::dvec2 e = (b - a) / len;
@@ -32,7 +33,7 @@ std::optional<Line> FitSide(const GrayView& im, glm::dvec2 a, glm::dvec2 b, glm:
   if (glm::dot(n, (a + b) * 0.5 - centre) < 0) n = -n;  // outward
   // The black border and the white ring are each an eighth of the side
   // wide: stay inside them.
-  const double reach = std::clamp(len / 8 * 0.7, 1.5, 8.0);
+  const double reach = profile.reach > 0 ? profile.reach : std::clamp(len / 8 * 0.7, 1.5, 8.0);
   const double step = 0.25;
   const int samples = std::clamp(int(len / 2), 6, 64);
   std::vector<glm::dvec2> pts;
@@ -41,15 +42,16 @@ std::optional<Line> FitSide(const GrayView& im, glm::dvec2 a, glm::dvec2 b, glm:
     const double t = 0.12 + 0.76 * (k + 0.5) / samples;
     const glm::dvec2 p = a + (b - a) * t;
     double wsum = 0, ssum = 0;
-    std::optional<double> prev = Sample(im, p - n * reach);
+    const double inside = std::max(reach, profile.reachInside);
+    std::optional<double> prev = Sample(im, p - n * inside);
     bool ok = prev.has_value();
-    for (double s = -reach + step; ok && s <= reach + 1e-9; s += step) {
+    for (double s = -inside + step; ok && s <= reach + 1e-9; s += step) {
       const auto v = Sample(im, p + n * s);
       if (!v) {
         ok = false;
         break;
       }
-      const double g = *v - *prev;  // dark inside, light outside
+      const double g = profile.darkInside ? *v - *prev : *prev - *v;  // towards the outside's shade
       if (g > 0) {
         wsum += g;
         ssum += g * (s - step / 2);
@@ -82,10 +84,27 @@ std::optional<glm::dvec2> Meet(const Line& l, const Line& m) {
 
 }  // namespace
 
+std::optional<std::array<glm::dvec2, 4>> FitOutline(const GrayView& image, const std::array<glm::dvec2, 4>& guess,
+                                                    const EdgeProfile& profile) {
+  const glm::dvec2 centre = (guess[0] + guess[1] + guess[2] + guess[3]) * 0.25;
+  std::array<std::optional<Line>, 4> sides;
+  for (int i = 0; i < 4; ++i) {
+    sides[i] = FitSide(image, guess[i], guess[(i + 1) % 4], centre, profile);
+    if (!sides[i]) return std::nullopt;
+  }
+  std::array<glm::dvec2, 4> out;
+  for (int i = 0; i < 4; ++i) {
+    const auto c = Meet(*sides[(i + 3) % 4], *sides[i]);
+    if (!c || glm::length(*c - guess[i]) > profile.maxShift) return std::nullopt;
+    out[i] = *c;
+  }
+  return out;
+}
+
 std::array<glm::dvec2, 4> RefineCorners(const GrayView& image, const std::array<glm::dvec2, 4>& corners) {
   const glm::dvec2 centre = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25;
   std::array<std::optional<Line>, 4> sides;
-  for (int i = 0; i < 4; ++i) sides[i] = FitSide(image, corners[i], corners[(i + 1) % 4], centre);
+  for (int i = 0; i < 4; ++i) sides[i] = FitSide(image, corners[i], corners[(i + 1) % 4], centre, EdgeProfile{});
   std::array<glm::dvec2, 4> out = corners;
   for (int i = 0; i < 4; ++i) {
     const auto& before = sides[(i + 3) % 4];

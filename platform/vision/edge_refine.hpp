@@ -6,6 +6,7 @@
 // straight, so this holds for any view.
 #include <array>
 #include <glm/vec2.hpp>
+#include <optional>
 
 #include "platform/vision/gray_image.hpp"
 
@@ -14,5 +15,18 @@ namespace vision {
 // Corners TL, TR, BR, BL; returns them refined, or unchanged where a side
 // cannot be measured (too short, at the image border, no clear edge).
 std::array<glm::dvec2, 4> RefineCorners(const GrayView& image, const std::array<glm::dvec2, 4>& corners);
+
+// How an outline's edge looks across it.
+struct EdgeProfile {
+  bool darkInside = true;
+  double reach = 0;        // pixels either side of the guessed edge; 0: from the side's length
+  double reachInside = 0;  // pixels inwards, when more than `reach`
+  double maxShift = 1.5;   // a corner further than this from its guess is a misfit
+};
+
+// Corners of a quadrilateral outline found again from guesses, only when
+// all four sides show an edge of that profile; none otherwise.
+std::optional<std::array<glm::dvec2, 4>> FitOutline(const GrayView& image, const std::array<glm::dvec2, 4>& guess,
+                                                    const EdgeProfile& profile);
 
 }  // namespace vision

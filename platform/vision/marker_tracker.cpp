@@ -2,11 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/vision/edge_refine.hpp"
 
 namespace vision {
 
-MarkerTracker::MarkerTracker(std::map<int, double> tagSides, Intrinsics lens, TrackerOptions options)
-    : sides_(std::move(tagSides)), lens_(lens), options_(options), detector_(options.detector) {}
+MarkerTracker::MarkerTracker(std::map<int, double> tagSides, Intrinsics lens, TrackerOptions options,
+                             std::map<int, TagSurround> surrounds)
+    : sides_(std::move(tagSides)),
+      surrounds_(std::move(surrounds)),
+      lens_(lens),
+      options_(options),
+      detector_(options.detector) {}
 
 void MarkerTracker::Reset() {
   held_.clear();
@@ -14,25 +23,137 @@ void MarkerTracker::Reset() {
   sinceFull_ = 0;
 }
 
-void MarkerTracker::Accept(const TagDetection& d, std::vector<TagObservation>& out) const {
+bool MarkerTracker::OnSurround(const GrayView& frame, int id, const TagDetection& d, SquarePose& pose) const {
+  const auto s = surrounds_.find(id);
+  if (s == surrounds_.end()) return false;
+  std::array<glm::dvec2, 4> guess;
+  for (int i = 0; i < 4; ++i) {
+    guess[i] = Project(pose, s->second.corners[i], lens_);
+    if (!(guess[i].x > 3 && guess[i].y > 3 && guess[i].x < frame.width - 4 && guess[i].y < frame.height - 4))
+      return false;  // only a surround wholly in view
+  }
+  // The band in pixels where it is: look no further across the edge than
+  // most of it, so the print's own edge beyond stays out.
+  const double metresPerPixel = glm::length(s->second.corners[1] - s->second.corners[0]) /
+                                std::max(1.0, glm::length(guess[1] - guess[0]));
+  // Inwards the light field is plain for a good way, outwards the band is
+  // narrow: the edge is looked for mostly inside, so that the guess does not
+  // pull the fit, and the fit is made again from the pose it gave.
+  EdgeProfile profile;
+  profile.darkInside = false;
+  profile.reach = std::max(1.25, 0.7 * s->second.band / metresPerPixel);
+  profile.reachInside = std::max(2.0, 2.5 * s->second.band / metresPerPixel);
+  profile.maxShift = 3.0;
+  const double side = sides_.at(id) / 2;
+  SquarePose refined = pose;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass > 0)
+      for (int i = 0; i < 4; ++i) guess[i] = Project(refined, s->second.corners[i], lens_);
+    const auto fitted = FitOutline(frame, guess, profile);
+    if (!fitted) return false;
+    std::vector<glm::dvec3> local{{-side, 0, side}, {side, 0, side}, {side, 0, -side}, {-side, 0, -side}};
+    std::vector<glm::dvec2> image(d.corners.begin(), d.corners.end());
+    for (int i = 0; i < 4; ++i) local.push_back(s->second.corners[i]), image.push_back((*fitted)[i]);
+    refined = RefinePose(refined, local, image, lens_);
+  }
+  // A fit that moves far or leaves the points apart caught something else.
+  const glm::dmat3 m = glm::transpose(refined.rotation) * pose.rotation;
+  const double turned = std::acos(std::clamp((m[0][0] + m[1][1] + m[2][2] - 1) / 2, -1.0, 1.0)) * 57.29577951308232;
+  if (!(refined.position.z > 0) || turned > 15 || refined.rmsError > 1.0) return false;
+  pose = refined;
+  return true;
+}
+
+void MarkerTracker::Accept(const GrayView& frame, const TagDetection& d, std::vector<TagObservation>& out) const {
   const auto side = sides_.find(d.id);
   if (side == sides_.end()) return;
   for (const auto& o : out)
     if (o.id == d.id) return;  // found twice (overlapping windows)
-  const auto last = lastRotation_.find(d.id);
-  const auto pose =
-      EstimateSquarePose(d.corners, side->second, lens_, last == lastRotation_.end() ? nullptr : &last->second);
-  if (!pose) return;
+  const auto poses = EstimateSquarePoses(d.corners, side->second, lens_);
+  if (poses.empty()) return;
   TagObservation o;
   o.id = d.id;
-  o.pose = *pose;
+  // Both candidates fitted on the surround too, where it is in view: its
+  // larger outline tells a tilt from its mirror image far better than the
+  // tag's corners alone.
+  // Seen nearly head-on, the surround's edges (light against a mid-tone band)
+  // pull the tilt by a degree or two in the camera's rendering, more than
+  // they tell: there the tag's corners and the way up decide alone.
+  std::vector<SquarePose> refined;
+  const double facing = std::abs(glm::dot(glm::normalize(poses.front().position), poses.front().rotation[1]));
+  if (facing < std::cos(options_.surroundFromDegrees * 3.14159265358979323846 / 180))
+    for (SquarePose p : poses)
+      if (OnSurround(frame, d.id, d, p)) refined.push_back(p);
+  std::sort(refined.begin(), refined.end(),
+            [](const SquarePose& a, const SquarePose& b) { return a.rmsError < b.rmsError; });
+  o.onSurround = !refined.empty();
+  const auto last = lastRotation_.find(d.id);
+  o.pose = ChoosePose(refined.empty() ? poses : refined, last == lastRotation_.end() ? nullptr : &last->second,
+                      up_ ? &*up_ : nullptr, options_);
   o.detection = d;
   o.limited = d.SidePixels() < options_.limitedBelowPixels || d.decisionMargin < options_.limitedBelowMargin;
   out.push_back(o);
 }
 
-std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame) {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// How far a rotation is from another, degrees.
+double DegreesBetween(const glm::dmat3& a, const glm::dmat3& b) {
+  const glm::dmat3 d = glm::transpose(a) * b;
+  return std::acos(std::clamp((d[0][0] + d[1][1] + d[2][2] - 1) / 2, -1.0, 1.0)) * 180 / kPi;
+}
+
+// How far a print's normal is from the nearest way a print lies: flat
+// (normal up) or on a wall (normal level), degrees.
+double FromUsualLie(const glm::dvec3& normal, const glm::dvec3& up) {
+  const double fromUp = std::acos(std::clamp(glm::dot(glm::normalize(normal), up), -1.0, 1.0)) * 180 / kPi;
+  return std::min(fromUp, std::abs(fromUp - 90));
+}
+
+}  // namespace
+
+SquarePose ChoosePose(const std::vector<SquarePose>& poses, const glm::dmat3* previous, const glm::dvec3* given,
+                      const TrackerOptions& options) {
+  std::optional<glm::dvec3> up;
+  if (given && glm::length(*given) > 1e-9) up = glm::normalize(*given);
+  const SquarePose& best = poses.front();
+  if (poses.size() < 2 || poses[1].rmsError - best.rmsError > options.ambiguousWithinPixels) return best;
+  const SquarePose& other = poses[1];
+  // Seen nearly along its normal a print's tilt hardly shows: the two poses
+  // lean either way of the line of sight by about as much. Where the way
+  // prints lie (a wall's level normal, a table's upright one) falls between
+  // the two, the pose between them, which lies so, is the likelier.
+  if (up) {
+    const glm::dvec3 a = glm::normalize(best.rotation[1]), b = glm::normalize(other.rotation[1]);
+    const double ua = glm::dot(a, *up), ub = glm::dot(b, *up);
+    const double near = std::sin(options.straddleDegrees * kPi / 180);
+    const bool wall = std::abs(ua) < near && std::abs(ub) < near && ua * ub < 0;
+    const bool table = ua > std::cos(options.straddleDegrees * kPi / 180) &&
+                       ub > std::cos(options.straddleDegrees * kPi / 180) &&
+                       glm::dot(a - ua * *up, b - ub * *up) < 0;
+    if (wall || table) {
+      SquarePose mid = best;
+      mid.rotation = glm::dmat3(glm::slerp(glm::quat_cast(best.rotation), glm::quat_cast(other.rotation), 0.5));
+      mid.position = (best.position + other.position) * 0.5;
+      return mid;
+    }
+  }
+  // Held a frame ago: the print has not turned over since.
+  if (previous) return DegreesBetween(other.rotation, *previous) < DegreesBetween(best.rotation, *previous) ? other : best;
+  // A first sighting: the way down says which of the two lies as prints do.
+  if (up) {
+    const double b = FromUsualLie(best.rotation[1], *up), o = FromUsualLie(other.rotation[1], *up);
+    if (o + options.gravityMarginDegrees < b) return other;
+  }
+  return best;
+}
+
+std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame, const glm::dvec3* up) {
   last_ = {};
+  up_.reset();
+  if (up && glm::length(*up) > 1e-9) up_ = glm::normalize(*up);
   std::vector<TagObservation> out;
   bool allFound = !held_.empty();
   if (!held_.empty() && sinceFull_ < options_.fullSearchEvery) {
@@ -52,7 +173,7 @@ std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame) {
       last_.pixelsSearched += std::max(0, r.width) * std::max(0, r.height);
       const std::size_t before = out.size();
       for (const auto& found : detector_.Detect(frame, r))
-        if (found.id == id) Accept(found, out);
+        if (found.id == id) Accept(frame, found, out);
       if (out.size() == before) allFound = false;
     }
     ++sinceFull_;
@@ -64,7 +185,7 @@ std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame) {
     out.clear();
     last_.fullSearch = true;
     last_.pixelsSearched += frame.width * frame.height;
-    for (const auto& found : detector_.Detect(frame)) Accept(found, out);
+    for (const auto& found : detector_.Detect(frame)) Accept(frame, found, out);
     sinceFull_ = 0;
   }
   held_.clear();

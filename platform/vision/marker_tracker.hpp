@@ -4,6 +4,7 @@
 // where it was, and the whole frame is searched again when it is lost or
 // every few frames to pick up tags that came into view.
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/vision/square_pose.hpp"
@@ -24,6 +25,28 @@ struct TrackerOptions {
   double limitedBelowPixels = 24;
   // A decision margin below this counts as a weak read.
   float limitedBelowMargin = 25;
+  // The second pose of a tag's corners counts as a rival of the better one
+  // while it fits them within this many pixels (rms) more: then the frame
+  // before, or gravity, tells which of the two the print has.
+  double ambiguousWithinPixels = 0.5;
+  // Gravity tells the two apart when one lies this many degrees nearer a
+  // print's usual lie (flat on a table: its normal up; on a wall: level).
+  double gravityMarginDegrees = 8;
+  // Two rival poses whose normals lie either side of a usual lie, each
+  // within this many degrees of it, give way to the pose between them.
+  double straddleDegrees = 20;
+  // The surround joins the fit only for views at least this far off the
+  // print's normal.
+  double surroundFromDegrees = 15;
+};
+
+// The light field a print's tag stands in, edged by a darker band of the
+// print: its corners in the tag square's frame (TL, TR, BR, BL as printed)
+// and the band's width, metres. Where all of it is in view, its edges join
+// the tag's corners in fitting the pose.
+struct TagSurround {
+  std::array<glm::dvec3, 4> corners{};
+  double band = 0;
 };
 
 struct TagObservation {
@@ -31,6 +54,7 @@ struct TagObservation {
   SquarePose pose;         // the tag's square in camera coordinates
   TagDetection detection;  // in the frame's pixels
   bool limited = false;    // small or weakly read
+  bool onSurround = false; // the pose was fitted on the surround's edges too
 };
 
 struct TrackerFrameStats {
@@ -39,29 +63,42 @@ struct TrackerFrameStats {
   int pixelsSearched = 0;
 };
 
+// Which of a tag's candidate poses (better fit first) the print has: the
+// better fit unless the other fits about as well; then the one nearer
+// `previous` (the rotation a frame ago), else, on a first sighting, the one
+// that lies as prints do given `up` (the way up in the camera's frame).
+SquarePose ChoosePose(const std::vector<SquarePose>& poses, const glm::dmat3* previous, const glm::dvec3* up,
+                      const TrackerOptions& options);
+
 class MarkerTracker {
  public:
   // `tagSides`: the printed side of each tag id's black square, metres;
   // other ids are ignored. `lens`: the lens at the frames' resolution.
-  MarkerTracker(std::map<int, double> tagSides, Intrinsics lens, TrackerOptions options = {});
+  MarkerTracker(std::map<int, double> tagSides, Intrinsics lens, TrackerOptions options = {},
+                std::map<int, TagSurround> surrounds = {});
 
-  // The tags seen in this frame.
-  std::vector<TagObservation> Track(const GrayView& frame);
+  // The tags seen in this frame. `up`, when known, is the way up (against
+  // gravity) in the camera's frame (x right, y up, z forward).
+  std::vector<TagObservation> Track(const GrayView& frame, const glm::dvec3* up = nullptr);
   const TrackerFrameStats& LastFrame() const { return last_; }
   void Reset();
 
   const Intrinsics& Lens() const { return lens_; }
 
  private:
-  void Accept(const TagDetection& d, std::vector<TagObservation>& out) const;
+  void Accept(const GrayView& frame, const TagDetection& d, std::vector<TagObservation>& out) const;
+  // The pose fitted on the tag's corners and its surround's, when in view.
+  bool OnSurround(const GrayView& frame, int id, const TagDetection& d, SquarePose& pose) const;
 
   std::map<int, double> sides_;
+  std::map<int, TagSurround> surrounds_;
   Intrinsics lens_;
   TrackerOptions options_;
   TagDetector detector_;
   std::map<int, TagDetection> held_;
   std::map<int, glm::dmat3> lastRotation_;  // of the tags held, a frame ago
   int sinceFull_ = 0;
+  std::optional<glm::dvec3> up_;
   TrackerFrameStats last_;
 };
 

@@ -1,8 +1,16 @@
 #include "platform/vision/square_pose.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <memory>
+
+extern "C" {
+#include <apriltag/apriltag.h>
+#include <apriltag/apriltag_pose.h>
+}
 
 namespace vision {
 
@@ -53,10 +61,11 @@ glm::dmat3 Orthonormalise(glm::dmat3 m) {
   return m;
 }
 
-double Residuals(const SquarePose& p, const std::array<glm::dvec3, 4>& obj, const std::array<glm::dvec2, 4>& img,
-                 const Intrinsics& lens, double (&r)[8]) {
+double Residuals(const SquarePose& p, const std::vector<glm::dvec3>& obj, const std::vector<glm::dvec2>& img,
+                 const Intrinsics& lens, std::vector<double>& r) {
   double sum = 0;
-  for (int i = 0; i < 4; ++i) {
+  r.resize(2 * obj.size());
+  for (std::size_t i = 0; i < obj.size(); ++i) {
     const glm::dvec2 d = Project(p, obj[i], lens) - img[i];
     r[2 * i] = d.x;
     r[2 * i + 1] = d.y;
@@ -65,14 +74,77 @@ double Residuals(const SquarePose& p, const std::array<glm::dvec3, 4>& obj, cons
   return sum;
 }
 
-// Gauss-Newton on the eight reprojection residuals over a rotation
-// increment and the translation.
-SquarePose Polish(SquarePose p, const std::array<glm::dvec3, 4>& obj, const std::array<glm::dvec2, 4>& corners,
-                  const Intrinsics& lens) {
-  double r[8];
-  double err = Residuals(p, obj, corners, lens, r);
+// The library's pose of a tag from its corners: the homography's guess
+// finished by orthogonal iteration, the better of the two minima it finds.
+std::optional<SquarePose> LibraryPose(const std::array<glm::dvec2, 4>& corners, double side, const Intrinsics& lens) {
+  // The library's tag corners (-1, 1), (1, 1), (1, -1), (-1, -1), y towards
+  // the printed bottom: BL, BR, TR, TL of the print.
+  static constexpr int kPrinted[4] = {3, 2, 1, 0};
+  static constexpr double kTag[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+  double a[8][8] = {}, b[8] = {};
+  apriltag_detection_t det{};
+  for (int i = 0; i < 4; ++i) {
+    const glm::dvec2 c = corners[kPrinted[i]];
+    det.p[i][0] = c.x, det.p[i][1] = c.y;
+    const double X = kTag[i][0], Y = kTag[i][1];
+    double* r0 = a[2 * i];
+    double* r1 = a[2 * i + 1];
+    r0[0] = X, r0[1] = Y, r0[2] = 1, r0[6] = -c.x * X, r0[7] = -c.x * Y;
+    r1[3] = X, r1[4] = Y, r1[5] = 1, r1[6] = -c.y * X, r1[7] = -c.y * Y;
+    b[2 * i] = c.x;
+    b[2 * i + 1] = c.y;
+  }
+  if (!Solve(a, b)) return std::nullopt;
+  // The library's matrices are one block each (header and elements), freed
+  // with free(); its own destroy function is not exported.
+  struct Free {
+    void operator()(matd_t* m) const { std::free(m); }
+  };
+  std::unique_ptr<matd_t, Free> H(static_cast<matd_t*>(std::malloc(sizeof(matd_t) + 9 * sizeof(double))));
+  if (!H) return std::nullopt;
+  H->nrows = 3, H->ncols = 3;
+  for (int k = 0; k < 8; ++k) H->data[k] = b[k];
+  H->data[8] = 1;
+  det.H = H.get();
+  apriltag_detection_info_t info{&det, side, lens.fx, lens.fy, lens.cx, lens.cy};
+  apriltag_pose_t pose{nullptr, nullptr};
+  estimate_tag_pose(&info, &pose);
+  std::unique_ptr<matd_t, Free> R(pose.R), t(pose.t);
+  if (!R || !t) return std::nullopt;
+  // The library's camera has y down and its tag x right, y towards the
+  // printed bottom, z into the print; ours y up, and the square's y out of
+  // the print, z towards its top: R = F RL M, t = F tL.
+  glm::dmat3 RL;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) RL[c][r] = R->data[r * 3 + c];
+  const glm::dmat3 F(glm::dvec3{1, 0, 0}, glm::dvec3{0, -1, 0}, glm::dvec3{0, 0, 1});
+  const glm::dmat3 M(glm::dvec3{1, 0, 0}, glm::dvec3{0, 0, -1}, glm::dvec3{0, -1, 0});
+  SquarePose p;
+  p.rotation = Orthonormalise(F * RL * M);
+  p.position = F * glm::dvec3{t->data[0], t->data[1], t->data[2]};
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(p.position[k]) || !std::isfinite(p.rotation[k][0] + p.rotation[k][1] + p.rotation[k][2]))
+      return std::nullopt;
+  if (!(p.position.z > 0)) return std::nullopt;
+  return p;
+}
+
+}  // namespace
+
+glm::dvec2 Project(const SquarePose& pose, glm::dvec3 local, const Intrinsics& lens) {
+  const glm::dvec3 c = pose.rotation * local + pose.position;
+  // Engine camera: y up; the image's y grows downwards.
+  return {lens.cx + lens.fx * c.x / c.z, lens.cy - lens.fy * c.y / c.z};
+}
+
+SquarePose RefinePose(SquarePose p, const std::vector<glm::dvec3>& obj, const std::vector<glm::dvec2>& image,
+                      const Intrinsics& lens) {
+  const std::size_t n = std::min(obj.size(), image.size());
+  const std::vector<glm::dvec3> local(obj.begin(), obj.begin() + std::ptrdiff_t(n));
+  std::vector<double> r, rq;
+  double err = Residuals(p, local, image, lens, r);
+  std::vector<std::array<double, 6>> J(2 * n);
   for (int it = 0; it < 12; ++it) {
-    double J[8][6];
     const double eps = 1e-7;
     const double tStep = eps * std::max(1.0, p.position.z);
     for (int k = 0; k < 6; ++k) {
@@ -84,103 +156,75 @@ SquarePose Polish(SquarePose p, const std::array<glm::dvec3, 4>& obj, const std:
       } else {
         q.position[k - 3] += tStep;
       }
-      double rq[8];
-      Residuals(q, obj, corners, lens, rq);
-      for (int i = 0; i < 8; ++i) J[i][k] = (rq[i] - r[i]) / (k < 3 ? eps : tStep);
+      Residuals(q, local, image, lens, rq);
+      for (std::size_t i = 0; i < 2 * n; ++i) J[i][std::size_t(k)] = (rq[i] - r[i]) / (k < 3 ? eps : tStep);
     }
-    double n[6][6] = {}, g[6] = {};
-    for (int i = 0; i < 8; ++i)
-      for (int k = 0; k < 6; ++k) {
+    double nm[6][6] = {}, g[6] = {};
+    for (std::size_t i = 0; i < 2 * n; ++i)
+      for (std::size_t k = 0; k < 6; ++k) {
         g[k] -= J[i][k] * r[i];
-        for (int l = 0; l < 6; ++l) n[k][l] += J[i][k] * J[i][l];
+        for (std::size_t l = 0; l < 6; ++l) nm[k][l] += J[i][k] * J[i][l];
       }
-    for (int k = 0; k < 6; ++k) n[k][k] *= 1.0 + 1e-9;
-    if (!Solve(n, g)) break;
+    for (int k = 0; k < 6; ++k) nm[k][k] *= 1.0 + 1e-9;
+    if (!Solve(nm, g)) break;
+    // The step, halved while it does not lower the error.
     SquarePose q = p;
-    q.rotation = Orthonormalise(Rodrigues({g[0], g[1], g[2]}) * p.rotation);
-    q.position += glm::dvec3{g[3], g[4], g[5]};
-    double rq[8];
-    const double e = Residuals(q, obj, corners, lens, rq);
+    double e = err;
+    for (double f = 1; f > 1.0 / 64; f /= 2) {
+      q = p;
+      q.rotation = Orthonormalise(Rodrigues(glm::dvec3{g[0], g[1], g[2]} * f) * p.rotation);
+      q.position += glm::dvec3{g[3], g[4], g[5]} * f;
+      e = Residuals(q, local, image, lens, rq);
+      if (e < err) break;
+    }
     if (!(e < err)) break;
     const bool done = err - e < 1e-12 * (1 + err);
     p = q;
     err = e;
-    std::copy(rq, rq + 8, r);
+    r.swap(rq);
     if (done) break;
   }
-  p.rmsError = std::sqrt(err / 4);
+  p.rmsError = n > 0 ? std::sqrt(err / double(n)) : 0;
   return p;
 }
 
-// How far apart two rotations are: the trace of their difference.
-double RotationDistance(const glm::dmat3& a, const glm::dmat3& b) {
-  const glm::dmat3 d = glm::transpose(a) * b;
-  return 3.0 - (d[0][0] + d[1][1] + d[2][2]);
-}
-
-}  // namespace
-
-glm::dvec2 Project(const SquarePose& pose, glm::dvec3 local, const Intrinsics& lens) {
-  const glm::dvec3 c = pose.rotation * local + pose.position;
-  // Engine camera: y up; the image's y grows downwards.
-  return {lens.cx + lens.fx * c.x / c.z, lens.cy - lens.fy * c.y / c.z};
-}
-
-std::optional<SquarePose> EstimateSquarePose(const std::array<glm::dvec2, 4>& corners, double side,
-                                             const Intrinsics& lens, const glm::dmat3* previous) {
-  if (!(side > 0) || lens.fx <= 0 || lens.fy <= 0) return std::nullopt;
+std::vector<SquarePose> EstimateSquarePoses(const std::array<glm::dvec2, 4>& corners, double side,
+                                            const Intrinsics& lens) {
+  std::vector<SquarePose> out;
+  if (!(side > 0) || lens.fx <= 0 || lens.fy <= 0) return out;
+  for (const auto& c : corners)
+    if (!std::isfinite(c.x) || !std::isfinite(c.y)) return out;
+  const auto p = LibraryPose(corners, side, lens);
+  if (!p) return out;
   const auto obj = Corners(side);
-
-  // Homography from the square's plane (x, z) to normalised camera
-  // coordinates (x right, y up), h33 = 1.
-  double a[8][8] = {}, b[8] = {};
-  for (int i = 0; i < 4; ++i) {
-    const double X = obj[i].x, Y = obj[i].z;
-    const double u = (corners[i].x - lens.cx) / lens.fx, v = -(corners[i].y - lens.cy) / lens.fy;
-    double* r0 = a[2 * i];
-    double* r1 = a[2 * i + 1];
-    r0[0] = X, r0[1] = Y, r0[2] = 1, r0[6] = -u * X, r0[7] = -u * Y;
-    r1[3] = X, r1[4] = Y, r1[5] = 1, r1[6] = -v * X, r1[7] = -v * Y;
-    b[2 * i] = u;
-    b[2 * i + 1] = v;
-  }
-  if (!Solve(a, b)) return std::nullopt;
-  const glm::dvec3 h1{b[0], b[3], b[6]}, h2{b[1], b[4], b[7]}, h3{b[2], b[5], 1.0};
-  double scale = 2.0 / (glm::length(h1) + glm::length(h2));
-  if (h3.z * scale < 0) scale = -scale;  // the square lies in front of the lens
-  const glm::dvec3 ax = h1 * scale, az = h2 * scale;
-  SquarePose p;
-  // Columns x, y (normal), z of the square's frame; y = z × x keeps it a
-  // proper rotation in these axes.
-  p.rotation = Orthonormalise(glm::dmat3(ax, glm::cross(az, ax), az));
-  p.position = h3 * scale;
-  if (p.position.z <= 0) return std::nullopt;
-
-  // A small square seen nearly head-on has two poses that explain its
-  // corners almost equally well: the tilt and its mirror image about the
-  // line of sight. Polish both and keep the one that fits better.
-  SquarePose best = Polish(p, obj, corners, lens);
-  const glm::dvec3 sight = glm::normalize(p.position), normal = p.rotation[1];
+  const std::vector<glm::dvec3> local(obj.begin(), obj.end());
+  const std::vector<glm::dvec2> image(corners.begin(), corners.end());
+  const SquarePose first = RefinePose(*p, local, image, lens);
+  if (first.position.z > 0) out.push_back(first);
+  // The other minimum: the normal mirrored about the line of sight, then
+  // fitted to the corners in its own right.
+  const glm::dvec3 sight = glm::normalize(p->position), normal = p->rotation[1];
   const glm::dvec3 mirrored = 2 * glm::dot(normal, sight) * sight - normal;
   const glm::dvec3 axis = glm::cross(normal, mirrored);
   if (glm::length(axis) > 1e-9) {
     const double angle = std::atan2(glm::length(axis), glm::dot(normal, mirrored));
-    SquarePose q = p;
-    q.rotation = Orthonormalise(Rodrigues(glm::normalize(axis) * angle) * p.rotation);
-    const SquarePose other = Polish(q, obj, corners, lens);
-    if (other.position.z > 0) {
-      // Within a few tenths of a pixel of each other the corners cannot tell
-      // the two apart; the pose a frame ago can.
-      const bool ambiguous = std::abs(other.rmsError - best.rmsError) < 0.3;
-      if (previous && ambiguous) {
-        if (RotationDistance(other.rotation, *previous) < RotationDistance(best.rotation, *previous)) best = other;
-      } else if (other.rmsError < best.rmsError) {
-        best = other;
-      }
-    }
+    SquarePose q = *p;
+    q.rotation = Orthonormalise(Rodrigues(glm::normalize(axis) * angle) * p->rotation);
+    const SquarePose other = RefinePose(q, local, image, lens);
+    // Fitted back to the first minimum: no second solution.
+    const glm::dmat3 d = glm::transpose(other.rotation) * first.rotation;
+    const bool same = 3.0 - (d[0][0] + d[1][1] + d[2][2]) < 1e-6;
+    if (other.position.z > 0 && !same) out.push_back(other);
   }
-  if (best.position.z <= 0) return std::nullopt;
-  return best;
+  std::sort(out.begin(), out.end(), [](const SquarePose& a, const SquarePose& b) { return a.rmsError < b.rmsError; });
+  return out;
+}
+
+std::optional<SquarePose> EstimateSquarePose(const std::array<glm::dvec2, 4>& corners, double side,
+                                             const Intrinsics& lens) {
+  auto all = EstimateSquarePoses(corners, side, lens);
+  if (all.empty()) return std::nullopt;
+  return all.front();
 }
 
 }  // namespace vision

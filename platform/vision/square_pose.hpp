@@ -3,13 +3,15 @@
 // side and the lens. The square's own frame: x along the printed top edge
 // (left to right), y out of the printed face, z towards the printed top;
 // origin at its centre. The camera frame: x right, y up, z forward (the
-// engine's). A homography gives the first guess, a few Gauss-Newton steps
-// on the reprojection error finish it.
+// engine's). The detector library's orthogonal-iteration pose gives the
+// first solution, the mirror image of its tilt about the line of sight the
+// second; a few Gauss-Newton steps on the reprojection error finish each.
 #include <array>
 #include <glm/mat3x3.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <optional>
+#include <vector>
 
 #include "platform/vision/gray_image.hpp"
 
@@ -21,12 +23,23 @@ struct SquarePose {
   double rmsError = 0;       // reprojection error, pixels
 };
 
-// Corners in the order TL, TR, BR, BL as printed. None when the corners do
-// not form a square in front of the lens. `previous`, the rotation seen a
-// frame ago, settles which of the two mirror-image poses it is when the
-// corners fit both about equally well.
+// Corners in the order TL, TR, BR, BL as printed. A small or distant square
+// seen nearly head-on fits two poses almost equally well: its tilt and the
+// mirror image of that tilt about the line of sight. Both are returned, the
+// better fit first, each with its reprojection error; which one the print
+// really has is for the caller to settle (the frame before, gravity). Empty
+// when the corners do not form a square in front of the lens.
+std::vector<SquarePose> EstimateSquarePoses(const std::array<glm::dvec2, 4>& corners, double side,
+                                            const Intrinsics& lens);
+
+// The better fit of the two.
 std::optional<SquarePose> EstimateSquarePose(const std::array<glm::dvec2, 4>& corners, double side,
-                                             const Intrinsics& lens, const glm::dmat3* previous = nullptr);
+                                             const Intrinsics& lens);
+
+// Gauss-Newton on the reprojection error of the points `local` (the square's
+// frame) against `image`, from `start`; sets rmsError.
+SquarePose RefinePose(SquarePose start, const std::vector<glm::dvec3>& local, const std::vector<glm::dvec2>& image,
+                      const Intrinsics& lens);
 
 // Where a point of the square's frame lands in the image.
 glm::dvec2 Project(const SquarePose& pose, glm::dvec3 local, const Intrinsics& lens);

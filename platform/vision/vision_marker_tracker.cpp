@@ -4,7 +4,7 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/world/world.hpp"
+#include "platform/engine/log.hpp"
 
 namespace platform {
 
@@ -23,19 +23,74 @@ bool SameLens(const world::Lens& a, const world::Lens& b) {
 VisionMarkerTracker::VisionMarkerTracker(ImageSource source, PrintLoader loader, VisionTrackerOptions options)
     : source_(std::move(source)), loader_(std::move(loader)), options_(options) {}
 
+VisionMarkerTracker::VisionMarkerTracker(PrintLoader loader, VisionTrackerOptions options)
+    : loader_(std::move(loader)), options_(options) {}
+
 VisionMarkerTracker::~VisionMarkerTracker() = default;
+
+void ToGrey(const engine::Texture& t, vision::GrayImage& out) {
+  const auto& px = t.Pixels32();
+  out = vision::GrayImage(t.Width(), t.Height());
+  for (int y = 0; y < t.Height(); ++y) {
+    const engine::Color32* row = px.data() + std::size_t(t.Height() - 1 - y) * t.Width();
+    for (int x = 0; x < t.Width(); ++x)
+      out.At(x, y) = std::uint8_t((row[x].r * 77 + row[x].g * 150 + row[x].b * 29) >> 8);
+  }
+}
+
+bool VisionMarkerTracker::ReadImage(const CameraFrame& frame, int width, int height) {
+  if (source_) return source_(frame, width, height, image_);
+  if (!frame.image) return false;
+  const engine::Texture* picture = frame.image->Pixels();
+  if (!picture || picture->Width() <= 0 || picture->Height() <= 0) return false;
+  if (picture->Width() == width && picture->Height() == height) {
+    ToGrey(*picture, image_);
+    return true;
+  }
+  // A picture of another size (a recording made elsewhere): each working
+  // pixel takes the nearest of the picture's.
+  vision::GrayImage full;
+  ToGrey(*picture, full);
+  image_ = vision::GrayImage(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image_.At(x, y) = full.At(std::min(full.width - 1, (2 * x + 1) * full.width / (2 * width)),
+                                std::min(full.height - 1, (2 * y + 1) * full.height / (2 * height)));
+  return true;
+}
 
 void VisionMarkerTracker::SetTargets(std::vector<MarkerTargetInfo> targets) {
   byTag_.clear();
   held_.clear();
   uncalibrated_.clear();
   for (const MarkerTargetInfo& t : targets) {
-    vision::GrayImage print;
-    std::optional<vision::PrintedTag> tag;
-    if (t.tag >= 0 && loader_ && loader_(t.imagePath, print))
-      tag = vision::FindPrintedTag(print.View(), t.width, t.height, t.tag);
-    if (!tag || byTag_.count(t.tag)) {
+    // A print that does not show its own tag is never seen: said once, here,
+    // naming the target and the tag, rather than a marker that never tracks.
+    auto refuse = [&](const std::string& why) {
+      engine::Log::Error("[VisionMarkerTracker] target \"" + t.name + "\" (tag " + std::to_string(t.tag) +
+                         ", print " + t.imagePath + "): " + why + "; it will not be tracked");
       uncalibrated_.push_back(t.name);
+    };
+    vision::GrayImage print;
+    if (t.tag < 0) {
+      refuse("no tag in the marker database");
+      continue;
+    }
+    if (!loader_ || !loader_(t.imagePath, print)) {
+      refuse("its print could not be read");
+      continue;
+    }
+    std::vector<int> shown;
+    const auto tag = vision::FindPrintedTag(print.View(), t.width, t.height, t.tag, &shown);
+    if (!tag) {
+      std::string ids;
+      for (int id : shown) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+      refuse(shown.empty() ? "no tag found in its print"
+                           : "its print shows tag " + ids + ", not the database's tag " + std::to_string(t.tag));
+      continue;
+    }
+    if (byTag_.count(t.tag)) {
+      refuse("the tag is also target \"" + byTag_[t.tag].name + "\"'s");
       continue;
     }
     byTag_[t.tag] = {t.name, *tag};
@@ -50,23 +105,35 @@ const vision::TrackerFrameStats& VisionMarkerTracker::LastFrame() const {
 
 std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame) {
   std::vector<MarkerSighting> out;
-  if (byTag_.empty() || !source_ || frame.lens.width <= 0 || frame.lens.height <= 0) return out;
+  if (byTag_.empty() || frame.lens.width <= 0 || frame.lens.height <= 0) return out;
   const int width = options_.workingWidth;
   const int height = std::max(16, int(std::lround(double(width) * frame.lens.height / frame.lens.width)));
   // A lens of no phone's shape (profiles refuse one) is not drawn at all.
   if (height > 4 * width || width > 4 * height) return out;
   if (!tracker_ || !SameLens(trackerLens_, frame.lens)) {
     std::map<int, double> sides;
-    for (const auto& [id, t] : byTag_) sides[id] = t.tag.side;
+    std::map<int, vision::TagSurround> surrounds;
+    for (const auto& [id, t] : byTag_) {
+      sides[id] = t.tag.side;
+      if (const auto& f = t.tag.field)
+        surrounds[id] = {{glm::dvec3{-f->left, 0, f->top}, {f->right, 0, f->top}, {f->right, 0, -f->bottom},
+                          {-f->left, 0, -f->bottom}},
+                         f->band};
+    }
     // A print seen smaller than a trackable view (its tag a fraction of the
     // image's width) is only limited, as the geometric tracker has it.
     vision::TrackerOptions o = options_.tracker;
     o.limitedBelowPixels = std::max(o.limitedBelowPixels, options_.limitedBelowWidthFraction * width);
-    tracker_ = std::make_unique<vision::MarkerTracker>(std::move(sides), LensAt(frame.lens, width, height), o);
+    if (!options_.onSurround) surrounds.clear();
+    tracker_ = std::make_unique<vision::MarkerTracker>(std::move(sides), LensAt(frame.lens, width, height), o,
+                                                       std::move(surrounds));
     trackerLens_ = frame.lens;
   }
-  if (!source_(frame, width, height, image_) || image_.width != width || image_.height != height) return out;
-  for (const vision::TagObservation& o : tracker_->Track(image_.View())) {
+  if (!ReadImage(frame, width, height) || image_.width != width || image_.height != height) return out;
+  // The way up in the camera's frame, from the phone's tracking (the session
+  // is gravity-aligned): it tells a print's two candidate poses apart.
+  const glm::dvec3 up(glm::inverse(frame.pose.rotation) * engine::Vec3(0, 1, 0));
+  for (const vision::TagObservation& o : tracker_->Track(image_.View(), &up)) {
     const Target& t = byTag_.at(o.id);
     // The tag's pose, then back to the print's centre.
     const glm::dvec3 toPrintCentre = o.pose.rotation * glm::dvec3{-t.tag.offsetX, 0, -t.tag.offsetZ};
@@ -75,17 +142,19 @@ std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame)
     s.quality = o.limited ? SightingQuality::Partial : SightingQuality::Full;
     s.inCamera.position = engine::Vec3(o.pose.position + toPrintCentre);
     s.inCamera.rotation = glm::normalize(glm::quat_cast(glm::mat3(o.pose.rotation)));
-    if (options_.steady) s.inCamera = Steady(t.name, s.inCamera, frame.index);
+    if (options_.steady) s.inCamera = Steady(t.name, s.inCamera, frame);
     out.push_back(s);
   }
   return out;
 }
 
-world::Pose VisionMarkerTracker::Steady(const std::string& target, const world::Pose& inCamera, long long index) {
+world::Pose VisionMarkerTracker::Steady(const std::string& target, const world::Pose& inCamera,
+                                        const CameraFrame& frame) {
+  const long long index = frame.index;
   // A print does not move: its pose where the phone's own tracking puts it
   // is filtered over frames, so a frame whose corners were read a little
   // off (grain, a head-on view that hardly shows tilt) does not tilt the TV.
-  const world::Pose phone = world::World::Instance().PhoneInSession();
+  const world::Pose& phone = frame.pose;
   const world::Pose seen = phone * inCamera;
   Held& h = held_[target];
   const bool fresh =

@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/services/marker_tracker.hpp"
+#include "platform/camera/marker_tracker.hpp"
+#include "platform/render/texture.hpp"
 #include "platform/vision/marker_tracker.hpp"
 #include "platform/vision/print_calibration.hpp"
 
@@ -24,6 +25,9 @@ struct VisionTrackerOptions {
   // geometric tracker's window (8 % of the width for the print, 0.69 of it
   // for its tag).
   double limitedBelowWidthFraction = 0.055;
+  // The pose fitted on the light field round the tag too, where the print
+  // edges it with a darker band and all of it is in view.
+  bool onSurround = true;
   // Filtering of each print's pose in the session (prints stay put), with
   // the phone's own tracked pose; off: every frame's reading as it is.
   bool steady = true;
@@ -37,19 +41,23 @@ struct VisionTrackerOptions {
 class VisionMarkerTracker : public MarkerTracker {
  public:
   // Delivers the camera image of a frame as grey pixels at width x height
-  // (the lens's shape); false when there is none this frame.
+  // (the lens's shape); false when there is none this frame. None: the
+  // frame's own picture, brought to that size.
   using ImageSource = std::function<bool(const CameraFrame&, int width, int height, vision::GrayImage&)>;
   // Reads a marker's print (its image file) as grey pixels.
   using PrintLoader = std::function<bool(const std::string& path, vision::GrayImage&)>;
 
   VisionMarkerTracker(ImageSource source, PrintLoader loader, VisionTrackerOptions options = {});
+  // Reads the frame's own picture.
+  explicit VisionMarkerTracker(PrintLoader loader, VisionTrackerOptions options = {});
   ~VisionMarkerTracker() override;
 
   std::string Name() const override { return "vision"; }
   void SetTargets(std::vector<MarkerTargetInfo> targets) override;
   std::vector<MarkerSighting> Track(const CameraFrame& frame) override;
 
-  // Targets whose print showed no tag (they are never seen), by name.
+  // Targets whose print did not show their tag (they are never seen; each
+  // was logged as an error naming the target and the tag), by name.
   const std::vector<std::string>& Uncalibrated() const { return uncalibrated_; }
   // The search of the last frame: whole or in windows, pixels looked at.
   const vision::TrackerFrameStats& LastFrame() const;
@@ -63,7 +71,8 @@ class VisionMarkerTracker : public MarkerTracker {
     world::Pose pose;  // session coordinates
     long long lastIndex = -1;
   };
-  world::Pose Steady(const std::string& target, const world::Pose& inCamera, long long index);
+  world::Pose Steady(const std::string& target, const world::Pose& inCamera, const CameraFrame& frame);
+  bool ReadImage(const CameraFrame& frame, int width, int height);
   ImageSource source_;
   PrintLoader loader_;
   VisionTrackerOptions options_;
@@ -74,5 +83,8 @@ class VisionMarkerTracker : public MarkerTracker {
   world::Lens trackerLens_{};
   vision::GrayImage image_;
 };
+
+// Grey pixels of a texture (its rows bottom first), top row first.
+void ToGrey(const engine::Texture& t, vision::GrayImage& out);
 
 }  // namespace platform

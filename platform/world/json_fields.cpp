@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 
 namespace platform::world {
 
@@ -46,13 +46,15 @@ std::string Fields::Name(const char* key) const {
   const std::string s = String(key);
   static const std::regex kName("[A-Za-z0-9][A-Za-z0-9 _.-]{0,63}");
   if (!std::regex_match(s, kName))
-    throw FieldError{Path(key), platform::ExcerptText(s) + " is not a plain name (letters, digits, space, '.', '_', '-')"};
+    throw FieldError{Path(key),
+                     platform::ExcerptText(s) + " is not a plain name (letters, digits, space, '.', '_', '-')"};
   return s;
 }
 
 std::string Fields::FileName(const char* key) const {
   const std::string s = Name(key);
-  if (s.find("..") != std::string::npos) throw FieldError{Path(key), platform::ExcerptText(s) + " is not a plain file name"};
+  if (s.find("..") != std::string::npos)
+    throw FieldError{Path(key), platform::ExcerptText(s) + " is not a plain file name"};
   return s;
 }
 

@@ -2,7 +2,7 @@
 // Strict reading of the world's JSON files (rooms, the marker database):
 // every field is checked for its kind and range, unknown keys are refused,
 // and every error names the field by its path ("walls.front.openings[1].width").
-// Files are read and parsed with platform/services/input_file.hpp.
+// Files are read and parsed with platform/io/input_file.hpp.
 #include <cstdint>
 #include <initializer_list>
 #include <nlohmann/json.hpp>

@@ -100,7 +100,11 @@ struct MarkerPlacement {
   // local x and z), such as a page the user printed from the gallery with
   // the marker somewhere on it. Set by code, never read from a room file.
   std::shared_ptr<engine::Texture2D> picture;
+  // Its printed size (metres, along local x and z) and the file of its
+  // image: the target's own unless a picture is printed. Whoever places it
+  // fills them from the marker database.
   Vec2 printedSize{0};
+  std::string imagePath;
   Quat Rotation() const;  // local +y = normal, local +z = up (made orthogonal)
 };
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 #include "platform/world/json_fields.hpp"
 
 namespace platform::world {
@@ -157,7 +157,8 @@ RoomLoadResult ParseRoom(const std::string& text, const std::string& path, const
               throw FieldError{f.Path("position"), platform::ExcerptText(b.name) + " stands partly outside the room"};
           }
         if (base.y < -1e-3f || base.y + b.size.y > h + 1e-3f)
-          throw FieldError{f.Path("position"), platform::ExcerptText(b.name) + " is below the floor or above the ceiling"};
+          throw FieldError{f.Path("position"),
+                           platform::ExcerptText(b.name) + " is below the floor or above the ceiling"};
         room.boxes.push_back(b);
       }
     }
@@ -186,7 +187,8 @@ RoomLoadResult ParseRoom(const std::string& text, const std::string& path, const
         Fields f(list[i], "markers[" + std::to_string(i) + "]");
         f.Only({"image", "position", "normal", "up"});
         MarkerPlacement m = ReadMarkerPlacement(f, markerImages);
-        if (room.FindMarker(m.image)) throw FieldError{f.Path("image"), platform::ExcerptText(m.image) + " is placed twice"};
+        if (room.FindMarker(m.image))
+          throw FieldError{f.Path("image"), platform::ExcerptText(m.image) + " is placed twice"};
         room.markers.push_back(m);
       }
     }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/engine/engine.hpp"
-#include "platform/services/trace.hpp"
+#include "platform/io/trace.hpp"
 
 namespace platform::world {
 
@@ -68,6 +68,7 @@ float Smooth(double t) {
 
 void World::Reset(Room room) {
   room_ = std::move(room);
+  ++roomVersion_;
   position_ = room_.camera.position;
   lookAt_ = room_.camera.lookAt;
   moveLeft_ = moveTotal_ = 0;
@@ -85,6 +86,7 @@ void World::Reset(Room room) {
 }
 
 void World::PlaceMarker(const MarkerPlacement& m) {
+  ++roomVersion_;
   for (auto& e : room_.markers)
     if (e.image == m.image) {
       e = m;
@@ -97,6 +99,7 @@ bool World::RemoveMarker(const std::string& image) {
   for (auto it = room_.markers.begin(); it != room_.markers.end(); ++it)
     if (it->image == image) {
       room_.markers.erase(it);
+      ++roomVersion_;
       return true;
     }
   return false;

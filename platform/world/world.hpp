@@ -59,7 +59,9 @@ class World {
   // phone at the room's start pose, no session, no tremor.
   void Reset(Room room = {});
   const Room& GetRoom() const { return room_; }
-  Room& MutableRoom() { return room_; }  // markers moved or added by scenarios
+  // Raised by every change of the room: what is drawn of it is made again
+  // when this differs from what it was made from.
+  std::uint64_t RoomVersion() const { return roomVersion_; }
 
   // Places or replaces the marker with the same image.
   void PlaceMarker(const MarkerPlacement& m);
@@ -114,6 +116,7 @@ class World {
   void UpdatePhonePose(float dt);
 
   Room room_;
+  std::uint64_t roomVersion_ = 1;
   Lens lens_;
   Pose phone_;
   Pose lastFrame_;                      // the pose at the previous frame

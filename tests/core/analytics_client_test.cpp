@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "core_test_support.hpp"
-#include "platform/services/trace.hpp"
+#include "platform/io/trace.hpp"
 
 namespace norvane::testing {
 namespace {

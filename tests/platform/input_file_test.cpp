@@ -1,5 +1,5 @@
 // Reading input files: only small regular files, strict JSON, short quotes.
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/camera/camera_feed.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/screen.hpp"
 #include "platform/render/graphics.hpp"
@@ -76,6 +77,34 @@ TEST_F(RoomImageTest, TheRoomIsSeenFromThePhone) {
   EXPECT_LT(Difference(first, back), 6.0) << "grain only";
   EXPECT_GT(Difference(first, back), 0.0) << "the grain changes from frame to frame";
   if (HasFailure()) WritePng(std::string(NV_BINARY_DIR) + "/room_image_failure.png", Graphics::ScreenTarget());
+}
+
+// The AR background and the pixel tracker share one picture a frame: the
+// room is drawn once per frame however many read it, and the background
+// shows what the tracker reads.
+TEST_F(RoomImageTest, TheRoomIsDrawnOncePerFrameForTheBackgroundAndTheTracker) {
+  auto& feed = platform::camera::CameraFeed::Instance();
+  auto& sim = dynamic_cast<platform::camera::SimulatedCamera&>(feed.Source());
+  long long read = 0;
+  engine::Connection tracker = feed.FrameReady.Connect([&](const platform::camera::CameraFrame& f) {
+    ASSERT_TRUE(f.image);
+    const Texture* a = f.image->Pixels();
+    const Texture* b = f.image->Texture();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->Width(), platform::camera::SimulatedCamera::kImageWidth);
+    ++read;
+  });
+  const std::uint64_t before = sim.RoomDraws();
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(read, 5);
+  EXPECT_EQ(sim.RoomDraws() - before, 5u) << "one picture per frame, for the screen and the tracker";
+  // A frame nobody reads and nobody draws makes no picture.
+  tracker.Disconnect();
+  engine.Step();
+  EXPECT_EQ(sim.RoomDraws() - before, 5u);
+  ASSERT_NE(feed.Current(), nullptr);
+  EXPECT_FALSE(feed.Current()->image->Made());
 }
 
 }  // namespace

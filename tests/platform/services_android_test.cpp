@@ -12,8 +12,8 @@
 
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/io/trace.hpp"
 #include "platform/services/android.hpp"
-#include "platform/services/trace.hpp"
 
 using namespace platform;
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/engine/log.hpp"
 #include "tests/platform/vision_synthetic.hpp"
 
 namespace platform {
@@ -66,6 +67,39 @@ TEST(VisionMarkerTracker, FindsTheTagOnThePrintAndReportsThePrintsPose) {
   EXPECT_LT(glm::length(glm::dvec3(seen[0].inCamera.position) - printCentre), 0.01 * 1.2);
   const glm::dquat want = glm::quat_cast(tilted);
   EXPECT_LT(glm::degrees(glm::angle(glm::dquat(seen[0].inCamera.rotation) * glm::inverse(want))), 1.0);
+}
+
+// A database whose tag is not the one printed, a print with no tag, a print
+// that cannot be read: each is an error when the targets are set, naming the
+// target and the tag, and the target is left out.
+TEST(VisionMarkerTracker, APrintThatDoesNotShowItsDatabaseTagIsAnErrorNamingBoth) {
+  std::vector<std::string> errors;
+  const int sink = engine::Log::AddSink([&](engine::LogType t, const std::string& m) {
+    if (t == engine::LogType::Error) errors.push_back(m);
+  });
+  VisionMarkerTracker tracker([](const CameraFrame&, int, int, vision::GrayImage&) { return false; },
+                              [](const std::string& path, vision::GrayImage& out) {
+                                if (path == "unreadable.png") return false;
+                                out = path == "blank.png" ? vision::GrayImage(400, 520, 235) : Print(4);
+                                return true;
+                              });
+  tracker.SetTargets({{"Delvara", float(kPrintW), float(kPrintH), 4, "delvara.png"},
+                      {"Estrona", float(kPrintW), float(kPrintH), 5, "delvara.png"},
+                      {"Ardena", float(kPrintW), float(kPrintH), 1, "blank.png"},
+                      {"Belmira", float(kPrintW), float(kPrintH), 2, "unreadable.png"}});
+  engine::Log::RemoveSink(sink);
+  EXPECT_EQ(tracker.Uncalibrated(), (std::vector<std::string>{"Estrona", "Ardena", "Belmira"}));
+  const struct {
+    const char* target;
+    const char* why;
+  } cases[] = {{"\"Estrona\" (tag 5", "its print shows tag 4, not the database's tag 5"},
+               {"\"Ardena\" (tag 1", "no tag found in its print"},
+               {"\"Belmira\" (tag 2", "its print could not be read"}};
+  ASSERT_EQ(errors.size(), std::size(cases));
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    EXPECT_NE(errors[i].find(cases[i].target), std::string::npos) << errors[i];
+    EXPECT_NE(errors[i].find(cases[i].why), std::string::npos) << errors[i];
+  }
 }
 
 TEST(VisionMarkerTracker, SeesNothingWithoutAnImageOrTargets) {

@@ -109,6 +109,15 @@ TEST(SquarePose, ExactCornersGiveTheExactPoseAndBadInputNone) {
   EXPECT_LT(glm::length(pose->position - truth.position), 1e-6);
   EXPECT_LT(AngleBetween(pose->rotation, truth.rotation), 1e-4);
   EXPECT_NEAR(glm::determinant(pose->rotation), 1.0, 1e-9);
+  // The second solution is the tilt mirrored about the line of sight, and
+  // fits these exact corners worse.
+  const auto both = EstimateSquarePoses(corners, kSide, kLens);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_LT(both[0].rmsError, 1e-6);
+  EXPECT_GT(both[1].rmsError, both[0].rmsError);
+  const glm::dvec3 sight = glm::normalize(truth.position), n = truth.rotation[1];
+  const glm::dvec3 mirrored = 2 * glm::dot(n, sight) * sight - n;
+  EXPECT_GT(glm::dot(both[1].rotation[1], mirrored), 0.9);
 
   std::array<glm::dvec2, 4> degenerate;
   degenerate.fill({320, 240});

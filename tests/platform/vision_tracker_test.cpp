@@ -2,6 +2,7 @@
 // tag is held, the whole frame when it is lost, unknown ids ignored.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <glm/geometric.hpp>
 
 #include "platform/vision/marker_tracker.hpp"
@@ -49,6 +50,40 @@ TEST(MarkerTracker, IgnoresUnknownIdsAndCallsSmallTagsLimited) {
   const auto seen = fine.Track(far.View());
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_TRUE(seen[0].limited);
+}
+
+// Two candidate poses that fit a tag's corners about equally well: on a
+// first sighting the way up picks the one that lies as a print does (level
+// normal on a wall, upright on a table); the frame before outweighs it; a
+// clearly better fit wins either way.
+TEST(ChoosePose, GravityOnAFirstSightingThePreviousFrameOnceHeld) {
+  constexpr double kPi = 3.14159265358979323846;
+  // Up leans back in a camera pitched down 20 degrees.
+  const glm::dvec3 up{0, std::cos(20 * kPi / 180), std::sin(20 * kPi / 180)};
+  auto facingWith = [&](glm::dvec3 normal) {
+    normal = glm::normalize(normal);
+    const glm::dvec3 top = glm::normalize(up - glm::dot(up, normal) * normal);
+    return glm::dmat3(glm::cross(normal, top), normal, top);
+  };
+  // On a wall: the normal level; the rival tilted 30 degrees off it.
+  const glm::dvec3 level = glm::normalize(glm::dvec3{0.2, 0, -1} - glm::dot(glm::dvec3{0.2, 0, -1}, up) * up);
+  const glm::dvec3 tilted = glm::normalize(level * std::cos(30 * kPi / 180) + up * std::sin(30 * kPi / 180));
+  const SquarePose onWall{facingWith(level), {0, 0, 3}, 0.30};
+  const SquarePose rival{facingWith(tilted), {0, 0, 3}, 0.25};
+  const TrackerOptions o;
+  auto normalOf = [](const SquarePose& p) { return p.rotation[1]; };
+  EXPECT_GT(glm::dot(normalOf(ChoosePose({rival, onWall}, nullptr, &up, o)), level), 0.999);
+  EXPECT_GT(glm::dot(normalOf(ChoosePose({rival, onWall}, nullptr, nullptr, o)), tilted), 0.999);
+  EXPECT_GT(glm::dot(normalOf(ChoosePose({rival, onWall}, &rival.rotation, &up, o)), tilted), 0.999);
+  SquarePose clearlyBetter = rival;
+  clearlyBetter.rmsError = onWall.rmsError - 1.0;
+  EXPECT_GT(glm::dot(normalOf(ChoosePose({clearlyBetter, onWall}, nullptr, &up, o)), tilted), 0.999);
+  // Flat on a table, seen obliquely: the upright normal over the rival.
+  const glm::dvec3 upright = up;
+  const glm::dvec3 leaning = glm::normalize(up * std::cos(35 * kPi / 180) + glm::dvec3{0, 0, -1} * std::sin(35 * kPi / 180));
+  const SquarePose onTable{{glm::cross(upright, glm::dvec3{0, 0, 1}), upright, glm::dvec3{0, 0, 1}}, {0, -1, 2}, 0.2};
+  const SquarePose rival2{facingWith(leaning), {0, -1, 2}, 0.1};
+  EXPECT_GT(glm::dot(normalOf(ChoosePose({rival2, onTable}, nullptr, &up, o)), upright), 0.999);
 }
 
 }  // namespace

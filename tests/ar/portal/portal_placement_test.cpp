@@ -103,19 +103,20 @@ TEST_F(PortalSceneTest, ALaterPressMovesTheSamePortalOverItsOwnFloor) {
   ExpectNear(portal.root->transform().Position(), {3, 0, 1}, 1e-3f);
 }
 
-TEST_F(PortalSceneTest, TheLegendPlacesThePortalAtTheOriginWithoutASurface) {
+// The place button goes on the found floor (the scenario portal_legend_buttons
+// finds one); with none found it does not leave the portal in the air.
+TEST_F(PortalSceneTest, TheLegendWaitsForAFloorInsteadOfPlacingThePortalInTheAir) {
   surfaceCollider->gameObject().SetActive(false);
   Aim({1, 0, 3});
   engine::GameObject& legend = engine::GameObject::Create("Legend");
   TipsLegendHelper& helper = legend.AddComponent<TipsLegendHelper>();
   helper.portalSpawner = spawner;
   helper.SpawnPortal();
+  engine.StepFrames(3);
 
-  EXPECT_TRUE(portal.root->ActiveSelf());
-  ExpectNear(portal.root->transform().Position(), {0, 0, 0});
-  ExpectNear(portal.root->transform().Forward(), engine::kUp);
-  ExpectNear(portal.root->transform().Up(), glm::normalize(Vec3{-1, 0, -3}));
-  EXPECT_TRUE(tv->isActive());
+  EXPECT_FALSE(portal.root->ActiveSelf());
+  EXPECT_TRUE(helper.WaitingForFloor());
+  EXPECT_FALSE(tv->isActive());
 }
 
 }  // namespace

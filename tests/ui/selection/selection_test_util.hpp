@@ -13,7 +13,7 @@
 #include "core/game_state_manager.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
-#include "platform/services/trace.hpp"
+#include "platform/io/trace.hpp"
 #include "platform/ui/graphic.hpp"
 #include "platform/ui/selectable.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/render/bounds.hpp"
+#include "platform/engine/bounds.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/services/trace.hpp"
+#include "platform/io/trace.hpp"
 
 #include <map>
 #include <mutex>

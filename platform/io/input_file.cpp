@@ -1,4 +1,4 @@
-#include "platform/services/input_file.hpp"
+#include "platform/io/input_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,13 @@
-#include "platform/world/geometric_marker_tracker.hpp"
+#include "platform/services/geometric_marker_tracker.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace platform::world {
+namespace platform {
+
+using world::Box;
+using world::Quat;
+using world::Vec2;
 
 namespace {
 
@@ -110,17 +114,17 @@ MarkerView ViewMarker(const Room& room, const MarkerPlacement& m, float width, f
 bool GeometricMarkerTracker::CoveredByAnotherPrint(const Room& room, const MarkerPlacement& m, Vec2 size,
                                                    Vec3 camera) const {
   auto lift = [&](const MarkerPlacement& p) {
-    return p.Rotation() * Vec3(0, kPrintThickness * static_cast<float>(&p - room.markers.data()), 0);
+    return p.Rotation() * Vec3(0, world::kPrintThickness * static_cast<float>(&p - room.markers.data()), 0);
   };
   const Quat r = m.Rotation();
   // Its centre and its corners, a little above the print itself.
-  const Vec3 base = m.position + lift(m) + r * Vec3(0, kPrintThickness * 0.25f, 0);
+  const Vec3 base = m.position + lift(m) + r * Vec3(0, world::kPrintThickness * 0.25f, 0);
   const Vec3 ax = r * Vec3(size.x * 0.5f, 0, 0), az = r * Vec3(0, 0, size.y * 0.5f);
   const Vec3 points[5] = {base, base - ax - az, base + ax - az, base + ax + az, base - ax + az};
   for (const MarkerPlacement& other : room.markers) {
     if (&other == &m) continue;
     Vec2 otherSize = other.printedSize;
-    if (!other.picture) {
+    if (otherSize.x <= 0 || otherSize.y <= 0) {
       const auto t = std::find_if(targets_.begin(), targets_.end(),
                                   [&](const MarkerTargetInfo& i) { return i.name == other.image; });
       if (t == targets_.end()) continue;
@@ -136,9 +140,9 @@ GeometricMarkerTracker::GeometricMarkerTracker(std::uint64_t seed, MarkerWindow 
 
 std::vector<MarkerSighting> GeometricMarkerTracker::Track(const CameraFrame& frame) {
   std::vector<MarkerSighting> out;
-  const World& w = World::Instance();
-  const Room& room = w.GetRoom();
-  const Pose& cam = w.PhonePose();
+  if (!frame.truth || !frame.truth->room) return out;
+  const Room& room = *frame.truth->room;
+  const Pose& cam = frame.truth->camera;
   std::normal_distribution<float> unit(0.0f, 1.0f);
   for (const MarkerTargetInfo& t : targets_) {
     const MarkerPlacement* m = room.FindMarker(t.name);
@@ -165,4 +169,4 @@ std::vector<MarkerSighting> GeometricMarkerTracker::Track(const CameraFrame& fra
   return out;
 }
 
-}  // namespace platform::world
+}  // namespace platform

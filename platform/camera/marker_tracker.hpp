@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/world/world.hpp"
+#include "platform/camera/camera_frame.hpp"
 
 namespace platform {
 
@@ -22,12 +22,7 @@ struct MarkerSighting {
   world::Pose inCamera;  // the print's pose in the camera frame (z forward, y up)
 };
 
-// One camera frame as the tracker receives it.
-struct CameraFrame {
-  world::Lens lens;
-  double time = 0;
-  long long index = 0;
-};
+using camera::CameraFrame;
 
 struct MarkerTargetInfo {
   std::string name;
@@ -43,7 +38,8 @@ class MarkerTracker {
   virtual std::string Name() const = 0;
   // The targets to look for (called when the database or the list changes).
   virtual void SetTargets(std::vector<MarkerTargetInfo> targets) = 0;
-  // Sightings in one frame, any order.
+  // Sightings in one frame, any order; everything the tracker knows of the
+  // camera comes with the frame.
   virtual std::vector<MarkerSighting> Track(const CameraFrame& frame) = 0;
 };
 

@@ -3,15 +3,22 @@
 // computed from the room's geometry instead of the camera's pixels. A target
 // is seen fully when the whole print is inside the image, unoccluded, large
 // enough and not too oblique; partially at the edges of that window. Poses
-// carry a small seeded error of the size a good tracker has.
+// carry a small seeded error of the size a good tracker has. It needs the
+// simulation's truth of the frame (the room and the camera in it); a frame
+// without it (a recording) shows it nothing.
 #include <cstdint>
 #include <random>
 
-#include "platform/services/marker_tracker.hpp"
+#include "platform/camera/marker_tracker.hpp"
 #include "platform/world/room.hpp"
-#include "platform/world/world.hpp"
 
-namespace platform::world {
+namespace platform {
+
+using world::Lens;
+using world::MarkerPlacement;
+using world::Pose;
+using world::Room;
+using world::Vec3;
 
 struct MarkerWindow {
   float minSideFraction = 0.08f;   // shorter projected side / image width, for a full view
@@ -50,11 +57,11 @@ class GeometricMarkerTracker : public MarkerTracker {
  private:
   // Whether another print lying between the camera and `m` (one laid on it,
   // or any print in front of it) hides its centre or a corner.
-  bool CoveredByAnotherPrint(const Room& room, const MarkerPlacement& m, Vec2 size, Vec3 camera) const;
+  bool CoveredByAnotherPrint(const Room& room, const MarkerPlacement& m, engine::Vec2 size, engine::Vec3 camera) const;
 
   MarkerWindow window_;
   std::vector<MarkerTargetInfo> targets_;
   std::mt19937_64 rng_;
 };
 
-}  // namespace platform::world
+}  // namespace platform

@@ -1,0 +1,225 @@
+#include "platform/camera/camera_feed.hpp"
+
+#include <cmath>
+
+#include "platform/camera/camera_recording.hpp"
+#include "platform/render/graphics.hpp"
+#include "platform/world/room_scene.hpp"
+#include "platform/world/world.hpp"
+
+namespace platform::camera {
+
+const char* TrackingStateName(TrackingState s) {
+  switch (s) {
+    case TrackingState::NotTracking:
+      return "not-tracking";
+    case TrackingState::Limited:
+      return "limited";
+    case TrackingState::Tracking:
+      return "tracking";
+  }
+  return "not-tracking";
+}
+
+std::optional<TrackingState> ParseTrackingState(const std::string& name) {
+  for (TrackingState s : {TrackingState::NotTracking, TrackingState::Limited, TrackingState::Tracking})
+    if (name == TrackingStateName(s)) return s;
+  return std::nullopt;
+}
+
+// ---- The simulated room -------------------------------------------------------
+
+struct SimulatedCamera::Sensor {
+  int width = SimulatedCamera::kImageWidth;
+  engine::RoomImage image;
+  engine::RoomScene scene;
+  std::uint64_t sceneVersion = 0;
+  bool haveScene = false;
+  std::unique_ptr<engine::RenderTexture> target;
+  long long frame = 0;  // whose picture the target holds (0: none)
+};
+
+namespace {
+
+class SimulatedImage final : public FrameImage {
+ public:
+  SimulatedImage(std::shared_ptr<SimulatedCamera::Sensor> sensor, long long index, world::Pose camera, world::Lens lens)
+      : sensor_(std::move(sensor)), index_(index), camera_(camera), lens_(lens) {}
+
+  const engine::Texture* Texture() override {
+    SimulatedCamera::Sensor& s = *sensor_;
+    if (s.frame == index_) return s.target.get();
+    // The target serves one frame at a time: a frame gone by has no picture.
+    if (made_ || s.frame > index_) return nullptr;
+    engine::RenderBackend& backend = engine::Graphics::Backend();
+    if (!backend.DrawsPixels() || lens_.width <= 0 || lens_.height <= 0) return nullptr;
+    const world::World& w = world::World::Instance();
+    if (!s.haveScene || s.sceneVersion != w.RoomVersion()) {
+      s.scene = world::BuildRoomScene(w.GetRoom());
+      s.sceneVersion = w.RoomVersion();
+      s.haveScene = true;
+    }
+    const int width = s.width;
+    const int height = std::max(16, static_cast<int>(std::lround(double(width) * lens_.height / lens_.width)));
+    if (!s.target || s.target->Width() != width || s.target->Height() != height) {
+      s.target = std::make_unique<engine::RenderTexture>(width, height, 24);
+      s.target->SetName("SensorImage");
+    }
+    s.image.Draw(backend, *s.target, s.scene, camera_.position, camera_.rotation, lens_.hfov, index_);
+    s.frame = index_;
+    made_ = true;
+    return s.target.get();
+  }
+  const engine::Texture* Pixels() override { return Texture(); }
+  bool Made() const override { return made_; }
+
+ private:
+  std::shared_ptr<SimulatedCamera::Sensor> sensor_;
+  long long index_;
+  world::Pose camera_;
+  world::Lens lens_;
+  bool made_ = false;
+};
+
+}  // namespace
+
+SimulatedCamera::SimulatedCamera(int imageWidth) : sensor_(std::make_shared<Sensor>()) {
+  sensor_->width = imageWidth > 0 ? imageWidth : kImageWidth;
+}
+SimulatedCamera::~SimulatedCamera() = default;
+
+world::Lens SimulatedCamera::Lens() const {
+  return world::World::Instance().GetLens();
+}
+
+std::uint64_t SimulatedCamera::RoomDraws() const {
+  return sensor_->image.Draws();
+}
+
+namespace {
+void FillFromWorld(CameraFrame& f) {
+  const world::World& w = world::World::Instance();
+  f.session = w.SessionId();
+  f.pose = w.PhoneInSession();
+  f.tracking = w.HasSession() ? TrackingState::Tracking : TrackingState::NotTracking;
+  RoomTruth t;
+  t.room = &w.GetRoom();
+  t.camera = w.PhonePose();
+  t.sessionOrigin = w.SessionOrigin();
+  t.speed = w.PhoneSpeed();
+  t.angularSpeed = w.PhoneAngularSpeed();
+  f.truth = t;
+}
+}  // namespace
+
+CameraFrame SimulatedCamera::Next(long long index, float /*dt*/) {
+  const world::World& w = world::World::Instance();
+  CameraFrame f;
+  f.time = w.Time();
+  f.lens = w.GetLens();
+  FillFromWorld(f);
+  f.image = std::make_shared<SimulatedImage>(sensor_, index, w.PhonePose(), f.lens);
+  return f;
+}
+
+void SimulatedCamera::EnsureSession(CameraFrame& frame) {
+  world::World& w = world::World::Instance();
+  if (w.HasSession()) return;
+  w.EnsureSession();
+  FillFromWorld(frame);
+}
+
+// ---- The feed -----------------------------------------------------------------
+
+namespace {
+
+// The part of the lens a camera's view shows: its vertical field of view and
+// its target's aspect, centred on the lens.
+class FeedBackground final : public engine::CameraBackground {
+ public:
+  void Draw(engine::RenderBackend& backend, engine::RenderTexture& target, const engine::Camera& camera) override {
+    if (!backend.DrawsPixels()) return;
+    const CameraFrame* f = CameraFeed::Instance().Current();
+    if (!f || !f->image || f->lens.width <= 0 || f->lens.height <= 0) return;
+    const engine::Texture* picture = f->image->Texture();
+    if (!picture) return;
+    const float halfH = std::tan(glm::radians(camera.fieldOfView) * 0.5f) * f->lens.FocalPixels();
+    const float halfW = halfH * camera.Aspect();
+    const float du = halfW / static_cast<float>(f->lens.width), dv = halfH / static_cast<float>(f->lens.height);
+    const float w = static_cast<float>(target.Width()), h = static_cast<float>(target.Height());
+    const engine::Color32 white{255, 255, 255, 255};
+    const engine::UIVertex quad[4] = {{{0, 0}, {0.5f - du, 0.5f - dv}, white},
+                                      {{0, h}, {0.5f - du, 0.5f + dv}, white},
+                                      {{w, h}, {0.5f + du, 0.5f + dv}, white},
+                                      {{w, 0}, {0.5f + du, 0.5f - dv}, white}};
+    backend.BeginOverlay(target);
+    backend.DrawQuads(quad, picture, nullptr);
+    backend.EndOverlay();
+  }
+};
+
+}  // namespace
+
+CameraFeed::CameraFeed() = default;
+CameraFeed::~CameraFeed() = default;
+
+CameraFeed& CameraFeed::Instance() {
+  static CameraFeed f;
+  return f;
+}
+
+void CameraFeed::Reset() {
+  source_.reset();
+  recorder_.reset();
+  current_.reset();
+  frames_ = 0;
+  FrameReady.Clear();
+  hook_.Disconnect();
+}
+
+void CameraFeed::SetSource(std::unique_ptr<CameraSource> source) {
+  source_ = std::move(source);
+}
+
+CameraSource& CameraFeed::Source() {
+  if (!source_) source_ = std::make_unique<SimulatedCamera>();
+  return *source_;
+}
+
+void CameraFeed::EnsureAttached() {
+  world::World& w = world::World::Instance();
+  w.EnsureAttached();
+  if (hook_.Connected()) return;
+  // The world was reset (or never hooked): its listeners went with it.
+  FrameReady.Clear();
+  hook_ = w.FrameTick.Connect([this](float dt) { Tick(dt); });
+}
+
+void CameraFeed::EnsureSession() {
+  if (current_) Source().EnsureSession(*current_);
+}
+
+std::shared_ptr<engine::CameraBackground> CameraFeed::Background() {
+  return std::make_shared<FeedBackground>();
+}
+
+void CameraFeed::Tick(float dt) {
+  ++frames_;
+  current_ = Source().Next(frames_, dt);
+  current_->index = frames_;
+  current_->interval = dt;
+  FrameReady.Raise(*current_);
+  // After everyone had the frame: the pose is the one they used (a session
+  // one of them began included) and the picture is made at most once.
+  if (recorder_) recorder_->Write(*current_);
+}
+
+void CameraFeed::RecordTo(const std::filesystem::path& folder) {
+  recorder_ = std::make_unique<CameraRecorder>(folder);
+}
+
+long long CameraFeed::FramesRecorded() const {
+  return recorder_ ? recorder_->Written() : 0;
+}
+
+}  // namespace platform::camera

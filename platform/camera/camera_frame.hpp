@@ -1,0 +1,66 @@
+#pragma once
+// One frame of the phone's camera: what every consumer of the camera (the AR
+// background, the marker trackers, the surface detector, the marker engine)
+// is handed, so none of them asks the world where the phone is. A live
+// camera, a recording or a browser's AR session fills the same fields.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/render/texture.hpp"
+#include "platform/world/world.hpp"
+
+namespace platform::camera {
+
+enum class TrackingState {
+  NotTracking,  // no pose this frame
+  Limited,      // a pose, of doubtful quality
+  Tracking,
+};
+const char* TrackingStateName(TrackingState s);  // "not-tracking", "limited", "tracking"
+std::optional<TrackingState> ParseTrackingState(const std::string& name);
+
+// The frame's picture. It is made at most once per frame and only when
+// someone asks: the AR background and the pixel tracker share it. Asking for
+// the device texture only draws; asking for the pixels also reads them back.
+// A source that reads back asynchronously starts the read with
+// RequestPixels() (a fence this frame) and has them ready by Pixels().
+class FrameImage {
+ public:
+  virtual ~FrameImage() = default;
+  // The picture on the device, the whole lens; none when this run has none
+  // (a headless run without drawing).
+  virtual const engine::Texture* Texture() = 0;
+  // Its pixels on the CPU (the texture's own copy: bottom row first); none
+  // as for Texture().
+  virtual const engine::Texture* Pixels() = 0;
+  virtual void RequestPixels() {}
+  // Whether the picture was made this frame (read or not).
+  virtual bool Made() const = 0;
+};
+
+// What the simulation knows besides what a camera delivers: the room and
+// where the camera stands in it. Only the simulated room fills it; the
+// trackers that compute from geometry need it.
+struct RoomTruth {
+  const world::Room* room = nullptr;
+  world::Pose camera;         // room coordinates
+  world::Pose sessionOrigin;  // room coordinates
+  float speed = 0;            // metres per second over the last frame
+  float angularSpeed = 0;     // radians per second
+};
+
+struct CameraFrame {
+  long long index = 0;        // counts from 1, one per tick of the feed
+  double time = 0;            // seconds
+  float interval = 0;         // seconds since the frame before
+  std::uint64_t session = 0;  // tracking session the pose is in (0: none yet)
+  world::Pose pose;           // the camera in the tracking session
+  TrackingState tracking = TrackingState::Tracking;
+  world::Lens lens;
+  std::shared_ptr<FrameImage> image;  // none: no picture this frame
+  std::optional<RoomTruth> truth;
+};
+
+}  // namespace platform::camera
