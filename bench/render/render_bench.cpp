@@ -5,8 +5,9 @@
 // bench/process/markerless_placed.json and the benchmarks run inside its
 // last step, with everything the scenario built still in place.
 //
-// BM_Frame_Backend draws it the application's way (the scene walked, text
-// laid out, lines built, batches formed, every frame). BM_Frame_DirectGL
+// BM_Frame_Backend draws it the application's way (the camera feed's room
+// picture, the scene walked, text laid out, lines built, batches formed,
+// every frame; the feed's tick before each frame is not timed). BM_Frame_DirectGL
 // replays what the backend was handed in one frame with a minimal direct GL
 // loop in the same context: each mesh from a buffer of its own with its own
 // texture, look, emission, stencil and queue; the wireframe's ribbons and
@@ -32,6 +33,7 @@
 
 #include "app/runner.hpp"
 #include "app/scenario.hpp"
+#include "platform/camera/camera_feed.hpp"
 #include "platform/engine/screen.hpp"
 #include "platform/render/backend.hpp"
 #include "platform/render/gl_backend.hpp"
@@ -726,6 +728,12 @@ class DirectLoop {
 
 int gExit = 0;
 
+// The camera feed's next picture: the room is drawn again by the frame
+// that shows it (its listeners' work is not the drawing, and is not timed).
+void NextCameraFrame() {
+  platform::camera::CameraFeed::Instance().Tick(1.0f / 60.0f);
+}
+
 const std::vector<Color32>& BackendFrame() {
   Graphics::RenderFrame();
   return Graphics::ScreenTarget().Pixels32();  // the read-back
@@ -736,10 +744,13 @@ bool RunInsideTheApplication(norvane::app::Runner&, const norvane::app::Step&) {
   auto rec = std::make_unique<Recorder>(CreateHeadlessGlBackend());
   Recorder* recorder = rec.get();
   Graphics::SetBackend(std::move(rec));
+  NextCameraFrame();
   BackendFrame();  // textures, buffers and glyphs made once
+  NextCameraFrame();
   BackendFrame();
   std::vector<Op> ops;
   recorder->capture = &ops;
+  NextCameraFrame();
   const std::vector<Color32> backendPixels = BackendFrame();
   recorder->capture = nullptr;
 
@@ -772,6 +783,9 @@ bool RunInsideTheApplication(norvane::app::Runner&, const norvane::app::Step&) {
   benchmark::RegisterBenchmark("BM_Frame_Backend", [&](benchmark::State& state) {
     recorder->Inner().ResetStats();
     for (auto _ : state) {
+      state.PauseTiming();
+      NextCameraFrame();
+      state.ResumeTiming();
       const std::vector<Color32>& px = BackendFrame();
       benchmark::DoNotOptimize(px.data());
       benchmark::ClobberMemory();

@@ -1,331 +1,46 @@
+// The GL backend's drawing: what cameras and canvases hand it is sorted by
+// queue, batched, and issued through the state cache. Where it draws is
+// gl_context, the GL objects it owns gl_resources, read-back (fences, the
+// buffer pool) gl_readback, its shaders gl_shaders.
 #include "platform/render/gl_backend.hpp"
 
-#include <SDL.h>
-#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/engine/log.hpp"
+#include "platform/render/gl_context.hpp"
+#include "platform/render/gl_readback.hpp"
+#include "platform/render/gl_resources.hpp"
+#include "platform/render/gl_shaders.hpp"
+#include "platform/render/gl_state_cache.hpp"
 
 namespace engine {
 
 namespace {
 
 using Mat3 = glm::mat3;
+using gl::BlurTaps;
+using gl::GlReadback;
+using gl::GlStateCache;
+using gl::kImageFS;
+using gl::kImageVS;
+using gl::kMeshFS;
+using gl::kMeshVS;
+using gl::kSmearFS;
+using gl::kUiFS;
+using gl::kUiVS;
 
 Color operator*(Color a, Color b) {
   return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-
-// ---- contexts -------------------------------------------------------------------
-
-class GlContext {
- public:
-  virtual ~GlContext() = default;
-  virtual void MakeCurrent() = 0;
-  // Shows the colour texture of `fbo` (w x h) in the window; headless: nothing.
-  virtual void Present(GLuint /*fbo*/, int /*w*/, int /*h*/) {}
-};
-
-// The context current on this thread, so repeated calls skip the switch.
-thread_local GlContext* tCurrent = nullptr;
-
-class EglContext final : public GlContext {
- public:
-  EglContext() {
-    display_ = Display();
-    EGLint n = 0;
-    const EGLint cfgAttrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-    EGLConfig cfg = nullptr;
-    if (!eglChooseConfig(display_, cfgAttrs, &cfg, 1, &n) || n < 1) cfg = nullptr;
-    if (!eglBindAPI(EGL_OPENGL_API)) throw GlUnavailable("EGL: eglBindAPI(EGL_OPENGL_API) failed");
-    const EGLint ctxAttrs[] = {
-        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
-        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    context_ = eglCreateContext(display_, cfg, EGL_NO_CONTEXT, ctxAttrs);
-    if (context_ == EGL_NO_CONTEXT)
-      throw GlUnavailable("EGL: no OpenGL 3.3 core context (error 0x" + Hex(eglGetError()) + ")");
-    MakeCurrent();
-  }
-  ~EglContext() override {
-    if (tCurrent == this) {
-      eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-      tCurrent = nullptr;
-    }
-    eglDestroyContext(display_, context_);
-  }
-  void MakeCurrent() override {
-    if (tCurrent == this) return;
-    if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
-      throw GlUnavailable("EGL: eglMakeCurrent without a surface failed");
-    tCurrent = this;
-  }
-
- private:
-  static std::string Hex(EGLint v) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%x", static_cast<unsigned>(v));
-    return b;
-  }
-  // One display for the process: initialising is costly and terminating it
-  // would end every other engine's context too.
-  static EGLDisplay Display() {
-    static EGLDisplay d = [] {
-      if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))
-        throw GlUnavailable("EGL: the surfaceless platform (EGL_MESA_platform_surfaceless) is missing");
-      // The client extension form: the core entry point needs a display's
-      // version, which there is none of yet.
-      EGLDisplay dpy = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-      EGLint major = 0, minor = 0;
-      if (dpy == EGL_NO_DISPLAY || !eglInitialize(dpy, &major, &minor))
-        throw GlUnavailable("EGL: cannot initialise the surfaceless display (is libgl1-mesa-dri installed?)");
-      return dpy;
-    }();
-    return d;
-  }
-  EGLDisplay display_ = EGL_NO_DISPLAY;
-  EGLContext context_ = EGL_NO_CONTEXT;
-};
-
-class SdlContext final : public GlContext {
- public:
-  SdlContext(const std::string& title, int w, int h) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw GlUnavailable(std::string("SDL: ") + SDL_GetError());
-    // Without a display SDL falls back to drivers that show nothing: a window
-    // nobody can see (and, driven by a person, a run nobody can end).
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      throw GlUnavailable("no display (SDL found only its \"" + std::string(driver ? driver : "none") +
-                          "\" video driver; set DISPLAY, or run under xvfb-run)");
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_OPENGL);
-    if (!window_) {
-      std::string e = SDL_GetError();
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      throw GlUnavailable("SDL: cannot open a window: " + e);
-    }
-    context_ = SDL_GL_CreateContext(window_);
-    if (!context_) {
-      std::string e = SDL_GetError();
-      SDL_DestroyWindow(window_);
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      throw GlUnavailable("SDL: no OpenGL 3.3 core context: " + e);
-    }
-    tCurrent = this;
-    SDL_GL_SetSwapInterval(0);  // the application paces its frames itself
-  }
-  ~SdlContext() override {
-    if (tCurrent == this) tCurrent = nullptr;
-    SDL_GL_DeleteContext(context_);
-    SDL_DestroyWindow(window_);
-    // All of SDL: its D-Bus connection goes only with the last subsystem.
-    SDL_Quit();
-  }
-  void MakeCurrent() override {
-    if (tCurrent == this) return;
-    SDL_GL_MakeCurrent(window_, context_);
-    tCurrent = this;
-  }
-  void Present(GLuint fbo, int w, int h) override {
-    int ww = 0, wh = 0;
-    SDL_GL_GetDrawableSize(window_, &ww, &wh);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, ww, wh, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    SDL_GL_SwapWindow(window_);
-  }
-
- private:
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
-};
-
-// ---- shaders ----------------------------------------------------------------------
-
-constexpr const char* kMeshVS = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUV;
-layout(location = 3) in vec4 aColor;
-uniform mat4 uViewProj;
-uniform mat4 uModel;
-uniform mat3 uNormalMat;
-out vec3 vNormal;
-out vec2 vUV;
-out vec4 vColor;
-out vec3 vWorld;
-void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
-  vWorld = w.xyz;
-  vNormal = uNormalMat * aNormal;
-  vUV = aUV;
-  vColor = aColor;
-  gl_Position = uViewProj * w;
-}
-)";
-
-constexpr const char* kMeshFS = R"(#version 330 core
-in vec3 vNormal;
-in vec2 vUV;
-in vec4 vColor;
-in vec3 vWorld;
-uniform vec4 uColor;
-uniform vec3 uEmission;
-uniform int uLit;
-uniform int uUseTex;
-uniform int uUseEmissionTex;
-uniform int uPremultiply;
-uniform sampler2D uTex;
-uniform sampler2D uEmissionTex;
-uniform vec3 uCameraPos;
-out vec4 oColor;
-const vec3 kToLight = normalize(vec3(0.35, 0.85, -0.4));
-void main() {
-  vec4 c = uColor * vColor;
-  if (uUseTex == 1) c *= texture(uTex, vUV);
-  if (uLit == 1) {
-    vec3 n = vNormal;
-    float len = length(n);
-    float diffuse = 1.0;
-    if (len > 1e-6) {
-      n /= len;
-      // Both sides lit: the side facing the camera counts as the front.
-      if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
-      diffuse = max(dot(n, kToLight), 0.0);
-    }
-    c.rgb *= 0.42 + 0.58 * diffuse;
-  }
-  vec3 e = uEmission;
-  if (uUseEmissionTex == 1) e *= texture(uEmissionTex, vUV).rgb;
-  c.rgb += e;
-  if (uPremultiply == 1) c.rgb *= c.a;
-  oColor = c;
-}
-)";
-
-constexpr const char* kUiVS = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUV;
-layout(location = 2) in vec4 aColor;
-uniform vec2 uTargetSize;
-out vec2 vUV;
-out vec4 vColor;
-void main() {
-  vUV = aUV;
-  vColor = aColor;
-  gl_Position = vec4(aPos / uTargetSize * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-constexpr const char* kUiFS = R"(#version 330 core
-in vec2 vUV;
-in vec4 vColor;
-uniform sampler2D uTex;
-out vec4 oColor;
-void main() { oColor = vColor * texture(uTex, vUV); }
-)";
-
-// The camera image: the drawn room as the sensor delivers it, smeared along
-// the motion of the exposure and with a little grain.
-constexpr const char* kImageVS = R"(#version 330 core
-out vec2 vUV;
-void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vUV = p;
-  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-constexpr const char* kImageFS = R"(#version 330 core
-in vec2 vUV;
-uniform sampler2D uTex;
-uniform float uNoise;
-uniform uint uSeed;
-out vec4 oColor;
-uint Hash(uint x) {
-  x ^= x >> 16; x *= 0x7feb352du; x ^= x >> 15; x *= 0x846ca68bu; x ^= x >> 16;
-  return x;
-}
-void main() {
-  vec3 c = texture(uTex, vUV).rgb;
-  uvec2 p = uvec2(gl_FragCoord.xy);
-  uint h = Hash(p.x * 1973u + p.y * 9277u + uSeed * 26699u);
-  float n = float(h & 0xffffu) / 65535.0 - 0.5;
-  oColor = vec4(clamp(c + vec3(n * uNoise), 0.0, 1.0), 1.0);
-}
-)";
-
-// The smear of the exposure, at the camera image's own size: the mean of
-// `uTaps` samples along the motion.
-constexpr const char* kSmearFS = R"(#version 330 core
-in vec2 vUV;
-uniform sampler2D uTex;
-uniform vec2 uBlur;  // in texture units
-uniform int uTaps;
-out vec4 oColor;
-void main() {
-  vec3 sum = vec3(0.0);
-  for (int i = 0; i < uTaps; ++i) {
-    float t = float(i) / float(uTaps - 1) - 0.5;
-    sum += texture(uTex, vUV + uBlur * t).rgb;
-  }
-  oColor = vec4(sum / float(uTaps), 1.0);
-}
-)";
-
-// The smear is drawn at the camera image's own resolution with a tap about
-// every pixel of its length (at most this many), and none at all below half
-// a pixel: a still phone pays for one sample a screen pixel.
-constexpr int kMaxBlurTaps = 16;
-int BlurTaps(Vec2 blurPixels) {
-  const float len = glm::length(blurPixels);
-  if (!(len >= 0.5f)) return 1;
-  return std::clamp(static_cast<int>(std::ceil(len)) + 1, 2, kMaxBlurTaps);
-}
-
-GLuint Compile(GLenum type, const char* src) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    throw GlUnavailable(std::string("GL: shader does not compile: ") + log);
-  }
-  return s;
-}
-
-GLuint Link(const char* vs, const char* fs) {
-  GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    throw GlUnavailable(std::string("GL: program does not link: ") + log);
-  }
-  return p;
 }
 
 // ---- geometry -------------------------------------------------------------------
@@ -428,139 +143,45 @@ struct DrawItem {
   Color color{1, 1, 1, 1};
 };
 
-// GL state as this backend last set it: a call reaches the driver only when
-// it changes something. Whatever else touches GL (presenting to a window,
-// a caller given the context) makes it forget, so nothing stale is trusted.
-class GlStateCache {
- public:
-  // Counts the calls it lets through into `issued`.
-  explicit GlStateCache(std::size_t& issued) : issued_(&issued) {}
-  void Invalidate() { *this = GlStateCache(*issued_); }
-
-  void Enable(GLenum cap, bool on) {
-    int& v = caps_[CapIndex(cap)];
-    if (v == (on ? 1 : 0)) return;
-    v = on ? 1 : 0;
-    ++*issued_;
-    on ? glEnable(cap) : glDisable(cap);
-  }
-  void BlendFunc(GLenum srcRgb, GLenum dstRgb, GLenum srcA, GLenum dstA) {
-    const std::array<GLenum, 4> want{srcRgb, dstRgb, srcA, dstA};
-    if (blendKnown_ && blend_ == want) return;
-    blend_ = want;
-    blendKnown_ = true;
-    ++*issued_;
-    glBlendFuncSeparate(srcRgb, dstRgb, srcA, dstA);
-  }
-  void DepthMask(GLboolean on) { Set(depthMask_, on ? 1 : 0, [&] { glDepthMask(on); }); }
-  void DepthFunc(GLenum f) { Set(depthFunc_, static_cast<long long>(f), [&] { glDepthFunc(f); }); }
-  void ColorMask(GLboolean on) { Set(colorMask_, on ? 1 : 0, [&] { glColorMask(on, on, on, on); }); }
-  void StencilMask(GLuint m) { Set(stencilMask_, m, [&] { glStencilMask(m); }); }
-  void StencilFunc(GLenum f, GLint ref, GLuint mask) {
-    const long long key = (static_cast<long long>(f) << 40) ^ (static_cast<long long>(ref & 0xff) << 32) ^ mask;
-    Set(stencilFunc_, key, [&] { glStencilFunc(f, ref, mask); });
-  }
-  void StencilOp(GLenum fail, GLenum zfail, GLenum pass) {
-    const long long key = (static_cast<long long>(fail) << 40) ^ (static_cast<long long>(zfail) << 20) ^ pass;
-    Set(stencilOp_, key, [&] { glStencilOp(fail, zfail, pass); });
-  }
-  void UseProgram(GLuint p) { Set(program_, p, [&] { glUseProgram(p); }); }
-  void BindVertexArray(GLuint v) { Set(vao_, v, [&] { glBindVertexArray(v); }); }
-  void ActiveTexture(int unit) {
-    Set(activeUnit_, unit, [&] { glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit)); });
-  }
-  // Binds `id` on texture unit `unit` (0 or 1), switching units only when a
-  // bind is issued.
-  void BindTexture(int unit, GLuint id) {
-    long long& slot = texture_[static_cast<std::size_t>(unit)];
-    if (slot == id) return;
-    ActiveTexture(unit);
-    slot = id;
-    ++*issued_;
-    glBindTexture(GL_TEXTURE_2D, id);
-  }
-  // Binds `id` on the active unit, made unit 0, for calls that edit the
-  // bound texture (uploads, sampling parameters).
-  void BindForEditing(GLuint id) {
-    ActiveTexture(0);
-    BindTexture(0, id);
-  }
-  // A deleted name reads as unbound in GL, and may come back for another
-  // object: forget it wherever it is held.
-  void Deleted(GLuint textureOrVao) {
-    for (long long& t : texture_)
-      if (t == textureOrVao) t = kUnknown;
-    if (vao_ == textureOrVao) vao_ = kUnknown;
-  }
-
- private:
-  static constexpr long long kUnknown = -1;
-  static constexpr int kUnits = 2;
-  template <typename F>
-  void Set(long long& slot, long long want, F&& call) {
-    if (slot == want) return;
-    slot = want;
-    ++*issued_;
-    call();
-  }
-  static std::size_t CapIndex(GLenum cap) {
-    switch (cap) {
-      case GL_BLEND:
-        return 0;
-      case GL_DEPTH_TEST:
-        return 1;
-      case GL_STENCIL_TEST:
-        return 2;
-      default:
-        return 3;  // GL_SCISSOR_TEST
-    }
-  }
-  std::size_t* issued_;
-  std::array<int, 4> caps_{-1, -1, -1, -1};
-  std::array<GLenum, 4> blend_{};
-  bool blendKnown_ = false;
-  long long depthMask_ = kUnknown, depthFunc_ = kUnknown, colorMask_ = kUnknown, stencilMask_ = kUnknown;
-  long long stencilFunc_ = kUnknown, stencilOp_ = kUnknown, program_ = kUnknown, vao_ = kUnknown;
-  long long activeUnit_ = kUnknown;
-  std::array<long long, kUnits> texture_{kUnknown, kUnknown};
-};
-
 }  // namespace
 
 // ---- the backend ------------------------------------------------------------------
 
-class GlBackend final : public RenderBackend {
+class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
  public:
   explicit GlBackend(std::unique_ptr<GlContext> ctx) : ctx_(std::move(ctx)) {
-    meshProgram_ = Link(kMeshVS, kMeshFS);
-    uiProgram_ = Link(kUiVS, kUiFS);
-    imageProgram_ = Link(kImageVS, kImageFS);
-    smearProgram_ = Link(kImageVS, kSmearFS);
+    // Owned until all four link: a failure part-way leaves none behind.
+    gl::Program mesh = gl::LinkProgram(kMeshVS, kMeshFS), ui = gl::LinkProgram(kUiVS, kUiFS),
+                image = gl::LinkProgram(kImageVS, kImageFS), smear = gl::LinkProgram(kImageVS, kSmearFS);
+    meshProgram_ = std::move(mesh);
+    uiProgram_ = std::move(ui);
+    imageProgram_ = std::move(image);
+    smearProgram_ = std::move(smear);
     auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    u_.viewProj = loc(meshProgram_, "uViewProj");
-    u_.model = loc(meshProgram_, "uModel");
-    u_.normalMat = loc(meshProgram_, "uNormalMat");
-    u_.color = loc(meshProgram_, "uColor");
-    u_.emission = loc(meshProgram_, "uEmission");
-    u_.lit = loc(meshProgram_, "uLit");
-    u_.useTex = loc(meshProgram_, "uUseTex");
-    u_.useEmissionTex = loc(meshProgram_, "uUseEmissionTex");
-    u_.premultiply = loc(meshProgram_, "uPremultiply");
-    u_.cameraPos = loc(meshProgram_, "uCameraPos");
-    gl_.UseProgram(meshProgram_);
-    glUniform1i(loc(meshProgram_, "uTex"), 0);
-    glUniform1i(loc(meshProgram_, "uEmissionTex"), 1);
-    u_.targetSize = loc(uiProgram_, "uTargetSize");
-    gl_.UseProgram(uiProgram_);
-    glUniform1i(loc(uiProgram_, "uTex"), 0);
-    u_.noise = loc(imageProgram_, "uNoise");
-    u_.seed = loc(imageProgram_, "uSeed");
-    gl_.UseProgram(imageProgram_);
-    glUniform1i(loc(imageProgram_, "uTex"), 0);
-    u_.blur = loc(smearProgram_, "uBlur");
-    u_.taps = loc(smearProgram_, "uTaps");
-    gl_.UseProgram(smearProgram_);
-    glUniform1i(loc(smearProgram_, "uTex"), 0);
+    u_.viewProj = loc(meshProgram_.Id(), "uViewProj");
+    u_.model = loc(meshProgram_.Id(), "uModel");
+    u_.normalMat = loc(meshProgram_.Id(), "uNormalMat");
+    u_.color = loc(meshProgram_.Id(), "uColor");
+    u_.emission = loc(meshProgram_.Id(), "uEmission");
+    u_.lit = loc(meshProgram_.Id(), "uLit");
+    u_.useTex = loc(meshProgram_.Id(), "uUseTex");
+    u_.useEmissionTex = loc(meshProgram_.Id(), "uUseEmissionTex");
+    u_.premultiply = loc(meshProgram_.Id(), "uPremultiply");
+    u_.cameraPos = loc(meshProgram_.Id(), "uCameraPos");
+    gl_.UseProgram(meshProgram_.Id());
+    glUniform1i(loc(meshProgram_.Id(), "uTex"), 0);
+    glUniform1i(loc(meshProgram_.Id(), "uEmissionTex"), 1);
+    u_.targetSize = loc(uiProgram_.Id(), "uTargetSize");
+    gl_.UseProgram(uiProgram_.Id());
+    glUniform1i(loc(uiProgram_.Id(), "uTex"), 0);
+    u_.noise = loc(imageProgram_.Id(), "uNoise");
+    u_.seed = loc(imageProgram_.Id(), "uSeed");
+    gl_.UseProgram(imageProgram_.Id());
+    glUniform1i(loc(imageProgram_.Id(), "uTex"), 0);
+    u_.blur = loc(smearProgram_.Id(), "uBlur");
+    u_.taps = loc(smearProgram_.Id(), "uTaps");
+    gl_.UseProgram(smearProgram_.Id());
+    glUniform1i(loc(smearProgram_.Id(), "uTex"), 0);
 
     // Dynamic world-space vertices, one upload per camera.
     glGenVertexArrays(1, &batchVao_);
@@ -614,10 +235,6 @@ class GlBackend final : public RenderBackend {
     GLuint bufs[] = {batchVbo_, uiVbo_, uiIbo_};
     glDeleteBuffers(3, bufs);
     glDeleteTextures(1, &whiteTexture_);
-    glDeleteProgram(meshProgram_);
-    glDeleteProgram(uiProgram_);
-    glDeleteProgram(imageProgram_);
-    glDeleteProgram(smearProgram_);
   }
 
   const char* Name() const override { return "gl"; }
@@ -636,8 +253,10 @@ class GlBackend final : public RenderBackend {
     ++stats_.cameras;
     view_ = view;
     viewProj_ = view.projection * view.worldToCamera;
-    camTarget_ = &target;
-    BindTarget(target);
+    items_.clear();
+    verts_.clear();
+    camTarget_ = BindTarget(target) ? &target : nullptr;
+    if (!camTarget_) return;
     gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.DepthMask(GL_TRUE);
     gl_.ColorMask(GL_TRUE);
@@ -771,7 +390,7 @@ class GlBackend final : public RenderBackend {
       staged_.insert(staged_.end(), verts_.begin() + static_cast<std::ptrdiff_t>(it.first),
                      verts_.begin() + static_cast<std::ptrdiff_t>(it.first + it.count));
     }
-    gl_.UseProgram(meshProgram_);
+    gl_.UseProgram(meshProgram_.Id());
     glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, &viewProj_[0][0]);
     glUniform3fv(u_.cameraPos, 1, &view_.position[0]);
     gl_.Enable(GL_DEPTH_TEST, true);
@@ -813,7 +432,7 @@ class GlBackend final : public RenderBackend {
 
   void Clear(RenderTexture& target, Color color) override {
     ctx_->MakeCurrent();
-    BindTarget(target);
+    if (!BindTarget(target)) return;
     gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.DepthMask(GL_TRUE);
     gl_.ColorMask(GL_TRUE);
@@ -854,13 +473,13 @@ class GlBackend final : public RenderBackend {
     RenderTexture& target = *overlayTarget_;
     overlayTarget_ = nullptr;
     if (uiRuns_.empty()) return;
-    BindTarget(target);
+    if (!BindTarget(target)) return;
     gl_.Enable(GL_DEPTH_TEST, false);
     gl_.Enable(GL_STENCIL_TEST, false);
     gl_.DepthMask(GL_FALSE);
     gl_.Enable(GL_BLEND, true);
     gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    gl_.UseProgram(uiProgram_);
+    gl_.UseProgram(uiProgram_.Id());
     glUniform2f(u_.targetSize, static_cast<float>(target.Width()), static_cast<float>(target.Height()));
     gl_.BindVertexArray(uiVao_);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
@@ -906,8 +525,8 @@ class GlBackend final : public RenderBackend {
         blurScratch_ = std::make_unique<RenderTexture>(std::max(1, source.Width()), std::max(1, source.Height()), 0);
         blurScratch_->SetName("CameraImageSmear");
       }
-      BindTarget(*blurScratch_);
-      gl_.UseProgram(smearProgram_);
+      if (!BindTarget(*blurScratch_)) return;
+      gl_.UseProgram(smearProgram_.Id());
       glUniform2f(u_.blur, grain.blur.x / static_cast<float>(std::max(1, source.Width())),
                   grain.blur.y / static_cast<float>(std::max(1, source.Height())));
       glUniform1i(u_.taps, taps);
@@ -916,8 +535,8 @@ class GlBackend final : public RenderBackend {
       ++stats_.drawCalls;
       tex = targets_.at(&blurScratch_->Gpu()).color;
     }
-    BindTarget(target);
-    gl_.UseProgram(imageProgram_);
+    if (!BindTarget(target)) return;
+    gl_.UseProgram(imageProgram_.Id());
     glUniform1f(u_.noise, grain.noise);
     glUniform1ui(u_.seed, grain.seed);
     gl_.BindTexture(0, tex);
@@ -929,7 +548,7 @@ class GlBackend final : public RenderBackend {
 
   void ReadBack(RenderTexture& target) override {
     auto it = targets_.find(&target.Gpu());
-    if (it == targets_.end() || target.Width() == 0) return;
+    if (it == targets_.end() || target.Width() == 0 || !it->second.complete) return;
     ctx_->MakeCurrent();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -942,14 +561,14 @@ class GlBackend final : public RenderBackend {
   // read always sees what was drawn before it was asked for.
   std::shared_ptr<PixelReadback> StartReadBack(RenderTexture& target, int x, int y, int width, int height) override {
     auto it = targets_.find(&target.Gpu());
-    if (it == targets_.end() || width <= 0 || height <= 0)
+    if (it == targets_.end() || width <= 0 || height <= 0 || !it->second.complete)
       return RenderBackend::StartReadBack(target, x, y, width, height);
     ctx_->MakeCurrent();
     DeleteAbandonedFences();
     std::erase_if(live_, [](const std::weak_ptr<GlReadback>& w) { return w.expired(); });
     GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();  // the device starts on what is queued now, not at the first wait
-    auto rb = std::make_shared<GlReadback>(*this, &target.Gpu(), x, y, width, height, fence);
+    auto rb = std::make_shared<GlReadback>(static_cast<gl::ReadbackOwner&>(*this), pool_, &target.Gpu(), x, y, width, height, fence);
     live_.push_back(rb);
     auto& reads = it->second.reads;
     std::erase_if(reads, [](const std::weak_ptr<GlReadback>& w) { return w.expired(); });
@@ -959,7 +578,7 @@ class GlBackend final : public RenderBackend {
 
   void Present(RenderTexture& screen) override {
     auto it = targets_.find(&screen.Gpu());
-    if (it == targets_.end()) return;
+    if (it == targets_.end() || !it->second.complete) return;
     ctx_->MakeCurrent();
     ctx_->Present(it->second.fbo, screen.Width(), screen.Height());
     gl_.Invalidate();  // the window's blit set state of its own
@@ -991,69 +610,13 @@ class GlBackend final : public RenderBackend {
  private:
   struct TargetEntry;
 
-  // Pixel buffers of finished reads kept for the next ones: a screen-sized
-  // buffer taken fresh costs the main thread its page faults at every
-  // capture. Shared with the reads, which may end on any thread, and may
-  // outlive the backend.
-  class PixelPool {
-   public:
-    std::vector<Color32> Take(std::size_t count) {
-      std::lock_guard lock(mu_);
-      for (auto it = spare_.begin(); it != spare_.end(); ++it)
-        if (it->capacity() >= count) {
-          std::vector<Color32> v = std::move(*it);
-          spare_.erase(it);
-          return v;
-        }
-      return {};
-    }
-    void Give(std::vector<Color32>&& v) {
-      if (v.capacity() == 0) return;
-      std::lock_guard lock(mu_);
-      spare_.push_back(std::move(v));
-      if (spare_.size() > 2) spare_.erase(spare_.begin());
-    }
-
-   private:
-    std::mutex mu_;
-    std::vector<std::vector<Color32>> spare_;
-  };
-
-  // A read of a target's pixels waiting for the device to pass its fence.
-  class GlReadback final : public PixelReadback {
-   public:
-    GlReadback(GlBackend& owner, const GpuLink* target, int x, int y, int width, int height, GLsync fence)
-        : PixelReadback(width, height),
-          owner_(&owner),
-          pool_(owner.pool_),
-          target_(target),
-          x_(x),
-          y_(y),
-          fence_(fence) {}
-    ~GlReadback() override {
-      if (owner_) owner_->AbandonFence(fence_);
-      pool_->Give(std::move(pixels_));
-    }
-
-   private:
-    friend class GlBackend;
-    bool Collect(bool wait) override {
-      if (!owner_) return true;
-      if (!owner_->Finish(*this, wait)) return false;
-      owner_ = nullptr;
-      return true;
-    }
-    GlBackend* owner_;  // none once the pixels are taken
-    std::shared_ptr<PixelPool> pool_;
-    const GpuLink* target_;
-    int x_, y_;
-    GLsync fence_;
-  };
-
   // Takes a read's pixels once the device has passed its fence; false when
   // it has not and `wait` is not asked. A device failure leaves the pixels
   // empty, with an error in the log.
-  bool Finish(GlReadback& rb, bool wait) {
+  bool Finish(GlReadback& rb, bool wait) override {
+    // The context is this thread's; another thread would wait on a fence of
+    // a context it cannot make current.
+    assert(std::this_thread::get_id() == thread_ && "a read-back is polled and waited for on the backend's thread");
     ctx_->MakeCurrent();
     for (;;) {
       const GLenum r = glClientWaitSync(rb.fence_, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? 1'000'000'000u : 0u);
@@ -1066,17 +629,18 @@ class GlBackend final : public RenderBackend {
     }
     glDeleteSync(rb.fence_);
     rb.fence_ = nullptr;
-    auto it = targets_.find(rb.target_);
+    auto it = targets_.find(rb.Target());
     if (it == targets_.end()) {
       Log::Error("[Graphics] a read-back's target is gone; its pixels are lost");
       return true;
     }
     const std::size_t count = static_cast<std::size_t>(rb.Width()) * static_cast<std::size_t>(rb.Height());
-    rb.pixels_ = pool_->Take(count);
-    rb.pixels_.resize(count);
+    std::vector<Color32>& px = rb.Buffer();
+    px = pool_->Take(count);
+    px.resize(count);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(rb.x_, rb.y_, rb.Width(), rb.Height(), GL_RGBA, GL_UNSIGNED_BYTE, rb.pixels_.data());
+    glReadPixels(rb.X(), rb.Y(), rb.Width(), rb.Height(), GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     return true;
   }
 
@@ -1092,22 +656,13 @@ class GlBackend final : public RenderBackend {
 
   // A read dropped before its pixels were taken (any thread): its fence is
   // deleted on the backend's thread.
-  void AbandonFence(GLsync fence) {
-    std::lock_guard lock(abandonedMu_);
-    abandoned_.push_back(fence);
-  }
-  void DeleteAbandonedFences() {
-    std::vector<GLsync> dropped;
-    {
-      std::lock_guard lock(abandonedMu_);
-      dropped.swap(abandoned_);
-    }
-    for (GLsync f : dropped) glDeleteSync(f);
-  }
+  void AbandonFence(GLsync fence) override { abandoned_.Add(fence); }
+  void DeleteAbandonedFences() { abandoned_.DeleteAll(); }
 
   struct TargetEntry {
     GLuint fbo = 0, color = 0, depthStencil = 0;
     int width = 0, height = 0;
+    bool complete = false;
     std::vector<std::weak_ptr<GlReadback>> reads;  // waiting for the device
   };
   struct TextureEntry {
@@ -1246,8 +801,19 @@ class GlBackend final : public RenderBackend {
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depthStencil);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-      Log::Error("[Graphics] framebuffer for '" + rt.Name() + "' is incomplete");
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    t.complete = status == GL_FRAMEBUFFER_COMPLETE;
+    if (!t.complete) {
+      // Drawing into it would be undefined: nothing is drawn there, once
+      // said, until it changes size. The errors its making raised (a size
+      // the device refuses) are taken here, with this report.
+      while (glGetError() != GL_NO_ERROR) {
+      }
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(status));
+      Log::Error("[Graphics] framebuffer for '" + rt.Name() + "' (" + std::to_string(t.width) + "x" +
+                 std::to_string(t.height) + ") is incomplete (status 0x" + hex + "); nothing is drawn into it");
+    }
     return t;
   }
 
@@ -1259,11 +825,14 @@ class GlBackend final : public RenderBackend {
     t = {};
   }
 
-  void BindTarget(RenderTexture& rt) {
+  // False (nothing bound) when the target's framebuffer is incomplete.
+  bool BindTarget(RenderTexture& rt) {
     TargetEntry& t = Target(rt);
     FinishReads(t);
+    if (!t.complete) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     glViewport(0, 0, t.width, t.height);
+    return true;
   }
 
   GLuint TextureId(const Texture& tex) {
@@ -1375,8 +944,9 @@ class GlBackend final : public RenderBackend {
   }
 
   std::unique_ptr<GlContext> ctx_;
+  const std::thread::id thread_ = std::this_thread::get_id();
   GlStateCache gl_{stats_.stateCalls};
-  GLuint meshProgram_ = 0, uiProgram_ = 0, imageProgram_ = 0, smearProgram_ = 0;
+  gl::Program meshProgram_, uiProgram_, imageProgram_, smearProgram_;
   struct {
     GLint viewProj, model, normalMat, color, emission, lit, useTex, useEmissionTex, premultiply, cameraPos;
     GLint targetSize;
@@ -1389,9 +959,8 @@ class GlBackend final : public RenderBackend {
   std::unordered_map<const GpuLink*, TextureEntry> textures_;
   std::unordered_map<const GpuLink*, MeshEntry> meshes_;
   std::vector<std::weak_ptr<GlReadback>> live_;
-  std::shared_ptr<PixelPool> pool_ = std::make_shared<PixelPool>();
-  std::mutex abandonedMu_;
-  std::vector<GLsync> abandoned_;
+  std::shared_ptr<gl::PixelPool> pool_ = std::make_shared<gl::PixelPool>();
+  gl::FenceBin abandoned_;
 
   CameraView view_;
   Mat4 viewProj_{1.0f};
@@ -1407,11 +976,11 @@ class GlBackend final : public RenderBackend {
 };
 
 std::unique_ptr<RenderBackend> CreateHeadlessGlBackend() {
-  return std::make_unique<GlBackend>(std::make_unique<EglContext>());
+  return std::make_unique<GlBackend>(MakeSurfacelessContext());
 }
 
 std::unique_ptr<RenderBackend> CreateWindowGlBackend(const std::string& title, int width, int height) {
-  return std::make_unique<GlBackend>(std::make_unique<SdlContext>(title, width, height));
+  return std::make_unique<GlBackend>(MakeWindowContext(title, width, height));
 }
 
 bool MakeGlContextCurrent(RenderBackend& backend) {

@@ -19,18 +19,7 @@ float RayBox(const Box& b, Vec3 origin, Vec3 dir) {
   const Vec3 d = inv * dir;
   const Vec3 h = b.size * 0.5f;
   float tmin = -1e30f, tmax = 1e30f;
-  for (int i = 0; i < 3; ++i) {
-    if (std::abs(d[i]) < 1e-9f) {
-      if (o[i] < -h[i] || o[i] > h[i]) return -1;
-      continue;
-    }
-    float t1 = (-h[i] - o[i]) / d[i], t2 = (h[i] - o[i]) / d[i];
-    if (t1 > t2) std::swap(t1, t2);
-    tmin = std::max(tmin, t1);
-    tmax = std::min(tmax, t2);
-    if (tmin > tmax) return -1;
-  }
-  if (tmax < 0) return -1;
+  if (!engine::RaySlab(o, d, -h, h, tmin, tmax, nullptr, 1e-9f) || tmax < 0) return -1;
   return tmin < 0 ? 0 : tmin;
 }
 

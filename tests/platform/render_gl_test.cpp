@@ -6,12 +6,15 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/engine/engine.hpp"
+#include "platform/engine/log.hpp"
 #include "platform/engine/screen.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/render/gl_backend.hpp"
+#include "platform/render/gl_resources.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/renderer.hpp"
 #include "tests/platform/gl_test_util.hpp"
@@ -230,6 +233,29 @@ TEST_F(GlSceneTest, StateIsSetOnlyWhenItChanges) {
       << "the glass blends over the solid box";
 }
 
+// A target the device cannot give storage (wider than any texture may be)
+// has an incomplete framebuffer: that is an error in the log, nothing is
+// drawn into it, and the next frame on the screen is drawn as ever.
+TEST_F(GlSceneTest, AnIncompleteTargetIsAnErrorAndIsNotDrawnInto) {
+  std::vector<std::string> errors;
+  const int sink = Log::AddSink([&](LogType t, const std::string& m) {
+    if (t == LogType::Error) errors.push_back(m);
+  });
+  Box("Red", {0, 0, 5}, 1.0f, Unlit(Color{1, 0, 0, 1}));
+  cam->targetTexture = std::make_shared<RenderTexture>(100000, 2, 24);
+  cam->targetTexture->SetName("TooWide");
+  cam->Render();
+  cam->Render();
+  cam->targetTexture = nullptr;
+  Log::RemoveSink(sink);
+  ASSERT_EQ(errors.size(), 1u) << "said once";
+  EXPECT_NE(errors[0].find("'TooWide'"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("incomplete"), std::string::npos) << errors[0];
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "nothing was drawn through it";
+  const RenderTexture& screen = Frame();
+  EXPECT_EQ(screen.GetPixel32(48, 32), (Color32{255, 0, 0, 255}));
+}
+
 TEST_F(GlSceneTest, RenderTexturesAndReadPixels) {
   GameObject& red = Box("red", {0, 0, 4}, 1.5f, Unlit({1, 0, 0, 1}));
   auto rt = std::make_shared<RenderTexture>(32, 16, 24);
@@ -325,6 +351,45 @@ TEST_F(GlSceneTest, AReadTakenLaterStillSeesWhatWasDrawnBeforeIt) {
   pic.SetPixel32(0, 0, Color32{9, 9, 9, 255});
   EXPECT_EQ(pic.GetPixel32(0, 0), (Color32{9, 9, 9, 255}));
   EXPECT_EQ(pic.GetPixel32(5, 5), (Color32{0, 255, 0, 255}));
+}
+
+// A shader that does not compile and a program that does not link are
+// reported with the compiler's words, and leave no shader or program behind.
+TEST(GlResources, AFailedShaderOrLinkLeavesNoNamesBehind) {
+  Engine engine;
+  UseHeadlessGl();
+  ASSERT_TRUE(MakeGlContextCurrent(Graphics::Backend()));
+  constexpr const char* kVS = "#version 330 core\nout vec3 v;\nvoid main() { v = vec3(0.0); gl_Position = vec4(0.0); }\n";
+  constexpr const char* kFS = "#version 330 core\nin vec3 v;\nout vec4 o;\nvoid main() { o = vec4(v, 1.0); }\n";
+  struct Case {
+    const char* name;
+    const char* vs;
+    const char* fs;
+    const char* says;
+  } cases[] = {
+      {"vertex shader", "#version 330 core\nvoid main() { gl_Position = nonsense; }\n", kFS, "does not compile"},
+      {"fragment shader", kVS, "#version 330 core\nout vec4 o;\nvoid main() { o = 1; }\n", "does not compile"},
+      {"link", kVS, "#version 330 core\nin vec4 v;\nout vec4 o;\nvoid main() { o = v; }\n", "does not link"},
+  };
+  for (const Case& c : cases) {
+    // Names are handed out lowest free first: the ones the attempt takes
+    // start at this one.
+    const GLuint probe = glCreateShader(GL_VERTEX_SHADER);
+    glDeleteShader(probe);
+    try {
+      gl::LinkProgram(c.vs, c.fs);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const GlUnavailable& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.name << ": " << e.what();
+    }
+    for (GLuint id = probe; id < probe + 4; ++id) {
+      EXPECT_FALSE(glIsShader(id)) << c.name << ": shader " << id << " left behind";
+      EXPECT_FALSE(glIsProgram(id)) << c.name << ": program " << id << " left behind";
+    }
+  }
+  const gl::Program good = gl::LinkProgram(kVS, kFS);
+  EXPECT_TRUE(glIsProgram(good.Id()));
+  MakeGlContextCurrent(Graphics::Backend());  // the backend's state cache starts again
 }
 
 TEST(GlBackend, OneBackendPerEngine) {

@@ -1,6 +1,7 @@
 // Pixel read-back, texture formats, materials and mesh helpers.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/screen.hpp"
+#include "platform/render/backend.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/renderer.hpp"
@@ -150,6 +152,41 @@ TEST(RenderTextures, CpuBuffersAreMadeOnlyByACpuAccess) {
   EXPECT_TRUE(rt.DepthBuffer().empty());
   EXPECT_EQ(t.GetPixel32(299, 199), (Color32{0, 0, 0, 255}));
   Screen::SetSize(w, h);
+}
+
+// A backend whose copies cannot be released (its device is lost): a
+// resource going away logs that and goes, instead of ending the process
+// from its destructor.
+class LostDeviceBackend final : public RenderBackend {
+ public:
+  const char* Name() const override { return "lost"; }
+  void Keep(const GpuLink& link) { Tie(link, this); }
+  void BeginCamera(const CameraView&, RenderTexture&) override {}
+  void DrawMesh(const Mesh&, const Mat4&, const Material*) override {}
+  void DrawLine(const LineStrip&, const Material*) override {}
+  void EndCamera() override {}
+  void Clear(RenderTexture&, Color) override {}
+  void BeginOverlay(RenderTexture&) override {}
+  void DrawQuads(std::span<const UIVertex>, const Texture*, const Rect*) override {}
+  void EndOverlay() override {}
+  void DrawImage(const RenderTexture&, RenderTexture&, const Grain&) override {}
+  void ReadBack(RenderTexture&) override {}
+  void Present(RenderTexture&) override {}
+  void Forget(const GpuLink&) override { throw std::runtime_error("the device is lost"); }
+};
+
+TEST(Textures, AResourceWhoseCopyCannotBeReleasedStillGoes) {
+  LogCapture log;
+  LostDeviceBackend lost;
+  {
+    auto t = std::make_unique<Texture2D>(4, 4);
+    RenderTexture rt(4, 4);
+    lost.Keep(t->Gpu());
+    lost.Keep(rt.Gpu());
+    t.reset();
+  }
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_NE(log.lines[0].find("the device is lost"), std::string::npos) << log.lines[0];
 }
 
 TEST(Textures, BadSizesAndOutOfRangeAccessAreSafe) {

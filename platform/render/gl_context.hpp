@@ -1,0 +1,24 @@
+#pragma once
+// Where the GL backend draws: a context, made current on the calling
+// thread. Headless it is EGL's surfaceless platform (no display, no window);
+// in a window it is SDL's. Each throws GlUnavailable, saying what failed,
+// when it cannot be made, and leaves nothing half-made behind.
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class GlContext {
+ public:
+  virtual ~GlContext() = default;
+  virtual void MakeCurrent() = 0;
+  // Shows the colour texture of `fbo` (w x h) in the window; headless: nothing.
+  virtual void Present(GLuint /*fbo*/, int /*w*/, int /*h*/) {}
+};
+
+std::unique_ptr<GlContext> MakeSurfacelessContext();
+std::unique_ptr<GlContext> MakeWindowContext(const std::string& title, int width, int height);
+
+}  // namespace engine
