@@ -18,6 +18,7 @@ using world::Lens;
 using world::MarkerPlacement;
 using world::Pose;
 using world::Room;
+using world::Vec2;
 using world::Vec3;
 
 struct MarkerWindow {
