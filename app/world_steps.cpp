@@ -185,12 +185,12 @@ std::string CheckWorldExpectation(Runner& r, const std::string& key, const json&
       const platform::world::Pose room =
           w.SessionToRoom(platform::world::Pose{g->transform().Position(), g->transform().Rotation()});
       // What an image target poses from the camera's pixels carries the pixel
-      // tracker's measured error on top (bench/marker_tracking: within 1 % of
-      // the viewing distance up to 2 m; these scenarios' views within half a
-      // degree).
+      // tracker's measured error on top (bench/marker_tracking: within 0.6 %
+      // of the viewing distance up to 2 m; these scenarios' views within half
+      // a degree).
       const bool fromPixels = platform::MarkerEngine::Instance().Tracker().Name() == "vision" &&
                               g->GetComponentInParent<platform::ImageTarget>() != nullptr;
-      const float extra = fromPixels ? 0.01f * glm::length(room.position - w.PhonePose().position) : 0.0f;
+      const float extra = fromPixels ? 0.006f * glm::length(room.position - w.PhonePose().position) : 0.0f;
       const float extraAngle = fromPixels ? 0.5f : 0.0f;
       if (f.Has("position")) {
         const engine::Vec3 want = f.Vec3("position", 100);

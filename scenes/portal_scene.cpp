@@ -37,6 +37,19 @@ engine::GameObject& TouchLayer(engine::Transform& parent, const char* name) {
   return g;
 }
 
+// Keeps Target hidden whenever Watched is active (checked after the
+// frame's updates, so a tip switched on in the same frame is caught).
+class HideOnceShown : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> Watched, Target;
+  void LateUpdate() override {
+    const engine::GameObject* w = Watched.Get();
+    engine::GameObject* t = Target.Get();
+    if (w && t && w->ActiveSelf() && t->ActiveSelf()) t->SetActive(false);
+  }
+  std::string TypeName() const override { return "HideOnceShown"; }
+};
+
 }  // namespace
 
 void BuildPortalScene(engine::Scene& s, const SceneData& /*d*/) {
@@ -117,6 +130,9 @@ void BuildPortalScene(engine::Scene& s, const SceneData& /*d*/) {
                                          {kHintColumnWidth, 220}, {kHintColumnOffset, 650}, tipStyle);
 
   engine::GameObject& stash = MakePanel(safe, "BottomStash", {0.5f, 0}, {0.5f, 0}, {1040, 200}, {0, 360});
+  // Its background takes the presses between its buttons: they are meant
+  // for the panel, not for the floor behind it (where they moved the portal).
+  stash.AddComponent<engine::Image>().color = engine::Color{0, 0, 0, 0};
   engine::Button& place = MakeButton(stash.transform(), "PlacePortalButton", "Портал сюда", {480, 150}, {-260, 0});
   engine::Button& sw = MakeButton(stash.transform(), "SwitchPositionButton", "Стена / тумба", {480, 150}, {260, 0});
   stash.SetActive(false);
@@ -137,6 +153,17 @@ void BuildPortalScene(engine::Scene& s, const SceneData& /*d*/) {
   place.onClick.Connect([&helper] { helper.SpawnPortal(); }, helper.LifeToken());
   sw.onClick.Connect([&helper] { helper.SwitchPosition(); }, helper.LifeToken());
   legendButton.onClick.Connect([&helper] { helper.ShowShortLegend(); }, helper.LifeToken());
+
+  // The top tip asks for the portal to be placed: once it stands, it goes,
+  // leaving the view to the portal.
+  auto& done = tipsObject.AddComponent<HideOnceShown>();
+  done.Watched = portal.root;
+  done.Target = &topTip;
+
+  // The fit panel, over the floor the presses place the portal on, keeps
+  // them.
+  if (engine::Transform* fit = SafeAreaOf(canvas).Find("FitPanel/FitContent"))
+    if (auto* back = fit->gameObject().GetComponent<engine::Image>()) back->raycastTarget = true;
 
   // The first TV chosen starts the tips, and the legend after them.
   tipsObject.AddComponent<StartBinding>().action = [&tips] {

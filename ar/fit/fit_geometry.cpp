@@ -88,4 +88,22 @@ bool ReachesPastWall(const std::vector<engine::Vec3>& points, const FoundWall& w
   return false;
 }
 
+bool CoversOpening(const std::vector<engine::Vec3>& points, const FoundWall& wall, float tolerance) {
+  if (points.empty()) return false;
+  engine::Vec2 lo{0}, hi{0};
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const engine::Vec3 d = points[i] - wall.origin;
+    const engine::Vec2 q{glm::dot(d, wall.right), glm::dot(d, wall.up)};
+    lo = i ? glm::min(lo, q) : q;
+    hi = i ? glm::max(hi, q) : q;
+  }
+  for (const FoundWall::Opening& o : wall.openings) {
+    const engine::Vec2 olo = o.center - o.size * 0.5f, ohi = o.center + o.size * 0.5f;
+    if (std::min(hi.x, ohi.x) - std::max(lo.x, olo.x) > tolerance &&
+        std::min(hi.y, ohi.y) - std::max(lo.y, olo.y) > tolerance)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace norvane::fit

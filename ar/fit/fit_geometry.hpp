@@ -38,7 +38,18 @@ struct FoundWall {
   engine::Vec3 right{1, 0, 0};
   engine::Vec3 up{0, 1, 0};
   std::vector<engine::Vec2> outline;
+  // Doors and windows found in it, in (right, up) coordinates: centre and
+  // (width, height).
+  struct Opening {
+    engine::Vec2 center{0};
+    engine::Vec2 size{0};
+  };
+  std::vector<Opening> openings;
 };
+
+// Whether the rectangle that `points` (world) span in the wall's plane
+// overlaps one of its found openings by more than `tolerance` metres.
+bool CoversOpening(const std::vector<engine::Vec3>& points, const FoundWall& wall, float tolerance = 0.01f);
 
 // Whether any of `points` (world) lies outside the wall's found outline by
 // more than `tolerance` metres, measured in the wall's plane.

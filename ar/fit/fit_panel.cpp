@@ -66,6 +66,7 @@ Found FoundSurfaces() {
     } else if (s.type == platform::SurfaceType::VERTICAL_PLANE) {
       fit::FoundWall w{s.center, s.rotation * engine::Vec3(1, 0, 0), s.rotation * engine::Vec3(0, 0, 1), {}};
       for (const engine::Vec3& v : s.mesh->Vertices()) w.outline.push_back({v.x, v.z});
+      for (const platform::ArSurface::Opening& o : s.openings) w.openings.push_back({o.center, o.size});
       out.walls.push_back(std::move(w));
     }
   }
@@ -173,6 +174,7 @@ void FitPanel::Measure(engine::Transform& tv, const TVModel& model, const Portal
         std::vector<engine::Vec3> corners;
         for (const auto& c : face) corners.push_back(tv.TransformPoint({c.x, c.y, 0}));
         r.pastWallEnd = fit::ReachesPastWall(corners, *wall);
+        r.coversOpening = fit::CoversOpening(corners, *wall);
       }
     }
   }
@@ -191,8 +193,9 @@ void FitPanel::Measure(engine::Transform& tv, const TVModel& model, const Portal
     if (a.BestDiagonal != model.Diagonal) distance += "\nЛучше всего: " + DiagToggleVM::DiagonalText(a.BestDiagonal);
   }
   std::string warning = r.hitsFurniture ? "Телевизор задевает мебель"
-                        : r.pastWallEnd ? "Телевизор выходит за край стены"
-                                        : "";
+                        : r.pastWallEnd   ? "Телевизор выходит за край стены"
+                        : r.coversOpening ? "Телевизор закрывает проём"
+                                          : "";
   SetTexts(size, distance, warning);
 
   Shown s;
@@ -235,8 +238,9 @@ std::string OutlineFade::Describe() const {
 }
 
 std::string FitPanel::Describe() const {
-  return fmt::format("placed={} distance={:.3f} hitsFurniture={} pastWallEnd={}", last_.placed ? 1 : 0, last_.distance,
-                     last_.hitsFurniture ? 1 : 0, last_.pastWallEnd ? 1 : 0);
+  return fmt::format("placed={} distance={:.3f} hitsFurniture={} pastWallEnd={} coversOpening={}", last_.placed ? 1 : 0,
+                     last_.distance, last_.hitsFurniture ? 1 : 0, last_.pastWallEnd ? 1 : 0,
+                     last_.coversOpening ? 1 : 0);
 }
 
 }  // namespace norvane

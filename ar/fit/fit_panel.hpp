@@ -43,6 +43,7 @@ class FitPanel : public engine::Component {
     std::optional<double> centreHeight;  // screen centre above the found floor
     bool hitsFurniture = false;
     bool pastWallEnd = false;
+    bool coversOpening = false;  // a hanging TV over a found door or window
   };
   const Reading& Last() const { return last_; }
 

@@ -344,14 +344,16 @@ BENCHMARK(BM_RoomWalkCoverage)
     ->Unit(benchmark::kMillisecond);
 
 // Pose error of one frame, unfiltered, against the room's truth with the
-// phone `cm` from the print, `deg` off its normal, at a working width; a
-// frame turned more than 10 degrees from the truth counts as a mirror pose.
+// phone `cm` from the print, `deg` off its normal, held level with the
+// print's centre or `above` cm higher (looking down at it), at a working
+// width; a frame turned more than 10 degrees from the truth counts as a
+// mirror pose.
 void BM_RoomPoseError(benchmark::State& state) {
   const int width = int(state.range(0));
   const float d = float(state.range(1)) / 100, tilt = glm::radians(float(state.range(2)));
   const Vec3 kPrintAt = PrintAt();
   // Towards the room's middle, so the phone stays inside it.
-  const Vec3 from = kPrintAt + Vec3(std::sin(tilt), 0, -std::cos(tilt)) * d;
+  const Vec3 from = kPrintAt + Vec3(std::sin(tilt), 0, -std::cos(tilt)) * d + Vec3(0, float(state.range(3)) / 100, 0);
   double posPct = -1, rotDeg = -1;
   for (auto _ : state) {
     const auto shots = bench::Shoot(kWallPrint, {{from, kPrintAt}}, width);
@@ -370,8 +372,8 @@ void BM_RoomPoseError(benchmark::State& state) {
   state.counters["mirror"] = rotDeg > 10 ? 1 : 0;
 }
 BENCHMARK(BM_RoomPoseError)
-    ->ArgsProduct({{480, 720}, {50, 100, 150, 200, 300}, {0, 30, 45, 60}})
-    ->ArgNames({"width", "cm", "deg"})
+    ->ArgsProduct({{480, 720}, {50, 100, 150, 200, 300}, {0, 30, 45, 60}, {0, 10}})
+    ->ArgNames({"width", "cm", "deg", "above"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

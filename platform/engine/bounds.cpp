@@ -19,23 +19,9 @@ void Bounds::Encapsulate(const Bounds& b) {
 }
 
 float Bounds::IntersectRay(const Ray& r) const {
-  Vec3 mn = Min(), mx = Max();
   float tNear = 0.0f;
   float tFar = std::numeric_limits<float>::infinity();
-  for (int a = 0; a < 3; ++a) {
-    float o = r.origin[a], d = r.direction[a];
-    if (std::fabs(d) < 1e-12f) {
-      if (o < mn[a] || o > mx[a]) return -1.0f;
-      continue;
-    }
-    float t1 = (mn[a] - o) / d;
-    float t2 = (mx[a] - o) / d;
-    if (t1 > t2) std::swap(t1, t2);
-    tNear = std::max(tNear, t1);
-    tFar = std::min(tFar, t2);
-    if (tNear > tFar) return -1.0f;
-  }
-  return tNear;
+  return RaySlab(r.origin, r.direction, Min(), Max(), tNear, tFar) ? tNear : -1.0f;
 }
 
 Bounds Bounds::Transformed(const Mat4& m) const {

@@ -104,4 +104,62 @@ std::vector<Vec2> ConvexHull(std::vector<Vec2> p) {
   return h;
 }
 
+bool RaySlab(Vec3 o, Vec3 d, Vec3 lo, Vec3 hi, float& tNear, float& tFar, int* axis, float parallel) {
+  if (axis) *axis = -1;
+  for (int a = 0; a < 3; ++a) {
+    if (std::fabs(d[a]) < parallel) {
+      if (o[a] < lo[a] || o[a] > hi[a]) return false;
+      continue;
+    }
+    float t1 = (lo[a] - o[a]) / d[a];
+    float t2 = (hi[a] - o[a]) / d[a];
+    if (t1 > t2) std::swap(t1, t2);
+    if (t1 > tNear) {
+      tNear = t1;
+      if (axis) *axis = a;
+    }
+    tFar = std::min(tFar, t2);
+    if (tNear > tFar) return false;
+  }
+  return true;
+}
+
+std::uint32_t Hash32(std::uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352du;
+  x ^= x >> 15;
+  x *= 0x846ca68bu;
+  x ^= x >> 16;
+  return x;
+}
+
+std::uint64_t Hash64(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
+float LatticeNoise(int x, int y, std::uint32_t seed) {
+  return static_cast<float>(
+             Hash32(static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^ seed) &
+             0xffff) /
+         65535.0f;
+}
+
+float SmoothNoise(int x, int y, int cell, int period, std::uint32_t seed) {
+  const int cells = std::max(1, period / cell);
+  const float fx = static_cast<float>(x) / static_cast<float>(cell),
+              fy = static_cast<float>(y) / static_cast<float>(cell);
+  const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+  float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
+  auto at = [&](int cx, int cy) {
+    return LatticeNoise(((cx % cells) + cells) % cells, ((cy % cells) + cells) % cells, seed);
+  };
+  const float a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), e = at(x0 + 1, y0 + 1);
+  tx = tx * tx * (3 - 2 * tx);
+  ty = ty * ty * (3 - 2 * ty);
+  return (a + (b - a) * tx) + ((c + (e - c) * tx) - (a + (b - a) * tx)) * ty;
+}
+
 }  // namespace engine

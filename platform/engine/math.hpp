@@ -2,6 +2,7 @@
 // World maths: metres, y up, z forward, x right. Euler angles are degrees and
 // compose z first, then x, then y, so q = qy * qx * qz.
 #define GLM_FORCE_XYZW_ONLY
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -50,6 +51,23 @@ struct Ray {
   Vec3 direction{0, 0, 1};
   Vec3 GetPoint(float d) const { return origin + direction * d; }
 };
+
+// The slab test of a ray against the box [lo, hi] (the ray in the box's own
+// frame): narrows [tNear, tFar] (distances along `d`, the caller's window) to
+// the part of the ray inside the box, false when that is empty. A direction
+// component smaller than `parallel` counts as parallel to that pair of
+// faces. `axis`, when given, is the axis whose face the ray enters through
+// (-1: it enters at tNear as given, already inside).
+bool RaySlab(Vec3 o, Vec3 d, Vec3 lo, Vec3 hi, float& tNear, float& tFar, int* axis = nullptr, float parallel = 1e-12f);
+
+// Well-mixed integers, the same on every run: a 32-bit one for texture
+// patterns and a 64-bit one (splitmix64) for seeds.
+std::uint32_t Hash32(std::uint32_t x);
+std::uint64_t Hash64(std::uint64_t x);
+// Value noise on the integer lattice: 0..1 at (x, y) for a seed.
+float LatticeNoise(int x, int y, std::uint32_t seed);
+// Smooth value noise of `cell`-sized cells, tiling every `period` units.
+float SmoothNoise(int x, int y, int cell, int period, std::uint32_t seed);
 
 struct Rect {
   float x = 0, y = 0, width = 0, height = 0;

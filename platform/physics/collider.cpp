@@ -70,22 +70,7 @@ bool BoxCollider::Intersect(const Ray& r, float maxDistance, RaycastHit& out) co
   float tNear = -std::numeric_limits<float>::infinity();
   float tFar = std::numeric_limits<float>::infinity();
   int axis = -1;
-  for (int a = 0; a < 3; ++a) {
-    float o = lr.origin[a], d = lr.direction[a];
-    if (std::fabs(d) < 1e-12f) {
-      if (o < mn[a] || o > mx[a]) return false;
-      continue;
-    }
-    float t1 = (mn[a] - o) / d;
-    float t2 = (mx[a] - o) / d;
-    if (t1 > t2) std::swap(t1, t2);
-    if (t1 > tNear) {
-      tNear = t1;
-      axis = a;
-    }
-    tFar = std::min(tFar, t2);
-    if (tNear > tFar) return false;
-  }
+  if (!RaySlab(lr.origin, lr.direction, mn, mx, tNear, tFar, &axis)) return false;
   // A ray that starts inside (or whose entry lies behind its origin) misses.
   if (axis < 0 || tNear < 0 || tNear > maxDistance) return false;
   Vec3 n(0);

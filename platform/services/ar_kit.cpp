@@ -190,6 +190,8 @@ void ArKitController::Track(const camera::CameraFrame& frame) {
     s.center = sess.position;
     s.rotation = sess.rotation;
     s.area = p.area;
+    s.openings.clear();
+    for (const world::DetectedPlane::Opening& o : p.openings) s.openings.push_back({o.center, o.size});
     // The outline runs counter-clockwise seen from the front (+y), so the fan
     // is wound the other way round: the engine's front faces are clockwise.
     std::vector<engine::Vec3> v;

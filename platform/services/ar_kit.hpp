@@ -84,6 +84,13 @@ struct ArSurface {
   engine::Quat rotation{1, 0, 0, 0};  // session coordinates
   std::shared_ptr<engine::Mesh> mesh;
   float area = 0;  // square metres seen so far
+  // Doors and windows found in a wall: rectangles in the mesh's (x, z),
+  // centre and (width, height).
+  struct Opening {
+    engine::Vec2 center{0};
+    engine::Vec2 size{0};
+  };
+  std::vector<Opening> openings;
 };
 
 // The AR kit's main controller: runs surface detection for the current

@@ -129,6 +129,14 @@ DeviceProfileResult ParseDeviceProfile(std::string_view text, const std::string&
           throw Bad{"\"camera.resolution\": expected [width, height] from 64 to 10000 pixels, found " + Excerpt(r)};
         p.cameraWidth = static_cast<int>(r[0].get<long long>());
         p.cameraHeight = static_cast<int>(r[1].get<long long>());
+        // The tracker draws the sensor's picture at a fixed width: a shape no
+        // phone's sensor has (720 x 112,500 for 64 x 10000) would be drawn
+        // and searched at a size the tag finder cannot take.
+        const double aspect = static_cast<double>(p.cameraHeight) / p.cameraWidth;
+        if (aspect > kMaxCameraAspect || aspect < 1.0 / kMaxCameraAspect)
+          throw Bad{"\"camera.resolution\": " + std::to_string(p.cameraWidth) + " x " + std::to_string(p.cameraHeight) +
+                    " is not the shape of a phone's camera (one side at most " + std::to_string(int(kMaxCameraAspect)) +
+                    " times the other)"};
       }
     }
   } catch (const Bad& b) {

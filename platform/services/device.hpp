@@ -46,6 +46,9 @@ DeviceProfileResult LoadDeviceProfile(const std::string& path);
 // A shipped profile's name: letters, digits, '_' and '-', at most
 // kMaxDeviceNameLength characters. Anything else is taken as a file path.
 inline constexpr std::size_t kMaxDeviceNameLength = 64;
+// The longest side of a camera's picture is at most this many times the
+// shortest (phones' sensors are 4:3 or 16:9, a few 1:1 or 21:9).
+inline constexpr double kMaxCameraAspect = 3.0;
 bool IsDeviceProfileName(std::string_view name);
 
 class Device {

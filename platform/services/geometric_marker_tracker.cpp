@@ -19,18 +19,7 @@ float RayBox(const Box& b, Vec3 origin, Vec3 dir) {
   const Vec3 d = inv * dir;
   const Vec3 h = b.size * 0.5f;
   float tmin = -1e30f, tmax = 1e30f;
-  for (int i = 0; i < 3; ++i) {
-    if (std::abs(d[i]) < 1e-9f) {
-      if (o[i] < -h[i] || o[i] > h[i]) return -1;
-      continue;
-    }
-    float t1 = (-h[i] - o[i]) / d[i], t2 = (h[i] - o[i]) / d[i];
-    if (t1 > t2) std::swap(t1, t2);
-    tmin = std::max(tmin, t1);
-    tmax = std::min(tmax, t2);
-    if (tmin > tmax) return -1;
-  }
-  if (tmax < 0) return -1;
+  if (!engine::RaySlab(o, d, -h, h, tmin, tmax, nullptr, 1e-9f) || tmax < 0) return -1;
   return tmin < 0 ? 0 : tmin;
 }
 
@@ -45,6 +34,20 @@ bool Project(const Lens& lens, Vec3 c, Vec2& out) {
 
 bool InImage(const Lens& lens, Vec2 p) {
   return std::abs(p.x) <= lens.width * 0.5f && std::abs(p.y) <= lens.height * 0.5f;
+}
+
+// Whether the segment from `from` to `to` passes through the rectangle of
+// size `size` (along local x and z) centred at `centre` in the plane of
+// rotation `r`, before its end.
+bool SegmentThroughPrint(Vec3 from, Vec3 to, Vec3 centre, Quat r, Vec2 size) {
+  const Vec3 n = r * Vec3(0, 1, 0);
+  const Vec3 d = to - from;
+  const float denom = glm::dot(n, d);
+  if (std::abs(denom) < 1e-9f) return false;
+  const float t = glm::dot(n, centre - from) / denom;
+  if (t <= 0 || t >= 1) return false;
+  const Vec3 local = glm::inverse(r) * (from + d * t - centre);
+  return std::abs(local.x) <= size.x * 0.5f && std::abs(local.z) <= size.y * 0.5f;
 }
 
 }  // namespace
@@ -97,6 +100,31 @@ MarkerView ViewMarker(const Room& room, const MarkerPlacement& m, float width, f
   return v;
 }
 
+bool GeometricMarkerTracker::CoveredByAnotherPrint(const Room& room, const MarkerPlacement& m, Vec2 size,
+                                                   Vec3 camera) const {
+  auto lift = [&](const MarkerPlacement& p) {
+    return p.Rotation() * Vec3(0, world::kPrintThickness * static_cast<float>(&p - room.markers.data()), 0);
+  };
+  const Quat r = m.Rotation();
+  // Its centre and its corners, a little above the print itself.
+  const Vec3 base = m.position + lift(m) + r * Vec3(0, world::kPrintThickness * 0.25f, 0);
+  const Vec3 ax = r * Vec3(size.x * 0.5f, 0, 0), az = r * Vec3(0, 0, size.y * 0.5f);
+  const Vec3 points[5] = {base, base - ax - az, base + ax - az, base + ax + az, base - ax + az};
+  for (const MarkerPlacement& other : room.markers) {
+    if (&other == &m) continue;
+    Vec2 otherSize = other.printedSize;
+    if (!other.picture) {
+      const auto t = std::find_if(targets_.begin(), targets_.end(),
+                                  [&](const MarkerTargetInfo& i) { return i.name == other.image; });
+      if (t == targets_.end()) continue;
+      otherSize = Vec2(t->width, t->height);
+    }
+    for (const Vec3& p : points)
+      if (SegmentThroughPrint(camera, p, other.position + lift(other), other.Rotation(), otherSize)) return true;
+  }
+  return false;
+}
+
 GeometricMarkerTracker::GeometricMarkerTracker(std::uint64_t seed, MarkerWindow window) : window_(window), rng_(seed) {}
 
 std::vector<MarkerSighting> GeometricMarkerTracker::Track(const CameraFrame& frame) {
@@ -109,7 +137,7 @@ std::vector<MarkerSighting> GeometricMarkerTracker::Track(const CameraFrame& fra
     const MarkerPlacement* m = room.FindMarker(t.name);
     if (!m) continue;
     const MarkerView v = ViewMarker(room, *m, t.width, t.height, cam, frame.lens);
-    if (!v.inFront || v.occluded) continue;
+    if (!v.inFront || v.occluded || CoveredByAnotherPrint(room, *m, Vec2(t.width, t.height), cam.position)) continue;
     const float minSide = window_.minSideFraction * static_cast<float>(frame.lens.width);
     const bool whole = v.cornersInImage == 4;
     const bool full = whole && v.shorterSidePixels >= minSide && v.angle <= window_.maxAngle;

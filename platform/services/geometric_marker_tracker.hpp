@@ -18,6 +18,7 @@ using world::Lens;
 using world::MarkerPlacement;
 using world::Pose;
 using world::Room;
+using world::Vec2;
 using world::Vec3;
 
 struct MarkerWindow {
@@ -55,6 +56,10 @@ class GeometricMarkerTracker : public MarkerTracker {
   const MarkerWindow& Window() const { return window_; }
 
  private:
+  // Whether another print lying between the camera and `m` (one laid on it,
+  // or any print in front of it) hides its centre or a corner.
+  bool CoveredByAnotherPrint(const Room& room, const MarkerPlacement& m, Vec2 size, Vec3 camera) const;
+
   MarkerWindow window_;
   std::vector<MarkerTargetInfo> targets_;
   std::mt19937_64 rng_;

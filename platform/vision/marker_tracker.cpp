@@ -114,8 +114,10 @@ double FromUsualLie(const glm::dvec3& normal, const glm::dvec3& up) {
 
 }  // namespace
 
-SquarePose ChoosePose(const std::vector<SquarePose>& poses, const glm::dmat3* previous, const glm::dvec3* given,
-                      const TrackerOptions& options) {
+namespace {
+
+SquarePose ChooseCandidate(const std::vector<SquarePose>& poses, const glm::dmat3* previous, const glm::dvec3* given,
+                           const TrackerOptions& options) {
   std::optional<glm::dvec3> up;
   if (given && glm::length(*given) > 1e-9) up = glm::normalize(*given);
   const SquarePose& best = poses.front();
@@ -124,7 +126,8 @@ SquarePose ChoosePose(const std::vector<SquarePose>& poses, const glm::dmat3* pr
   // Seen nearly along its normal a print's tilt hardly shows: the two poses
   // lean either way of the line of sight by about as much. Where the way
   // prints lie (a wall's level normal, a table's upright one) falls between
-  // the two, the pose between them, which lies so, is the likelier.
+  // the two, the pose on the way from one to the other that lies so is the
+  // likelier.
   if (up) {
     const glm::dvec3 a = glm::normalize(best.rotation[1]), b = glm::normalize(other.rotation[1]);
     const double ua = glm::dot(a, *up), ub = glm::dot(b, *up);
@@ -134,10 +137,18 @@ SquarePose ChoosePose(const std::vector<SquarePose>& poses, const glm::dmat3* pr
                        ub > std::cos(options.straddleDegrees * kPi / 180) &&
                        glm::dot(a - ua * *up, b - ub * *up) < 0;
     if (wall || table) {
-      SquarePose mid = best;
-      mid.rotation = glm::dmat3(glm::slerp(glm::quat_cast(best.rotation), glm::quat_cast(other.rotation), 0.5));
-      mid.position = (best.position + other.position) * 0.5;
-      return mid;
+      const glm::dquat qa = glm::quat_cast(best.rotation), qb = glm::quat_cast(other.rotation);
+      double bestT = 0.5, bestOff = 1e9;
+      for (int k = 0; k <= 64; ++k) {
+        const double t = k / 64.0;
+        const glm::dvec3 n = glm::dmat3(glm::slerp(qa, qb, t))[1];
+        const double off = wall ? std::abs(glm::dot(n, *up)) : 1 - glm::dot(n, *up);
+        if (off < bestOff) bestOff = off, bestT = t;
+      }
+      SquarePose between = best;
+      between.rotation = glm::dmat3(glm::slerp(qa, qb, bestT));
+      between.position = glm::mix(best.position, other.position, bestT);
+      return between;
     }
   }
   // Held a frame ago: the print has not turned over since.
@@ -148,6 +159,36 @@ SquarePose ChoosePose(const std::vector<SquarePose>& poses, const glm::dmat3* pr
     if (o + options.gravityMarginDegrees < b) return other;
   }
   return best;
+}
+
+// The rotation that turns unit vector a onto unit vector b by the shortest way.
+glm::dmat3 Turning(const glm::dvec3& a, const glm::dvec3& b) {
+  const glm::dvec3 axis = glm::cross(a, b);
+  const double s = glm::length(axis), c = glm::dot(a, b);
+  if (s < 1e-12) return glm::dmat3(1.0);
+  return glm::dmat3(glm::angleAxis(std::atan2(s, c), axis / s));
+}
+
+}  // namespace
+
+SquarePose ChoosePose(const std::vector<SquarePose>& poses, const glm::dmat3* previous, const glm::dvec3* given,
+                      const TrackerOptions& options) {
+  SquarePose chosen = ChooseCandidate(poses, previous, given, options);
+  if (!given || glm::length(*given) < 1e-9 || !(options.settleWithinDegrees > 0)) return chosen;
+  // A print within a few degrees of a usual lie lies so: walls stand
+  // upright and tables are level far more exactly than four corners seen
+  // nearly head-on tell a tilt. Its normal is turned onto the lie; the turn
+  // about the normal, which the corners tell well, stays.
+  const glm::dvec3 up = glm::normalize(*given), n = glm::normalize(chosen.rotation[1]);
+  const double within = options.settleWithinDegrees * kPi / 180;
+  const double u = glm::dot(n, up);
+  glm::dvec3 target = n;
+  if (u > std::cos(within))
+    target = up;
+  else if (std::abs(u) < std::sin(within))
+    target = glm::normalize(n - u * up);
+  chosen.rotation = Turning(n, target) * chosen.rotation;
+  return chosen;
 }
 
 std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame, const glm::dvec3* up) {

@@ -37,7 +37,10 @@ struct TrackerOptions {
   double straddleDegrees = 20;
   // The surround joins the fit only for views at least this far off the
   // print's normal.
-  double surroundFromDegrees = 15;
+  double surroundFromDegrees = 0;
+  // A chosen pose whose normal is within this many degrees of a usual lie
+  // (level on a wall, upright on a table) is settled onto it; 0: never.
+  double settleWithinDegrees = 8;
 };
 
 // The light field a print's tag stands in, edged by a darker band of the
@@ -66,7 +69,9 @@ struct TrackerFrameStats {
 // Which of a tag's candidate poses (better fit first) the print has: the
 // better fit unless the other fits about as well; then the one nearer
 // `previous` (the rotation a frame ago), else, on a first sighting, the one
-// that lies as prints do given `up` (the way up in the camera's frame).
+// that lies as prints do given `up` (the way up in the camera's frame);
+// with `up`, a pose within `settleWithinDegrees` of a usual lie is turned
+// onto it.
 SquarePose ChoosePose(const std::vector<SquarePose>& poses, const glm::dmat3* previous, const glm::dvec3* up,
                       const TrackerOptions& options);
 

@@ -108,6 +108,8 @@ std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame)
   if (byTag_.empty() || frame.lens.width <= 0 || frame.lens.height <= 0) return out;
   const int width = options_.workingWidth;
   const int height = std::max(16, int(std::lround(double(width) * frame.lens.height / frame.lens.width)));
+  // A lens of no phone's shape (profiles refuse one) is not drawn at all.
+  if (height > 4 * width || width > 4 * height) return out;
   if (!tracker_ || !SameLens(trackerLens_, frame.lens)) {
     std::map<int, double> sides;
     std::map<int, vision::TagSurround> surrounds;
@@ -140,14 +142,14 @@ std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame)
     s.quality = o.limited ? SightingQuality::Partial : SightingQuality::Full;
     s.inCamera.position = engine::Vec3(o.pose.position + toPrintCentre);
     s.inCamera.rotation = glm::normalize(glm::quat_cast(glm::mat3(o.pose.rotation)));
-    if (options_.steady) s.inCamera = Steady(t.name, s.inCamera, frame);
+    if (options_.steady) s.inCamera = Steady(t.name, s.inCamera, frame, o.detection.SidePixels());
     out.push_back(s);
   }
   return out;
 }
 
 world::Pose VisionMarkerTracker::Steady(const std::string& target, const world::Pose& inCamera,
-                                        const CameraFrame& frame) {
+                                        const CameraFrame& frame, double sidePixels) {
   const long long index = frame.index;
   // A print does not move: its pose where the phone's own tracking puts it
   // is filtered over frames, so a frame whose corners were read a little
@@ -155,19 +157,28 @@ world::Pose VisionMarkerTracker::Steady(const std::string& target, const world::
   const world::Pose& phone = frame.pose;
   const world::Pose seen = phone * inCamera;
   Held& h = held_[target];
-  const bool fresh =
-      h.lastIndex < 0 || index - h.lastIndex > options_.steadyGapFrames ||
-      glm::length(seen.position - h.pose.position) > options_.steadyResetMetres ||
-      glm::degrees(glm::angle(seen.rotation * glm::inverse(h.pose.rotation))) > options_.steadyResetDegrees;
+  // The turn between two rotations, 0 to 180 degrees whichever sign their
+  // quaternions have.
+  const float angle = glm::degrees(2.0f * std::acos(std::min(
+                                              1.0f, std::abs(glm::dot(seen.rotation, h.pose.rotation)))));
+  const bool fresh = h.lastIndex < 0 || index - h.lastIndex > options_.steadyGapFrames ||
+                     glm::length(seen.position - h.pose.position) > options_.steadyResetMetres ||
+                     angle > options_.steadyResetDegrees;
   if (fresh) {
     h.pose = seen;
+    h.sidePixels = sidePixels;
   } else {
     // Readings far from the held pose count for little: they are likelier
-    // a misread than a move of the print.
-    const float angle = glm::degrees(glm::angle(seen.rotation * glm::inverse(h.pose.rotation)));
-    const float w = angle > options_.steadyOutlierDegrees ? options_.steadyWeight / 5 : options_.steadyWeight;
+    // a misread than a move of the print; unless the view is much larger
+    // than the ones held, as when walking up to the print from afar, whose
+    // first readings are the roughest.
+    const bool closer = sidePixels > options_.steadyCloserBy * h.sidePixels;
+    const float w = closer ? std::max(options_.steadyWeight, 0.5f)
+                    : angle > options_.steadyOutlierDegrees ? options_.steadyWeight / 5
+                                                            : options_.steadyWeight;
     h.pose.position = glm::mix(h.pose.position, seen.position, w);
     h.pose.rotation = glm::normalize(glm::slerp(h.pose.rotation, seen.rotation, w));
+    h.sidePixels += w * (sidePixels - h.sidePixels);
   }
   h.lastIndex = index;
   return phone.Inverse() * h.pose;

@@ -36,6 +36,7 @@ struct VisionTrackerOptions {
   float steadyResetDegrees = 20.0f;   // further still, or
   float steadyResetMetres = 0.10f;    // moved this far, or
   long long steadyGapFrames = 5;      // unseen this long: start again
+  double steadyCloserBy = 1.25;       // a view this many times larger than the held ones counts half
 };
 
 class VisionMarkerTracker : public MarkerTracker {
@@ -70,8 +71,12 @@ class VisionMarkerTracker : public MarkerTracker {
   struct Held {
     world::Pose pose;  // session coordinates
     long long lastIndex = -1;
+    double sidePixels = 0;  // how large the tag was seen in the readings held, weighted alike
   };
-  world::Pose Steady(const std::string& target, const world::Pose& inCamera, const CameraFrame& frame);
+  // `sidePixels`: how large the tag is in this frame's reading; a reading
+  // from a larger view is the more exact one.
+  world::Pose Steady(const std::string& target, const world::Pose& inCamera, const CameraFrame& frame,
+                     double sidePixels);
   bool ReadImage(const CameraFrame& frame, int width, int height);
   ImageSource source_;
   PrintLoader loader_;

@@ -20,12 +20,6 @@ struct FieldError {
   std::string What() const;
 };
 
-// Reads a whole input file of at most `maxBytes`; false with a message naming
-// the file otherwise.
-bool ReadInputFile(const std::string& path, std::string& out, std::string& error, std::uintmax_t maxBytes = 4u << 20);
-// Parses JSON, throwing FieldError on a syntax error.
-nlohmann::json ParseJsonDocument(const std::string& text);
-
 // The fields of one JSON object, read strictly.
 class Fields {
  public:

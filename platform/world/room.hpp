@@ -108,6 +108,11 @@ struct MarkerPlacement {
   Quat Rotation() const;  // local +y = normal, local +z = up (made orthogonal)
 };
 
+// Prints lying on one another: each lies a sheet's thickness above the ones
+// placed before it (earlier in `Room::markers`), so the one placed last is
+// on top, for the camera's picture and the geometric tracker alike.
+inline constexpr float kPrintThickness = 0.0002f;  // metres
+
 // The rotation whose local +y is `normal` and whose local +z is as close to
 // `up` as the normal allows.
 Quat FrameOf(Vec3 normal, Vec3 up);

@@ -17,68 +17,60 @@ using engine::PngLoadResult;
 using engine::Texture2D;
 using engine::TextureWrapMode;
 
-// Seeded value noise for the room's patterns: the same room looks the same
-// in every run.
-std::uint32_t Hash(std::uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352du;
-  x ^= x >> 15;
-  x *= 0x846ca68bu;
-  x ^= x >> 16;
-  return x;
+// Pixel noise that repeats with the texture.
+float Grain(int x, int y, int n, std::uint32_t seed) {
+  return engine::LatticeNoise(((x % n) + n) % n, ((y % n) + n) % n, seed);
 }
-float Noise(int x, int y, std::uint32_t seed) {
-  return static_cast<float>(
-             Hash(static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u ^ seed) &
-             0xffff) /
-         65535.0f;
-}
-// Smooth noise of a given cell size, tiling over `size` pixels.
-float Smooth(int x, int y, int cell, int size, std::uint32_t seed) {
-  int cells = std::max(1, size / cell);
-  float fx = static_cast<float>(x) / static_cast<float>(cell), fy = static_cast<float>(y) / static_cast<float>(cell);
-  int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
-  float tx = fx - static_cast<float>(x0), ty = fy - static_cast<float>(y0);
-  auto at = [&](int cx, int cy) { return Noise(((cx % cells) + cells) % cells, ((cy % cells) + cells) % cells, seed); };
-  float a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
-  tx = tx * tx * (3 - 2 * tx);
-  ty = ty * ty * (3 - 2 * ty);
-  return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
-}
+
+// The wood's grain runs along y, a whole number of waves to a repeat.
+constexpr float kWoodWaves = 11.0f;
+
+const RoomPattern kPatterns[] = {
+    {"plain", [](int x, int y, int n, std::uint32_t seed) { return 0.95f + 0.05f * Grain(x, y, n, seed); }},
+    {"wood",
+     [](int x, int y, int n, std::uint32_t seed) {
+       const float k = 6.2831853f * kWoodWaves / static_cast<float>(n);
+       const float grain = std::sin((static_cast<float>(y) + engine::SmoothNoise(x, y, 32, n, seed) * 18.0f) * k);
+       const float plank = (((x % 32) + 32) % 32 == 0) ? 0.55f : 1.0f;
+       return (0.82f + 0.12f * grain + 0.06f * Grain(x, y, n, seed)) * plank;
+     }},
+    {"carpet",
+     [](int x, int y, int n, std::uint32_t seed) {
+       return 0.72f + 0.2f * Grain(x, y, n, seed) + 0.08f * engine::SmoothNoise(x, y, 16, n, seed);
+     }},
+    {"wallpaper",
+     [](int x, int y, int n, std::uint32_t seed) {
+       const int px = ((x % 32) + 32) % 32, py = ((y % 32) + 32) % 32;
+       const bool stripe = px < 3;
+       const bool dot = ((px + 16) % 32 < 4) && (py < 4);
+       return (stripe ? 0.86f : dot ? 0.8f : 0.97f) - 0.03f * Grain(x, y, n, seed);
+     }},
+    {"tiles",
+     [](int x, int y, int n, std::uint32_t seed) {
+       const bool grout = ((x % 64) + 64) % 64 < 3 || ((y % 64) + 64) % 64 < 3;
+       return grout ? 0.55f : 0.93f + 0.05f * engine::SmoothNoise(x, y, 64, n, seed);
+     }},
+    {"fabric",
+     [](int x, int y, int n, std::uint32_t seed) {
+       const bool warp = ((((x % n) + n) % n / 2 + ((y % n) + n) % n / 2) % 2) == 0;
+       return (warp ? 0.84f : 0.74f) + 0.1f * Grain(x, y, n, seed);
+     }},
+    {"paint",
+     [](int x, int y, int n, std::uint32_t seed) {
+       return 0.9f + 0.08f * engine::SmoothNoise(x, y, 32, n, seed) + 0.02f * Grain(x, y, n, seed);
+     }},
+};
 
 // A grey pattern (the material's colour tints it), one repeat per texture.
 std::shared_ptr<Texture2D> Pattern(const std::string& kind) {
-  constexpr int n = 128;
+  constexpr int n = kPatternSize;
   auto t = std::make_shared<Texture2D>(n, n);
   t->SetName("room:" + kind);
   t->wrapMode = TextureWrapMode::Repeat;
   std::vector<Color32> px(static_cast<std::size_t>(n * n));
-  const std::uint32_t seed = Hash(static_cast<std::uint32_t>(std::hash<std::string>{}(kind)));
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
-      float v = 1.0f;
-      if (kind == "wood") {
-        float grain = std::sin((static_cast<float>(y) + Smooth(x, y, 32, n, seed) * 18.0f) * 0.55f);
-        float plank = (x % 32 == 0) ? 0.55f : 1.0f;
-        v = (0.82f + 0.12f * grain + 0.06f * Noise(x, y, seed)) * plank;
-      } else if (kind == "carpet") {
-        v = 0.72f + 0.2f * Noise(x, y, seed) + 0.08f * Smooth(x, y, 16, n, seed);
-      } else if (kind == "wallpaper") {
-        bool stripe = (x % 32) < 3;
-        bool dot = ((x + 16) % 32 < 4) && ((y % 32) < 4);
-        v = stripe ? 0.86f : dot ? 0.8f : 0.97f;
-        v -= 0.03f * Noise(x, y, seed);
-      } else if (kind == "tiles") {
-        bool grout = (x % 64) < 3 || (y % 64) < 3;
-        v = grout ? 0.55f : 0.93f + 0.05f * Smooth(x, y, 64, n, seed);
-      } else if (kind == "fabric") {
-        bool warp = ((x / 2 + y / 2) % 2) == 0;
-        v = (warp ? 0.84f : 0.74f) + 0.1f * Noise(x, y, seed);
-      } else if (kind == "paint") {
-        v = 0.9f + 0.08f * Smooth(x, y, 32, n, seed) + 0.02f * Noise(x, y, seed);
-      } else {
-        v = 0.95f + 0.05f * Noise(x, y, seed);
-      }
+      const float v = PatternValue(kind, x, y);
       auto c = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f);
       px[static_cast<std::size_t>(y * n + x)] = Color32{c, c, c, 255};
     }
@@ -161,6 +153,17 @@ void AddBox(MeshBuilder& mb, const Box& b, float scale) {
 
 }  // namespace
 
+std::span<const RoomPattern> RoomPatterns() {
+  return kPatterns;
+}
+
+float PatternValue(const std::string& kind, int x, int y) {
+  const std::uint32_t seed = engine::Hash32(static_cast<std::uint32_t>(std::hash<std::string>{}(kind)));
+  for (const RoomPattern& p : kPatterns)
+    if (kind == p.name) return p.value(x, y, kPatternSize, seed);
+  return kPatterns[0].value(x, y, kPatternSize, seed);  // an unknown pattern is plain
+}
+
 engine::RoomScene BuildRoomScene(const Room& room) {
   engine::RoomScene scene;
 
@@ -181,13 +184,15 @@ engine::RoomScene BuildRoomScene(const Room& room) {
     scene.parts.push_back({byMaterial[i].Make(wm.name), mat});
   }
   // The printed markers, as their images, lifted off what they lie on.
-  for (const MarkerPlacement& m : room.markers) {
+  for (std::size_t order = 0; order < room.markers.size(); ++order) {
+    const MarkerPlacement& m = room.markers[order];
     // A print the room was not told the size of is drawn at a common one.
     const bool sized = m.printedSize.x > 0 && m.printedSize.y > 0;
     const float w = sized ? m.printedSize.x : 0.2f, h = sized ? m.printedSize.y : 0.26f;
     Quat r = m.Rotation();
     Vec3 x = r * Vec3(1, 0, 0), z = r * Vec3(0, 0, 1), n = r * Vec3(0, 1, 0);
-    Vec3 c = m.position + n * 0.002f;
+    // Prints laid one on another lie a sheet apart, later ones on top.
+    Vec3 c = m.position + n * (0.002f + kPrintThickness * static_cast<float>(order));
     MeshBuilder mb;
     Vec3 corners[4] = {c - x * (w / 2) - z * (h / 2), c - x * (w / 2) + z * (h / 2), c + x * (w / 2) + z * (h / 2),
                        c + x * (w / 2) - z * (h / 2)};

@@ -23,6 +23,21 @@ float Area(const std::vector<Vec2>& h) {
   return std::abs(a) * 0.5f;
 }
 
+// Whether p lies inside the convex polygon h (either winding).
+bool InsideConvex(const std::vector<Vec2>& h, Vec2 p) {
+  if (h.size() < 3) return false;
+  int sign = 0;
+  for (std::size_t i = 0; i < h.size(); ++i) {
+    const Vec2 a = h[i], b = h[(i + 1) % h.size()];
+    const float c = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    const int s = c > 0 ? 1 : (c < 0 ? -1 : 0);
+    if (s == 0) continue;
+    if (sign == 0) sign = s;
+    if (s != sign) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SurfaceDetector::SurfaceDetector(const Room& room, DetectorOptions options)
@@ -66,19 +81,7 @@ bool SurfaceDetector::Blocked(Vec3 from, Vec3 to) const {
   for (const Occluder& o : occluders_) {
     const Vec3 lo = o.toLocal * (from - o.center), ld = o.toLocal * dir;
     float tmin = 0, tmax = len - 0.02f;  // the cell's own face does not hide it
-    bool hit = true;
-    for (int i = 0; i < 3 && hit; ++i) {
-      if (std::abs(ld[i]) < 1e-9f) {
-        hit = lo[i] >= -o.half[i] && lo[i] <= o.half[i];
-        continue;
-      }
-      float t1 = (-o.half[i] - lo[i]) / ld[i], t2 = (o.half[i] - lo[i]) / ld[i];
-      if (t1 > t2) std::swap(t1, t2);
-      tmin = std::max(tmin, t1);
-      tmax = std::min(tmax, t2);
-      hit = tmin <= tmax;
-    }
-    if (hit) return true;
+    if (engine::RaySlab(lo, ld, -o.half, o.half, tmin, tmax, nullptr, 1e-9f)) return true;
   }
   return false;
 }
@@ -148,6 +151,10 @@ void SurfaceDetector::Rebuild(Candidate& c) {
   Vec2 mid{0};
   for (Vec2 p : hull) mid += p;
   mid /= static_cast<float>(hull.size());
+  // Openings found with the wall: those whose middle the seen part encloses.
+  std::vector<DetectedPlane::Opening> openings;
+  for (const Opening& o : c.panel.openings)
+    if (InsideConvex(hull, o.center)) openings.push_back({o.center - mid, o.size});
   for (Vec2& p : hull) p -= mid;
   if (c.plane < 0) {
     DetectedPlane p;
@@ -163,6 +170,7 @@ void SurfaceDetector::Rebuild(Candidate& c) {
   DetectedPlane& p = planes_[static_cast<std::size_t>(c.plane)];
   p.center = c.panel.At(mid);
   p.outline = std::move(hull);
+  p.openings = std::move(openings);
   p.area = Area(p.outline);
   ++p.version;
 }

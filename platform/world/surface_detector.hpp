@@ -35,6 +35,14 @@ struct DetectedPlane {
   Vec3 center{0};     // room coordinates
   Quat rotation{1, 0, 0, 0};
   std::vector<Vec2> outline;  // convex, in the plane's (x, z) around the centre, counter-clockwise from +y
+  // The doors and windows of the wall whose middle lies within the outline
+  // (the kit has seen the wall around them): centre in the same (x, z)
+  // frame as the outline, and width and height.
+  struct Opening {
+    Vec2 center{0};
+    Vec2 size{0};
+  };
+  std::vector<Opening> openings;
   float area = 0;
   std::uint64_t version = 0;  // grows when the outline changes
 };

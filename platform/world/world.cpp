@@ -45,14 +45,6 @@ Quat GravityAligned(const Pose& p) {
   return engine::LookRotation(glm::normalize(f), Vec3(0, 1, 0));
 }
 
-// A well-mixed 64-bit value from a seed (splitmix64).
-std::uint64_t Mix(std::uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
-}
-
 Quat Aim(Vec3 from, Vec3 to) {
   Vec3 d = to - from;
   if (glm::length(d) < 1e-6f) return Quat(1, 0, 0, 0);
@@ -124,7 +116,7 @@ void World::SetTremor(float amplitudeMetres, std::uint64_t seed) {
   tremor_ = amplitudeMetres < 0 ? 0 : amplitudeMetres;
   tremorSeed_ = seed;
   for (int i = 0; i < 6; ++i)
-    tremorPhase_[i] = static_cast<float>(Mix(seed * 16 + static_cast<std::uint64_t>(i)) % 6283) / 1000.0f;
+    tremorPhase_[i] = static_cast<float>(engine::Hash64(seed * 16 + static_cast<std::uint64_t>(i)) % 6283) / 1000.0f;
 }
 
 void World::UpdatePhonePose(float dt) {

@@ -43,6 +43,10 @@ TEST(DeviceProfile, BadProfilesNameFileAndKey) {
       {R"({"permissions": "CAMERA"})", "dev.json: \"permissions\""},
       {R"({"enable_full_capabilities": 1})", "dev.json: \"enable_full_capabilities\""},
       {R"({"modle": "x"})", "dev.json: \"modle\": unknown key"},
+      // Within the range of each side, but of no phone camera's shape: the
+      // sensor's picture would be drawn 720 x 112,500.
+      {R"({"camera": {"resolution": [64, 10000]}})", "dev.json: \"camera.resolution\": 64 x 10000 is not the shape"},
+      {R"({"camera": {"resolution": [10000, 64]}})", "dev.json: \"camera.resolution\": 10000 x 64 is not the shape"},
   };
   for (const auto& [text, expected] : cases) {
     const auto r = platform::ParseDeviceProfile(text, "dev.json");

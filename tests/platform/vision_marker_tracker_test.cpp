@@ -30,6 +30,31 @@ vision::GrayImage Print(int tagId) {
   return img;
 }
 
+// The light field round the tag, where a darker frame printed round the
+// print edges it, is measured from the print's own image; a plain print has
+// none.
+TEST(VisionMarkerTracker, ThePrintsFrameRoundTheTagIsMeasuredFromItsImage) {
+  vision::GrayImage framed = Print(4);
+  constexpr int kBand = 10;  // px, 5 mm
+  for (int y = 0; y < framed.height; ++y)
+    for (int x = 0; x < framed.width; ++x)
+      if (x < kBand || y < kBand || x >= framed.width - kBand || y >= framed.height - kBand) framed.At(x, y) = 120;
+  const double mPerPx = kPrintW / 400;
+  const auto tag = vision::FindPrintedTag(framed.View(), kPrintW, kPrintH, 4);
+  ASSERT_TRUE(tag.has_value());
+  ASSERT_TRUE(tag->field.has_value());
+  // The tag's centre is 2 cm below the print's; the field ends 5 mm inside
+  // the print's edges.
+  EXPECT_NEAR(tag->field->left, kPrintW / 2 - kBand * mPerPx, mPerPx);
+  EXPECT_NEAR(tag->field->right, kPrintW / 2 - kBand * mPerPx, mPerPx);
+  EXPECT_NEAR(tag->field->top, kPrintH / 2 - kTagOffsetZ - kBand * mPerPx, mPerPx);
+  EXPECT_NEAR(tag->field->bottom, kPrintH / 2 + kTagOffsetZ - kBand * mPerPx, mPerPx);
+  EXPECT_NEAR(tag->field->band, kBand * mPerPx, mPerPx);
+  const auto plain = vision::FindPrintedTag(Print(4).View(), kPrintW, kPrintH, 4);
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_FALSE(plain->field.has_value());
+}
+
 TEST(VisionMarkerTracker, FindsTheTagOnThePrintAndReportsThePrintsPose) {
   // The print 1.2 m ahead, tilted back 25 degrees, a little to the left.
   const glm::dmat3 facing(glm::dvec3{1, 0, 0}, glm::dvec3{0, 0, -1}, glm::dvec3{0, 1, 0});

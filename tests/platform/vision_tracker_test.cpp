@@ -84,6 +84,14 @@ TEST(ChoosePose, GravityOnAFirstSightingThePreviousFrameOnceHeld) {
   const SquarePose onTable{{glm::cross(upright, glm::dvec3{0, 0, 1}), upright, glm::dvec3{0, 0, 1}}, {0, -1, 2}, 0.2};
   const SquarePose rival2{facingWith(leaning), {0, -1, 2}, 0.1};
   EXPECT_GT(glm::dot(normalOf(ChoosePose({rival2, onTable}, nullptr, &up, o)), upright), 0.999);
+  // A lone pose a few degrees off level is settled onto it, keeping its
+  // turn about the normal; without the way up it stays as read.
+  const glm::dvec3 nearLevel = glm::normalize(level * std::cos(5 * kPi / 180) + up * std::sin(5 * kPi / 180));
+  const SquarePose read{facingWith(nearLevel), {0, 0, 2}, 0.2};
+  const SquarePose settled = ChoosePose({read}, nullptr, &up, o);
+  EXPECT_GT(glm::dot(normalOf(settled), level), 0.99999);
+  EXPECT_GT(glm::dot(settled.rotation[0], read.rotation[0]), 0.999);
+  EXPECT_GT(glm::dot(normalOf(ChoosePose({read}, nullptr, nullptr, o)), nearLevel), 0.99999);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include "platform/services/device.hpp"
 #include "platform/services/marker_engine.hpp"
 #include "platform/world/room_loader.hpp"
-#include "platform/world/texture.hpp"
+#include "platform/world/room_scene.hpp"
 
 using namespace engine;
 using platform::TrackingStatus;
@@ -364,24 +364,26 @@ TEST(WorldFiles, BadRoomsAndMarkerDatabasesNameTheFileAndTheField) {
   }
 }
 
-TEST(WorldTextures, PatternsTileAndTintTheMaterialColour) {
-  // A texture covers one repeat: its last column must run on into its first.
-  for (const char* p : {"plain", "paint", "wood", "carpet", "wallpaper", "tiles", "fabric"}) {
-    SCOPED_TRACE(p);
-    float worst = 0;
-    for (float a = 0.013f; a < 1; a += 0.071f)
-      for (float b = 0.007f; b < 1; b += 0.093f) {
-        worst =
-            std::max(worst, std::abs(platform::world::PatternAt(p, a, b) - platform::world::PatternAt(p, a + 1, b)));
-        worst =
-            std::max(worst, std::abs(platform::world::PatternAt(p, a, b) - platform::world::PatternAt(p, a, b + 1)));
+TEST(WorldTextures, ThePatternsTheRoomIsDrawnWithTile) {
+  // A texture covers one repeat: its last column and row must run on into
+  // its first, so each pattern a step past the texture's edge is what it is
+  // at the start.
+  namespace world = platform::world;
+  ASSERT_GE(world::RoomPatterns().size(), 7u);
+  for (const world::RoomPattern& p : world::RoomPatterns()) {
+    SCOPED_TRACE(p.name);
+    const int n = world::kPatternSize;
+    float worst = 0, lo = 2, hi = -1;
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const float v = world::PatternValue(p.name, x, y);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        worst = std::max(worst, std::abs(world::PatternValue(p.name, x + n, y) - v));
+        worst = std::max(worst, std::abs(world::PatternValue(p.name, x, y + n) - v));
       }
-    EXPECT_LT(worst, 0.02f);
+    EXPECT_LT(worst, 1e-4f);
+    EXPECT_GT(lo, 0.3f);
+    EXPECT_LE(hi, 1.0f);
   }
-  platform::world::Material m;
-  m.texture = "plain";
-  m.color = {0.5f, 0.25f, 1.0f, 1};
-  const auto t = platform::world::MakeMaterialTexture(m, 8);
-  ASSERT_EQ(t->Width(), 8);
-  EXPECT_EQ(t->GetPixel32(3, 5), (Color32{128, 64, 255, 255}));
 }

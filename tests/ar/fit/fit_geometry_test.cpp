@@ -48,5 +48,29 @@ TEST(FitGeometry, AHangingTvReachesPastTheFoundWall) {
   EXPECT_FALSE(ReachesPastWall(panel(0.77f, 1.3f, 1.45f, 0.83f), wall)) << "within the tolerance";
 }
 
+TEST(FitGeometry, AHangingTvCoversAFoundOpening) {
+  // A door 0.9 m wide and 2.05 m high, 1 m right of the wall's origin.
+  FoundWall wall{{0, 0, 2}, {1, 0, 0}, {0, 1, 0}, {{-1.5f, 0}, {1.5f, 0}, {1.5f, 2.5f}, {-1.5f, 2.5f}}};
+  wall.openings.push_back({{1.0f, 1.025f}, {0.9f, 2.05f}});
+  auto panel = [](float x, float y, float w, float h) {
+    return std::vector<engine::Vec3>{
+        {x - w / 2, y - h / 2, 2}, {x + w / 2, y - h / 2, 2}, {x + w / 2, y + h / 2, 2}, {x - w / 2, y + h / 2, 2}};
+  };
+  const struct {
+    const char* what;
+    float x, y;
+    bool covers;
+  } cases[] = {
+      {"over the door", 1.0f, 1.3f, true},
+      {"overlapping its edge", 0.2f, 1.3f, true},
+      {"beside it", -0.4f, 1.3f, false},
+      {"above it", 1.0f, 2.5f, false},
+      {"touching it within the tolerance", 1.0f - 0.45f - 0.5f + 0.005f, 1.3f, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CoversOpening(panel(c.x, c.y, 1.0f, 0.6f), wall), c.covers) << c.what;
+  wall.openings.clear();
+  EXPECT_FALSE(CoversOpening(panel(1.0f, 1.3f, 1.0f, 0.6f), wall)) << "a wall with no opening found";
+}
+
 }  // namespace
 }  // namespace norvane::fit
