@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/render/camera.hpp"
+
 namespace norvane {
 
 void PortalInterior::MakeDoorway(engine::Material& m) {
@@ -37,12 +39,23 @@ void PortalInterior::ConfineAll() {
   for (engine::Renderer* r : gameObject().GetComponentsInChildren<engine::Renderer>(true)) Confine(*r);
 }
 
+void PortalInterior::FaceTheCamera() {
+  engine::Renderer* d = doorway.Get();
+  const engine::Camera* cam = engine::Camera::Main();
+  if (!d || !cam) return;
+  const engine::Transform& t = d->transform();
+  const bool front = glm::dot(cam->transform().Position() - t.Position(), -t.Forward()) >= 0.0f;
+  if (d->Enabled() != front) d->SetEnabled(front);
+}
+
 void PortalInterior::Start() {
   ConfineAll();
+  FaceTheCamera();
 }
 
 void PortalInterior::LateUpdate() {
   ConfineAll();
+  FaceTheCamera();
 }
 
 }  // namespace norvane

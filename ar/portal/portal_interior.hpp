@@ -25,12 +25,19 @@ class PortalInterior : public engine::Component {
   // whoever already holds it keeps it), further ones are replaced by copies.
   static void Confine(engine::Renderer& r);
 
+  // ---- scene data ----
+  // The doorway's renderer: it marks the stencil only while the camera is
+  // on its front side (where its -z faces); seen from behind, the portal is
+  // the back of a door frame and nothing of the inside is drawn.
+  engine::Ref<engine::Renderer> doorway;
+
   void Start() override;
   void LateUpdate() override;
   std::string TypeName() const override { return "PortalInterior"; }
 
  private:
   void ConfineAll();
+  void FaceTheCamera();
 };
 
 }  // namespace norvane

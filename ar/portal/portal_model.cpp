@@ -121,7 +121,7 @@ PortalObjects BuildPortal(const std::string& name, engine::Transform* parent) {
   mask.transform().SetLocalEulerAngles(kPortalPivotEuler);
 
   GameObject& room = GameObject::Create(PortalParts::Showroom, &root.transform());
-  room.AddComponent<PortalInterior>();
+  room.AddComponent<PortalInterior>().doorway = mask.GetComponent<engine::MeshRenderer>();
   out.showroom = &room;
   BuildShowroom(room, cube, p, out);
 

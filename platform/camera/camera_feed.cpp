@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/camera/camera_recording.hpp"
+#include "platform/engine/engine.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/world/room_scene.hpp"
 #include "platform/world/world.hpp"
@@ -175,6 +176,9 @@ void CameraFeed::Reset() {
   frames_ = 0;
   FrameReady.Clear();
   hook_.Disconnect();
+  tracking_.Disconnect();
+  trackingEngine_ = nullptr;
+  pending_ = false;
 }
 
 void CameraFeed::SetSource(std::unique_ptr<CameraSource> source) {
@@ -189,6 +193,13 @@ CameraSource& CameraFeed::Source() {
 void CameraFeed::EnsureAttached() {
   world::World& w = world::World::Instance();
   w.EnsureAttached();
+  if (engine::Engine::HasCurrent()) {
+    engine::Engine& e = engine::Engine::Current();
+    if (trackingEngine_ != &e || !tracking_.Connected()) {
+      trackingEngine_ = &e;
+      tracking_ = e.Phase(engine::FramePhase::Tracking).Connect([this] { Deliver(); });
+    }
+  }
   if (hook_.Connected()) return;
   // The world was reset (or never hooked): its listeners went with it.
   FrameReady.Clear();
@@ -208,6 +219,14 @@ void CameraFeed::Tick(float dt) {
   current_ = Source().Next(frames_, dt);
   current_->index = frames_;
   current_->interval = dt;
+  pending_ = true;
+  // The world advanced by hand, outside an engine's frame: at once.
+  if (!tracking_.Connected()) Deliver();
+}
+
+void CameraFeed::Deliver() {
+  if (!pending_ || !current_) return;
+  pending_ = false;
   FrameReady.Raise(*current_);
   // After everyone had the frame: the pose is the one they used (a session
   // one of them began included) and the picture is made at most once.

@@ -67,10 +67,11 @@ class CameraFeed {
   CameraSource& Source();
 
   // Hooks the feed to the world's frame (again after the world was reset,
-  // which also drops the feed's listeners). Consumers call it when they
-  // come alive.
+  // which also drops the feed's listeners) and to the running engine's
+  // tracking phase. Consumers call it when they come alive.
   void EnsureAttached();
-  // Raised once per tick with the frame of the tick.
+  // Raised once per tick with the frame of the tick: in the engine's
+  // tracking phase, or at once when the world is advanced by hand.
   engine::Event<const CameraFrame&> FrameReady;
   // The frame of the last tick; none before the first.
   const CameraFrame* Current() const { return current_ ? &*current_ : nullptr; }
@@ -88,8 +89,10 @@ class CameraFeed {
   void RecordTo(const std::filesystem::path& folder);
   long long FramesRecorded() const;
 
-  // One tick (the world's frame hook calls it).
+  // One tick (the world's frame hook calls it): makes the frame.
   void Tick(float dt);
+  // Hands the frame made this tick to the listeners (the tracking phase).
+  void Deliver();
 
   CameraFeed();
   ~CameraFeed();
@@ -99,7 +102,10 @@ class CameraFeed {
   std::unique_ptr<CameraRecorder> recorder_;
   std::optional<CameraFrame> current_;
   long long frames_ = 0;
+  bool pending_ = false;
   engine::ScopedConnection hook_;
+  engine::ScopedConnection tracking_;
+  const void* trackingEngine_ = nullptr;
 };
 
 }  // namespace platform::camera

@@ -493,6 +493,8 @@ void Engine::Step() {
   scenes_->Tick();
   core_->RunStarts();
   PreUpdate.Raise();
+  for (FramePhase p : {FramePhase::Routing, FramePhase::Camera, FramePhase::Tracking, FramePhase::Services})
+    Phase(p).Raise();
   core_->RunUpdates();
   core_->ResumeFrameWaits();
   core_->RunLateUpdates();

@@ -3,10 +3,13 @@
 // timed routines, scene operations and deferred destruction.
 //
 // Frame order: time advances; scene operations progress (completions
-// delivered); queued first-activation callbacks; pre-update hooks (input);
-// per-frame updates; routines waiting for the next frame, seconds or a
+// delivered); queued first-activation callbacks; the frame's phases before
+// the updates (FramePhase: input, routing, the camera feed, the trackers,
+// the services); per-frame updates; routines waiting for the next frame, seconds or a
 // condition; after-update callbacks; drawing; end-of-frame routines;
 // deferred destruction.
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -15,6 +18,17 @@
 #include "platform/engine/scene.hpp"
 
 namespace engine {
+
+// The parts of a frame before the per-frame updates, in the order they run.
+// Whatever does a part connects to its phase; within a phase handlers run in
+// the order they connected.
+enum class FramePhase {
+  Input,     // input delivered to the frame (Engine::PreUpdate)
+  Routing,   // the pointer routed to the UI
+  Camera,    // the world moves the phone; the camera feed makes the frame
+  Tracking,  // the feed hands the frame to its consumers (AR camera, trackers)
+  Services,  // platform services that count or deliver per frame
+};
 
 struct EngineConfig {
   double fixedStep = 1.0 / 60.0;
@@ -64,7 +78,8 @@ class Engine {
   long long FrameCount() const { return frame_; }
 
   // Hooks.
-  Event<> PreUpdate;   // before per-frame updates (input routing)
+  Event<> PreUpdate;  // the input phase, first before the per-frame updates
+  Event<>& Phase(FramePhase p) { return p == FramePhase::Input ? PreUpdate : phases_[static_cast<std::size_t>(p) - 1]; }
   Event<> Render;      // draws the frame
   Event<> FrameEnded;  // after deferred destruction
 
@@ -90,6 +105,7 @@ class Engine {
   bool quit_ = false;
   Engine* previous_ = nullptr;
   std::shared_ptr<void> renderState_;
+  std::array<Event<>, 4> phases_;  // after the input phase
 };
 
 }  // namespace engine

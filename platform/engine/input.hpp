@@ -10,7 +10,7 @@
 // so every per-frame callback of that frame sees them exactly once.
 //
 // The pointer events themselves are also queued, in order, for the UI event
-// system, which routes them at the start of the frame (Engine::PreUpdate).
+// system, which routes them at the start of the frame (the routing phase).
 // Input attaches itself to the current engine on first use (or through
 // Attach); attaching to another engine starts from a clean state.
 #include <optional>

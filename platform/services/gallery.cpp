@@ -359,7 +359,7 @@ class Service {
     if (hooked_ == &e && hook_.Connected()) return;
     hooked_ = &e;
     token_ = std::make_shared<int>(0);
-    hook_ = e.PreUpdate.Connect([this] { Deliver(false); });
+    hook_ = e.Phase(engine::FramePhase::Services).Connect([this] { Deliver(false); });
   }
 
   void Run() {

@@ -27,7 +27,15 @@ void MarkerEngine::Initialize() {
     Complete();
     return;
   }
-  tick_ = engine::Engine::Current().PreUpdate.Connect([this] { Tick(); });
+  // Frames are counted from the first input phase after the request: one
+  // made later in a frame's phases (a tap routed just now) does not count
+  // the rest of that frame.
+  engine::Engine& e = engine::Engine::Current();
+  counting_ = false;
+  arm_ = e.PreUpdate.Connect([this] { counting_ = true; });
+  tick_ = e.Phase(engine::FramePhase::Services).Connect([this] {
+    if (counting_) Tick();
+  });
 }
 
 void MarkerEngine::Tick() {
@@ -37,6 +45,7 @@ void MarkerEngine::Tick() {
 
 void MarkerEngine::Complete() {
   tick_.Disconnect();
+  arm_.Disconnect();
   state_ = InitState::Initialized;
   Trace::Action("marker-engine", "initialised");
   initialized_.Raise();
@@ -45,6 +54,7 @@ void MarkerEngine::Complete() {
 void MarkerEngine::Deinitialize() {
   if (state_ == InitState::NotInitialized) return;
   tick_.Disconnect();
+  arm_.Disconnect();
   state_ = InitState::NotInitialized;
   Trace::Action("marker-engine", "deinitialise");
 }
@@ -69,6 +79,7 @@ bool MarkerEngine::SetFocusMode(FocusMode mode) {
 
 void MarkerEngine::Reset(int initFrames) {
   tick_.Disconnect();
+  arm_.Disconnect();
   state_ = InitState::NotInitialized;
   focus_ = FocusMode::Normal;
   cameraEnabled_ = true;

@@ -1,7 +1,7 @@
 #pragma once
 // The marker engine (image-target tracking), simulated: initialisation takes
 // a configurable number of engine frames, counted on the running engine's
-// pre-update hook, after which the engine-initialised handlers run. The
+// services phase, after which the engine-initialised handlers run. The
 // engine's camera component is reduced to its enabled flag and focus mode.
 // Main thread only. Actions appear on the platform trace as
 // "marker-engine ...".
@@ -163,6 +163,8 @@ class MarkerEngine {
   bool cameraEnabled_ = true;
   int initFrames_ = 3;
   int framesLeft_ = 0;
+  bool counting_ = false;  // an input phase began since initialisation was asked
+  engine::ScopedConnection arm_;
   int initializeRequests_ = 0;
   engine::Event<> initialized_;
   engine::ScopedConnection tick_;

@@ -32,7 +32,7 @@ void CollectHits(GameObject& go, Vec2 p, std::vector<GameObject*>& out, const Re
 
 EventSystem::EventSystem(Engine& e) {
   Input::Attach(e);
-  conn_ = e.PreUpdate.Connect([this] { Process(); }, alive_);
+  conn_ = e.Phase(FramePhase::Routing).Connect([this] { Process(); }, alive_);
   gLive.push_back(this);
   gCurrent = this;
 }

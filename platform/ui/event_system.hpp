@@ -1,5 +1,5 @@
 #pragma once
-// Routes the pointer to UI elements. Connected to Engine::PreUpdate, it takes
+// Routes the pointer to UI elements. In the frame's routing phase, it takes
 // the pointer events queued by Input since the last frame and, in order:
 //
 // - down: finds the target under the pointer (below) and sends pointer down
@@ -34,9 +34,9 @@ namespace engine {
 
 class EventSystem {
  public:
-  // Routes the pointer events of `e`'s frames. Create it after any other
-  // PreUpdate hook that injects input, so injected input is routed the same
-  // frame. Attaches Input to `e`.
+  // Routes the pointer events of `e`'s frames, in the routing phase: input
+  // injected in the input phase (PreUpdate) is routed the same frame.
+  // Attaches Input to `e`.
   explicit EventSystem(Engine& e);
   ~EventSystem();
   EventSystem(const EventSystem&) = delete;
@@ -47,7 +47,7 @@ class EventSystem {
 
   float pixelDragThreshold = 10;
 
-  // Routes the queued pointer events now (done at every PreUpdate).
+  // Routes the queued pointer events now (done in every frame's routing phase).
   void Process();
 
   // Topmost target at a screen position, or none.

@@ -164,7 +164,7 @@ void World::EnsureAttached() {
 
 void World::Attach(engine::Engine& e) {
   attached_ = &e;
-  hook_ = e.PreUpdate.Connect([this, &e] { Advance(e.DeltaTime()); });
+  hook_ = e.Phase(engine::FramePhase::Camera).Connect([this, &e] { Advance(e.DeltaTime()); });
 }
 
 void World::Advance(float dt) {

@@ -10,10 +10,10 @@
 // floor), and every pose the AR camera, image targets and surfaces report is
 // in session coordinates, as on a phone.
 //
-// The world advances once per frame on the engine's pre-update hook, after
-// input: the phone moves, then the trackers that listen to FrameTick run
-// (their callbacks reach the application on the main thread, during the
-// frame, before the per-frame updates).
+// The world advances once per frame in the engine's camera phase, after
+// input and routing: the phone moves, then FrameTick is raised (the camera
+// feed makes the frame from it and hands it to the trackers in the
+// tracking phase, on the main thread, before the per-frame updates).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -101,7 +101,7 @@ class World {
   Pose PhoneInSession() const { return RoomToSession(phone_); }
 
   // ---- Frames --------------------------------------------------------------
-  // Hooks the world to the running engine's pre-update (again when the
+  // Hooks the world to the running engine's camera phase (again when the
   // running engine changed). Trackers call it when they come alive.
   void EnsureAttached();
   void Attach(engine::Engine& e);

@@ -334,3 +334,31 @@ TEST_F(LifecycleTest, FindFirstObjectSkipsInactiveAndDisabled) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame's phases run in the order the engine declares, whatever order
+// their handlers connected in, and all before the per-frame updates.
+TEST(FramePhases, RunInTheirDeclaredOrderBeforeTheUpdates) {
+  Engine engine;
+  std::vector<std::string> log;
+  struct Probe : Component {
+    std::vector<std::string>* log = nullptr;
+    void Update() override { log->push_back("update"); }
+  };
+  engine::Scene& scene = *engine.Scenes().GetActiveScene();
+  GameObject::CreateIn(scene, "probe").AddComponent<Probe>().log = &log;
+  const std::pair<FramePhase, const char*> phases[] = {{FramePhase::Services, "services"},
+                                                       {FramePhase::Tracking, "tracking"},
+                                                       {FramePhase::Camera, "camera"},
+                                                       {FramePhase::Routing, "routing"},
+                                                       {FramePhase::Input, "input"}};
+  std::vector<ScopedConnection> hooks;
+  for (const auto& [phase, name] : phases)
+    hooks.emplace_back(engine.Phase(phase).Connect([&log, name = std::string(name)] { log.push_back(name); }));
+  engine.Step();
+  EXPECT_EQ(log, (std::vector<std::string>{"input", "routing", "camera", "tracking", "services", "update"}));
+  EXPECT_EQ(&engine.Phase(FramePhase::Input), &engine.PreUpdate);
+}
+
+}  // namespace
