@@ -113,7 +113,7 @@ bool GeometricMarkerTracker::CoveredByAnotherPrint(const Room& room, const Marke
   for (const MarkerPlacement& other : room.markers) {
     if (&other == &m) continue;
     Vec2 otherSize = other.printedSize;
-    if (!other.picture) {
+    if (otherSize.x <= 0 || otherSize.y <= 0) {
       const auto t = std::find_if(targets_.begin(), targets_.end(),
                                   [&](const MarkerTargetInfo& i) { return i.name == other.image; });
       if (t == targets_.end()) continue;

@@ -58,7 +58,7 @@ class GeometricMarkerTracker : public MarkerTracker {
  private:
   // Whether another print lying between the camera and `m` (one laid on it,
   // or any print in front of it) hides its centre or a corner.
-  bool CoveredByAnotherPrint(const Room& room, const MarkerPlacement& m, Vec2 size, Vec3 camera) const;
+  bool CoveredByAnotherPrint(const Room& room, const MarkerPlacement& m, engine::Vec2 size, engine::Vec3 camera) const;
 
   MarkerWindow window_;
   std::vector<MarkerTargetInfo> targets_;
