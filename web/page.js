@@ -36,13 +36,24 @@
   const extra = params.get("args");
   if (extra) args.push(...extra.split(" ").filter((a) => a.length));
 
+  // A run without a named device or scenario is a person's: the profile is
+  // what this browser offers (web/xr.js).
+  const probe = name === null && device === null && window.NorvaneXr ? window.NorvaneXr.capabilities() : Promise.resolve(null);
+
   const show = (text) => { trace.textContent += text + "\n"; };
-  NorvaneAr({
+  probe.then((caps) => {
+  state.capabilities = caps;
+  if (caps) args.push("--device", "/device/web.json");
+  return NorvaneAr({
     print: (line) => { state.lines.push(line); state.times.push(performance.now()); console.log(line); if (state.lines.length <= 2000) show(line); },
     printErr: (line) => { state.errors.push(line); console.error(line); show(line); },
     preRun: [(m) => {
       m.FS.mkdir("/data");
       m.FS.mkdir("/gallery");
+      if (caps) {
+        m.FS.mkdir("/device");
+        m.FS.writeFile("/device/web.json", JSON.stringify(window.NorvaneXr.profileOf(caps)));
+      }
       // The scenario by its name: the tests' folder first, then the shipped ones.
       if (name !== null) {
         m.FS.mkdir("/scenario");
@@ -66,5 +77,6 @@
     state.module = m;
     status.textContent = "Работает…";
     m.callMain(args);
+  });
   });
 })();

@@ -9,9 +9,10 @@ const TYPES = {
   ".data": "application/octet-stream", ".json": "application/json", ".png": "image/png",
 };
 
-export function serve(root, port = 0) {
+// The request handler, for an HTTP or an HTTPS server.
+export function handler(root) {
   const base = path.resolve(root);
-  const server = http.createServer((req, res) => {
+  return (req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
     const file = path.resolve(base, "." + decodeURIComponent(url.pathname === "/" ? "/index.html" : url.pathname));
     const headers = {
@@ -26,7 +27,11 @@ export function serve(root, port = 0) {
     headers["Content-Type"] = TYPES[path.extname(file)] || "application/octet-stream";
     res.writeHead(200, headers);
     fs.createReadStream(file).pipe(res);
-  });
+  };
+}
+
+export function serve(root, port = 0) {
+  const server = http.createServer(handler(root));
   return new Promise((resolve) => server.listen(port, "127.0.0.1", () => resolve(server)));
 }
 
