@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "ar/markerless/mesh_visualizer.hpp"
+#include "ar/placement/mesh_visualizer.hpp"
 #include "core/game_state_manager.hpp"
 #include "platform/engine/time.hpp"
 

@@ -1,6 +1,6 @@
 #include "ar/portal/markerless_portal_tips_controller.hpp"
 
-#include "ar/markerless/mesh_visualizer.hpp"
+#include "ar/placement/mesh_visualizer.hpp"
 #include "platform/engine/time.hpp"
 
 namespace norvane {
