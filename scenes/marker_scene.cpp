@@ -11,7 +11,7 @@
 // everything, the full-screen touch area (a tap stands or hangs the TV).
 #include <array>
 
-#include "ar/marker/ar_reseter.hpp"
+#include "ar/tv/ar_reseter.hpp"
 #include "ar/marker/marker_turntable.hpp"
 #include "ar/marker/notify_track.hpp"
 #include "ar/marker/point_controller.hpp"
@@ -21,11 +21,11 @@
 #include "ar/marker/tracker_founded.hpp"
 #include "ar/marker/tracking_controller.hpp"
 #include "ar/marker/tv_controller_container.hpp"
-#include "ar/marker/tv_resetter.hpp"
+#include "ar/tv/tv_resetter.hpp"
 #include "ar/marker/tv_sale_points.hpp"
-#include "ar/marker/tv_scene_controller.hpp"
-#include "ar/markerless/place_object.hpp"
-#include "ar/markerless/tv_swiper.hpp"
+#include "ar/tv/tv_scene_controller.hpp"
+#include "ar/placement/place_object.hpp"
+#include "ar/placement/tv_swiper.hpp"
 #include "core/game_state_manager.hpp"
 #include "core/tv_template.hpp"
 #include "flow/marker_engine_glue.hpp"

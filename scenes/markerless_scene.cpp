@@ -5,8 +5,8 @@
 // short legend has been shown) and the wireframe; the TV holder
 // "TVController", parked far away; the full-screen "TouchArea" under the
 // AR canvas; the guidance panels, the far-away tip and the reset button.
-#include "ar/marker/ar_reseter.hpp"
-#include "ar/marker/tv_scene_controller.hpp"
+#include "ar/tv/ar_reseter.hpp"
+#include "ar/tv/tv_scene_controller.hpp"
 #include "ar/markerless/ar_tracker_notify.hpp"
 #include "ar/markerless/markerless_aim_tip.hpp"
 #include "ar/markerless/far_away.hpp"
@@ -14,12 +14,12 @@
 #include "ar/markerless/markerless_tips_controller.hpp"
 #include "ar/markerless/markerless_top_tip_faraway.hpp"
 #include "ar/markerless/markerless_tv_controller_tip.hpp"
-#include "ar/markerless/mesh_visualizer.hpp"
-#include "ar/markerless/place_object.hpp"
+#include "ar/placement/mesh_visualizer.hpp"
+#include "ar/placement/place_object.hpp"
 #include "ar/markerless/plane_visualizer.hpp"
 #include "ar/markerless/short_legend_request.hpp"
 #include "ar/markerless/tutorial_selector.hpp"
-#include "ar/markerless/tv_swiper.hpp"
+#include "ar/placement/tv_swiper.hpp"
 #include "ar/markerless/tv_tap_colliders.hpp"
 #include "flow/application_scene_manager.hpp"
 #include "platform/engine/layers.hpp"

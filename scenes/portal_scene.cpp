@@ -6,8 +6,8 @@
 // view meets the floor; taps on the TV (its own touch area, drawn over the
 // full-screen one and kept over the TV) switch it between standing and
 // hanging, and a press anywhere else moves the portal.
-#include "ar/marker/tv_resetter.hpp"
-#include "ar/markerless/mesh_visualizer.hpp"
+#include "ar/tv/tv_resetter.hpp"
+#include "ar/placement/mesh_visualizer.hpp"
 #include "ar/portal/markerless_portal_tips_controller.hpp"
 #include "ar/portal/portal_mesh_vizualizer_controller.hpp"
 #include "ar/portal/portal_model.hpp"

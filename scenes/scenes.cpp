@@ -1,6 +1,6 @@
 #include "scenes/scenes.hpp"
 
-#include "ar/marker/tv_template_behaviours.hpp"
+#include "ar/tv/tv_template_behaviours.hpp"
 
 namespace norvane::scenes {
 

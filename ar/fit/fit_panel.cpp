@@ -6,7 +6,7 @@
 #include <cmath>
 #include <utility>
 
-#include "ar/marker/tv_scene_controller.hpp"
+#include "ar/tv/tv_scene_controller.hpp"
 #include "ar/portal/portal_tv_controller.hpp"
 #include "core/game_state_manager.hpp"
 #include "core/tv_fit.hpp"

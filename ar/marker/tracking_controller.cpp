@@ -1,7 +1,7 @@
 #include "ar/marker/tracking_controller.hpp"
 
 #include "ar/marker/notify_track.hpp"
-#include "ar/marker/tv_scene_controller.hpp"
+#include "ar/tv/tv_scene_controller.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/engine/time.hpp"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ar/marker/tv_scene_controller.hpp"
+#include "ar/tv/tv_scene_controller.hpp"
 #include "platform/engine/object.hpp"
 
 namespace norvane {

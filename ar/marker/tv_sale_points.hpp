@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ar/marker/sale_point_spawner.hpp"
-#include "ar/marker/tv_scene_controller.hpp"
+#include "ar/tv/tv_scene_controller.hpp"
 #include "platform/engine/event.hpp"
 #include "platform/engine/object.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "ar/markerless/far_away.hpp"
 #include "ar/markerless/markerless_top_tip_faraway.hpp"
-#include "ar/markerless/place_object.hpp"
+#include "ar/placement/place_object.hpp"
 #include "core/game_state_manager.hpp"
 
 namespace norvane {

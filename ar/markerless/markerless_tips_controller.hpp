@@ -4,55 +4,35 @@
 // display is tinted; on request, once that is over and 2 s more have
 // passed, the short legend (3 s), after which the detected-surface collider
 // is switched on so that placement can find the surface.
-#include "platform/engine/object.hpp"
-#include "platform/engine/routine.hpp"
-#include "platform/physics/collider.hpp"
-#include "ui/screen_hider.hpp"
+#include <string>
+
+#include "ar/placement/timed_tips.hpp"
 
 namespace norvane {
 
-class MeshVisualizer;
 struct TVModel;
 
-class MarkerlessTipsController : public engine::Component {
+class MarkerlessTipsController : public TimedTips {
  public:
-  // ---- scene data ----
-  engine::Ref<engine::GameObject> topTip;
-  engine::Ref<ScreenHider> shortLegend;
-  engine::Ref<ScreenHider> phoneMovingTutorial;
-  engine::Ref<MeshVisualizer> meshVisualizer;
-  engine::Ref<engine::MeshCollider> meshCollider;
+  static constexpr float kTutorialSeconds = 3.0f;
+  static constexpr float kLegendDelaySeconds = 2.0f;
+  static constexpr float kLegendSeconds = 3.0f;
 
-  // ---- state ----
-  bool isFirstTip = true;
-  bool movingPhoneTutorialIsShown = false;
-  bool shortLegendIsShown() const { return shortLegendIsShown_; }
-  engine::RoutineHandle showingShortTutorialCoroutine;
-  engine::RoutineHandle showingShowMovingPhoneTutorial;
+  MarkerlessTipsController() : TimedTips({kTutorialSeconds, kLegendDelaySeconds, kLegendSeconds}) {}
 
-  // Starts the short legend unless it has been shown (wired in the scene).
-  void ShowTutorialForUnityButton();
+  // Starts the short legend unless it has been shown (wired in the scene):
+  // TimedTips::ShowTutorialForUnityButton.
 
   void ShowTip(const TVModel* model);
-  void ShowMovingPhoneTutorial();
-  void ShowShortTutorial(const TVModel* model);
+  using TimedTips::ShowMovingPhoneTutorial;
+  void ShowShortTutorial(const TVModel* /*model*/) { TimedTips::ShowShortTutorial(); }
 
   void Start() override;
   void OnDestroy() override;
   std::string TypeName() const override { return "MarkerlessTipsController"; }
   std::string Describe() const override;
 
-  // The opacity the surface display takes after the tutorial (178/255).
-  static constexpr float kTintAlpha = 0.69803923f;
-  static constexpr float kTutorialSeconds = 3.0f;
-  static constexpr float kLegendDelaySeconds = 2.0f;
-  static constexpr float kLegendSeconds = 3.0f;
-
  private:
-  engine::Routine ShowingShowMovingPhoneTutorial();
-  engine::Routine ShowingShortTutorial();
-
-  bool shortLegendIsShown_ = false;
   engine::Connection modelChanged_;
 };
 

@@ -1,6 +1,6 @@
 #include "ar/portal/portal_mesh_vizualizer_controller.hpp"
 
-#include "ar/markerless/mesh_visualizer.hpp"
+#include "ar/placement/mesh_visualizer.hpp"
 
 namespace norvane {
 

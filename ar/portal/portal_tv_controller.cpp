@@ -1,6 +1,6 @@
 #include "ar/portal/portal_tv_controller.hpp"
 
-#include "ar/marker/leg_toggle.hpp"
+#include "ar/tv/leg_toggle.hpp"
 #include "core/game_state_manager.hpp"
 #include "core/tv_template.hpp"
 #include "platform/engine/object_template.hpp"

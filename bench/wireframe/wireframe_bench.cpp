@@ -19,7 +19,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ar/markerless/mesh_visualizer.hpp"
+#include "ar/placement/mesh_visualizer.hpp"
 #include "core/game_state_manager.hpp"
 #include "platform/engine/engine.hpp"
 

@@ -79,15 +79,6 @@ struct Box {
   Panel Top() const;
 };
 
-struct Light {
-  std::string kind = "point";  // "point", "directional" or "spot"
-  Vec3 position{0, 2.5f, 0};
-  Vec3 direction{0, -1, 0};
-  Color color{1, 1, 1, 1};
-  float intensity = 1.0f;
-  float range = 10.0f;
-};
-
 // A printed marker lying on (or hanging on) something. The print's face
 // normal is its local +y, the top edge of the image points along local +z.
 struct MarkerPlacement {
@@ -131,7 +122,6 @@ struct Room {
   std::vector<Material> materials;
   std::vector<Panel> panels;  // floor, ceiling, walls
   std::vector<Box> boxes;
-  std::vector<Light> lights;
   std::vector<MarkerPlacement> markers;
   CameraStart camera;
 

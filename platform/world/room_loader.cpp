@@ -163,23 +163,11 @@ RoomLoadResult ParseRoom(const std::string& text, const std::string& path, const
       }
     }
 
-    if (top.Has("lights")) {
-      const json& list = top.Array("lights", 0, 16);
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        Fields f(list[i], "lights[" + std::to_string(i) + "]");
-        f.Only({"kind", "position", "direction", "color", "intensity", "range"});
-        Light l;
-        l.kind = f.String("kind");
-        if (l.kind != "point" && l.kind != "directional" && l.kind != "spot")
-          throw FieldError{f.Path("kind"), "expected \"point\", \"directional\" or \"spot\""};
-        if (l.kind != "directional") l.position = f.Vec3("position", kLimit);
-        if (l.kind != "point") l.direction = Direction(f, "direction");
-        if (f.Has("color")) l.color = f.Color("color");
-        l.intensity = static_cast<float>(f.Number("intensity", 0, 100, 1));
-        l.range = static_cast<float>(f.Number("range", 0.1, 100, 10));
-        room.lights.push_back(l);
-      }
-    }
+    // The room is drawn unlit: its pictures and what the trackers read from
+    // them depend on nothing else. Room files written for a lit room keep
+    // loading; their "lights" are looked at only to be an array of at most
+    // 16 entries, and are otherwise left alone.
+    if (top.Has("lights")) top.Array("lights", 0, 16);
 
     if (top.Has("markers")) {
       const json& list = top.Array("markers", 0, 32);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/runner.hpp"
-#include "ar/marker/tv_scene_controller.hpp"
+#include "ar/tv/tv_scene_controller.hpp"
 #include "core/game_state_manager.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/world/world.hpp"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "ar/marker/ar_reseter.hpp"
+#include "ar/tv/ar_reseter.hpp"
 #include "ar/marker/notify_track.hpp"
 #include "ar/marker/reset_tracking_btn_controller.hpp"
 #include "ar/marker/tracker_founded.hpp"
 #include "ar/marker/tracking_controller.hpp"
 #include "ar/marker/tv_controller_container.hpp"
-#include "ar/marker/tv_scene_controller.hpp"
+#include "ar/tv/tv_scene_controller.hpp"
 #include "platform/services/marker_engine.hpp"
 #include "tests/ar/ar_test_support.hpp"
 

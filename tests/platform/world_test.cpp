@@ -309,6 +309,9 @@ TEST(WorldFiles, BadRoomsAndMarkerDatabasesNameTheFileAndTheField) {
     EXPECT_NE(at, std::string::npos) << from;
     return s.replace(at, from.size(), to);
   };
+  const std::string kLights =
+      "\"lights\": [\n    {\"kind\": \"point\", \"position\": [0.0, 2.5, 0.0], \"color\": [1.0, 1.0, 1.0], "
+      "\"intensity\": 1.4, \"range\": 6.0}\n  ]";
   const std::set<std::string> names{"NorvaneAR"};
   struct Case {
     std::string text;
@@ -325,6 +328,7 @@ TEST(WorldFiles, BadRoomsAndMarkerDatabasesNameTheFileAndTheField) {
        "\"markers[0].up\""},
       {edit("\"name\": \"white-room\"", "\"name\": \"../x\""), "\"name\""},
       {edit("\"size\": [3.5, 3.0]", "\"size\": [3.5, 3.0], \"colour\": 1"), "\"colour\": unknown key"},
+      {edit(kLights, "\"lights\": {\"kind\": \"point\"}"), "\"lights\": expected an array"},
   };
   for (const Case& c : cases) {
     const auto r = platform::world::ParseRoom(c.text, "bad-room.json", &names);
@@ -333,6 +337,10 @@ TEST(WorldFiles, BadRoomsAndMarkerDatabasesNameTheFileAndTheField) {
     EXPECT_NE(r.Error.find(c.field), std::string::npos) << r.Error;
   }
   EXPECT_TRUE(platform::world::ParseRoom(good, "white-room.json", &names)) << "the unedited room loads";
+  // The room is drawn unlit: what its lights hold is not read, so room files
+  // written for a lit room keep loading whatever their lights say.
+  EXPECT_TRUE(platform::world::ParseRoom(edit("\"kind\": \"point\"", "\"kind\": \"neon\""), "white-room.json", &names));
+  EXPECT_TRUE(platform::world::ParseRoom(edit(kLights, "\"lights\": []"), "white-room.json", &names));
 
   // A database lives next to its images: write edited copies beside them.
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nv-marker-db-test";

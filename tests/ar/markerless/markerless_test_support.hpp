@@ -5,9 +5,9 @@
 // swiper.
 #include <gtest/gtest.h>
 
-#include "ar/markerless/mesh_visualizer.hpp"
-#include "ar/markerless/place_object.hpp"
-#include "ar/markerless/tv_swiper.hpp"
+#include "ar/placement/mesh_visualizer.hpp"
+#include "ar/placement/place_object.hpp"
+#include "ar/placement/tv_swiper.hpp"
 #include "platform/engine/input.hpp"
 #include "platform/engine/layers.hpp"
 #include "platform/engine/screen.hpp"

@@ -7,7 +7,7 @@
 #include "ar/markerless/markerless_tips_controller.hpp"
 #include "ar/markerless/markerless_top_tip_faraway.hpp"
 #include "ar/markerless/markerless_tv_controller_tip.hpp"
-#include "ar/markerless/mesh_visualizer.hpp"
+#include "ar/placement/mesh_visualizer.hpp"
 #include "ar/markerless/tutorial_selector.hpp"
 #include "platform/ui/graphic.hpp"
 #include "tests/core/core_test_support.hpp"

@@ -6,7 +6,7 @@
 
 #include "ar/markerless/ar_tracker_notify.hpp"
 #include "ar/markerless/markerless_tips_controller.hpp"
-#include "ar/markerless/mesh_visualizer.hpp"
+#include "ar/placement/mesh_visualizer.hpp"
 #include "ar/markerless/plane_visualizer.hpp"
 #include "ar/markerless/short_legend_request.hpp"
 #include "platform/services/ar_kit.hpp"

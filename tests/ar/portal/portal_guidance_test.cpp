@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ar/markerless/mesh_visualizer.hpp"
+#include "ar/placement/mesh_visualizer.hpp"
 #include "ar/portal/markerless_portal_tips_controller.hpp"
 #include "ar/portal/tips_legend_helper.hpp"
 #include "platform/ui/graphic.hpp"

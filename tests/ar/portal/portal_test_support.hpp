@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "ar/marker/leg_toggle.hpp"
-#include "ar/markerless/mesh_visualizer.hpp"
+#include "ar/tv/leg_toggle.hpp"
+#include "ar/placement/mesh_visualizer.hpp"
 #include "ar/portal/portal_mesh_vizualizer_controller.hpp"
 #include "ar/portal/portal_model.hpp"
 #include "ar/portal/portal_spawner.hpp"

@@ -1,7 +1,7 @@
 // The surface wireframe: distinct edges in first-seen order, a point per
 // vertex, pools that only grow and hide their surplus, the colour rules, and
 // one batch that draws the lot in a call or two.
-#include "ar/markerless/mesh_visualizer.hpp"
+#include "ar/placement/mesh_visualizer.hpp"
 
 #include <set>
 #include <utility>

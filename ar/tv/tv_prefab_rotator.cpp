@@ -1,4 +1,4 @@
-#include "ar/marker/tv_prefab_rotator.hpp"
+#include "ar/tv/tv_prefab_rotator.hpp"
 
 #include "core/game_state_manager.hpp"
 

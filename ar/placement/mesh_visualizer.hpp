@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ar/markerless/wireframe_batch.hpp"
+#include "ar/placement/wireframe_batch.hpp"
 #include "platform/engine/object.hpp"
 #include "platform/render/mesh.hpp"
 #include "platform/render/renderer.hpp"

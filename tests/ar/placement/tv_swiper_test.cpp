@@ -1,7 +1,7 @@
 // The drag rotator: turns its objects by the drag's horizontal axis times
 // the gain, about local up in Markerless mode and local forward in Marker
 // mode.
-#include "ar/markerless/tv_swiper.hpp"
+#include "ar/placement/tv_swiper.hpp"
 
 #include "tests/ar/markerless/markerless_test_support.hpp"
 

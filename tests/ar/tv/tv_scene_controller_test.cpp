@@ -1,15 +1,15 @@
 // The TV holder: one instance under it at a time, posed by mode and placement
 // on the template's reference points; the marker-mode TV flag; the stand and
 // wall-shadow switch; the reset of the chosen model.
-#include "ar/marker/tv_scene_controller.hpp"
+#include "ar/tv/tv_scene_controller.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "ar/marker/leg_toggle.hpp"
+#include "ar/tv/leg_toggle.hpp"
 #include "ar/marker/tracking_controller.hpp"
-#include "ar/marker/tv_resetter.hpp"
+#include "ar/tv/tv_resetter.hpp"
 #include "tests/ar/ar_test_support.hpp"
 
 using namespace engine;

@@ -1,4 +1,4 @@
-#include "ar/marker/ar_reseter.hpp"
+#include "ar/tv/ar_reseter.hpp"
 
 #include "core/game_state_manager.hpp"
 #include "platform/services/marker_engine.hpp"

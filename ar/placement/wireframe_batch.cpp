@@ -1,4 +1,4 @@
-#include "ar/markerless/wireframe_batch.hpp"
+#include "ar/placement/wireframe_batch.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "ar/marker/tv_resetter.hpp"
+#include "ar/tv/tv_resetter.hpp"
 
 #include "core/game_state_manager.hpp"
 

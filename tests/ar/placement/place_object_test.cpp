@@ -1,7 +1,7 @@
 // Tap-to-place: the TV follows the centre of the view while the finger is
 // down, stands on floors, hangs on walls, hides off any surface, and a press
 // that starts on the placed TV is a tap on it.
-#include "ar/markerless/place_object.hpp"
+#include "ar/placement/place_object.hpp"
 
 #include "tests/ar/markerless/markerless_test_support.hpp"
 

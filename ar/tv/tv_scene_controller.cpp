@@ -1,4 +1,4 @@
-#include "ar/marker/tv_scene_controller.hpp"
+#include "ar/tv/tv_scene_controller.hpp"
 
 #include "ar/marker/tracking_controller.hpp"
 #include "platform/engine/object_template.hpp"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "ar/marker/leg_toggle.hpp"
-#include "ar/marker/tv_prefab_rotator.hpp"
-#include "ar/marker/tv_prefab_screen.hpp"
-#include "ar/marker/tv_template_behaviours.hpp"
-#include "ar/markerless/place_object.hpp"
+#include "ar/tv/leg_toggle.hpp"
+#include "ar/tv/tv_prefab_rotator.hpp"
+#include "ar/tv/tv_prefab_screen.hpp"
+#include "ar/tv/tv_template_behaviours.hpp"
+#include "ar/placement/place_object.hpp"
 #include "core/tv_template.hpp"
 #include "platform/engine/object_template.hpp"
 #include "platform/render/renderer.hpp"

@@ -1,8 +1,8 @@
-#include "ar/marker/tv_template_behaviours.hpp"
+#include "ar/tv/tv_template_behaviours.hpp"
 
-#include "ar/marker/leg_toggle.hpp"
-#include "ar/marker/tv_prefab_rotator.hpp"
-#include "ar/marker/tv_prefab_screen.hpp"
+#include "ar/tv/leg_toggle.hpp"
+#include "ar/tv/tv_prefab_rotator.hpp"
+#include "ar/tv/tv_prefab_screen.hpp"
 #include "core/tv_template.hpp"
 
 namespace norvane {

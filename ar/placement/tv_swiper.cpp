@@ -1,4 +1,4 @@
-#include "ar/markerless/tv_swiper.hpp"
+#include "ar/placement/tv_swiper.hpp"
 
 #include "core/game_state_manager.hpp"
 #include "platform/engine/input.hpp"

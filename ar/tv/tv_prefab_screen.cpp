@@ -1,6 +1,6 @@
-#include "ar/marker/tv_prefab_screen.hpp"
+#include "ar/tv/tv_prefab_screen.hpp"
 
-#include "ar/markerless/place_object.hpp"
+#include "ar/placement/place_object.hpp"
 #include "core/game_state_manager.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/render/renderer.hpp"

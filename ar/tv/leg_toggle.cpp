@@ -1,4 +1,4 @@
-#include "ar/marker/leg_toggle.hpp"
+#include "ar/tv/leg_toggle.hpp"
 
 #include "core/game_state_manager.hpp"
 

@@ -1,4 +1,4 @@
-#include "ar/markerless/mesh_visualizer.hpp"
+#include "ar/placement/mesh_visualizer.hpp"
 
 #include <fmt/format.h>
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "ar/marker/internal_tv_state.hpp"
+#include "ar/tv/internal_tv_state.hpp"
 #include "core/catalogue.hpp"
 #include "platform/engine/event.hpp"
 #include "platform/engine/math.hpp"

@@ -1,9 +1,9 @@
-#include "ar/markerless/place_object.hpp"
+#include "ar/placement/place_object.hpp"
 
 #include <fmt/format.h>
 
-#include "ar/markerless/mesh_visualizer.hpp"
-#include "ar/markerless/tv_swiper.hpp"
+#include "ar/placement/mesh_visualizer.hpp"
+#include "ar/placement/tv_swiper.hpp"
 #include "core/game_state_manager.hpp"
 #include "platform/engine/input.hpp"
 #include "platform/engine/layers.hpp"
