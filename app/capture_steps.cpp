@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -143,6 +144,11 @@ std::string CheckGalleryExpectation(Runner&, const json& v) {
 std::string CheckSavedPictures(const std::filesystem::path& folder, long long files, int width, int height,
                                std::filesystem::file_time_type since) {
   namespace fs = std::filesystem;
+#ifdef __EMSCRIPTEN__
+  // The page's file system keeps whole seconds: a picture saved in the
+  // second the run started in would look older than the run.
+  since = std::chrono::floor<std::chrono::seconds>(since);
+#endif
   std::vector<std::string> problems;
   std::vector<std::string> saved;
   std::error_code ec;

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#ifndef __EMSCRIPTEN__
 #include <SDL.h>
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -100,11 +102,13 @@ Drawing::Drawing(engine::Engine& engine, DrawingOptions opts) : opts_(std::move(
     impl_->pacer = engine.FrameEnded.Connect([this, &engine] {
       impl_->Pace(engine);
       // Between scenario steps only closing the window counts.
+#ifndef __EMSCRIPTEN__
       if (!driving_) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev))
           if (ev.type == SDL_QUIT) engine.RequestQuit();
       }
+#endif
     });
   }
   if (!opts_.recordDir.empty()) {
@@ -138,6 +142,10 @@ Drawing::~Drawing() {
 
 void Drawing::Drive(engine::Engine& engine) {
   if (!opts_.window) return;
+#ifdef __EMSCRIPTEN__
+  // The page drives its canvas from the browser's own events and frames.
+  (void)engine;
+#else
   driving_ = true;
   platform::world::World& w = platform::world::World::Instance();
   bool pressed = false;
@@ -212,6 +220,7 @@ void Drawing::Drive(engine::Engine& engine) {
     engine.Step();
   }
   driving_ = false;
+#endif
 }
 
 std::string Drawing::Snapshot(const std::string& name) {

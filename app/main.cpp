@@ -6,8 +6,12 @@
 #include "app/analytics_report.hpp"
 #include "app/runner.hpp"
 #include "platform/services/android.hpp"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser.hpp"
+#endif
 
-int main(int argc, char** argv) {
+namespace {
+int Main(int argc, char** argv) {
   CLI::App cli{"Norvane AR, headless: runs the application at a fixed step and prints its trace"};
   norvane::app::RunOptions o;
   CLI::Option* scenario = cli.add_option("--scenario", o.scenarioPath, "scenario file (JSON) to drive the run");
@@ -64,4 +68,15 @@ int main(int argc, char** argv) {
     std::cerr << "norvane-ar: " << e.what() << '\n';
     return 2;
   }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int code = Main(argc, argv);
+#ifdef __EMSCRIPTEN__
+  std::cout.flush();
+  std::cerr.flush();
+  platform::web::ReportExit(code);
+#endif
+  return code;
 }

@@ -211,7 +211,9 @@ void Runner::WatchFor(const Step* expect) {
       for (std::string& needle : AsList(it.value())) list->push_back(std::move(needle));
     }
   }
-  for (auto [w, list] : {std::pair{&log_, &logNeedles}, std::pair{&platform_, &platformNeedles}}) {
+  for (auto [window, list] : {std::pair{&log_, &logNeedles}, std::pair{&platform_, &platformNeedles}}) {
+    // A plain pointer: the web build's compiler cannot capture a structured binding.
+    Window* w = window;
     w->needles.Build(*list);
     w->matches.assign(w->needles.Size(), std::nullopt);
     // Lines already seen since the previous expect count too.

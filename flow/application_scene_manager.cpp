@@ -117,7 +117,11 @@ bool ApplicationSceneManager::CheckIncompatibility() {
   // Only a device whose AR services report nothing at all is sent to the
   // store page: one that tracks some surfaces is better served by Marker
   // mode than by a notice it cannot get past.
-  if (!platform::Device::Current().IsAndroid() || level != platform::SurfaceEstimation::Unspecified) return false;
+  // A browser's page without AR gets Marker mode through its camera; only a
+  // page with no camera either has nothing to offer.
+  const platform::DeviceProfile& device = platform::Device::Current();
+  if (level != platform::SurfaceEstimation::Unspecified) return false;
+  if (device.IsWeb() ? device.image_detection != 0 : !device.IsAndroid()) return false;
   StartCoroutine(LoadIncompatible());
   return true;
 }
@@ -218,7 +222,9 @@ void ApplicationSceneManager::LoadAsyncARSceneAndSetActive() {
 
 void ApplicationSceneManager::ContinueLoading() {
   const auto level = platform::ArKit::GetDeviceCapabilities().surfaceEstimation;
-  if (level != platform::SurfaceEstimation::HorizontalAndVertical && platform::Device::Current().IsAndroid()) return;
+  // Coming back does not give a browser AR it lacked.
+  const platform::DeviceProfile& device = platform::Device::Current();
+  if (level != platform::SurfaceEstimation::HorizontalAndVertical && (device.IsAndroid() || device.IsWeb())) return;
   if (auto* h = ScreenHider.Get()) h->SetIsShown(true);
   Scenes().SetActiveScene(LoadingScene);
   Scenes().UnloadSceneAsync(IncompatibleScene);

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const platform::DeviceProfile& p = r.Profile;
-  NV_FUZZ_CHECK(p.IsAndroid() || p.IsIOS() || p.platform == "Desktop");
+  NV_FUZZ_CHECK(p.IsAndroid() || p.IsIOS() || p.platform == "Desktop" || p.IsWeb());
   NV_FUZZ_CHECK(p.screenWidth > 0 && p.screenHeight > 0);
   NV_FUZZ_CHECK(p.surface_estimation >= 0 && p.surface_estimation <= 3);
   NV_FUZZ_CHECK(!p.model.empty());

@@ -3,6 +3,7 @@
 #include "flow/application_scene_manager.hpp"
 #include "flow/incompat_link.hpp"
 #include "flow/platform_notification.hpp"
+#include "platform/services/device.hpp"
 #include "scenes/scenes.hpp"
 #include "scenes/ui_kit.hpp"
 
@@ -29,6 +30,11 @@ void BuildIncompatibleScene(engine::Scene& s, const SceneData& /*d*/) {
   marker.onClick.Connect([] {
     if (auto* a = ApplicationSceneManager::Inst()) a->ContinueWithMarker();
   });
+  // A page comes here only without a camera: neither a store nor Marker mode helps.
+  if (platform::Device::Current().IsWeb()) {
+    store.gameObject().SetActive(false);
+    marker.gameObject().SetActive(false);
+  }
 }
 
 }  // namespace norvane::scenes

@@ -17,6 +17,7 @@
 #include "platform/engine/log.hpp"
 #include "platform/io/input_file.hpp"
 #include "platform/io/trace.hpp"
+#include "platform/web/browser.hpp"
 
 extern char** environ;
 
@@ -106,6 +107,9 @@ bool UrlOpener::OpenURL(const std::string& address) {
   }
   Trace::Action("open-url", address);
   if (gDesktop) {
+#ifdef __EMSCRIPTEN__
+    web::OpenWindow(address);
+#else
     // One argument, no shell: the address cannot become a command.
     std::lock_guard lock(gOpenerMu);
     ReapOpeners();
@@ -124,6 +128,7 @@ bool UrlOpener::OpenURL(const std::string& address) {
     else
       engine::Log::Warning("Could not start " + ExcerptText(prog) + " to open " + ExcerptText(address, 200) + ": " +
                            std::strerror(rc));
+#endif
   }
   return true;
 }

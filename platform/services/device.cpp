@@ -22,7 +22,7 @@ struct Bad {
 };
 
 constexpr std::size_t kMaxTextLength = 200;
-constexpr std::array<const char*, 3> kPlatforms = {"Android", "iOS", "Desktop"};
+constexpr std::array<const char*, 4> kPlatforms = {"Android", "iOS", "Desktop", "Web"};
 
 // A whole number from `min` to `max`, whatever JSON number type holds it.
 bool WholeIn(const json& v, long long min, long long max) {
@@ -82,7 +82,7 @@ DeviceProfileResult ParseDeviceProfile(std::string_view text, const std::string&
       bool known = false;
       for (const char* name : kPlatforms) known = known || p.platform == name;
       if (!known)
-        throw Bad{"\"platform\": expected \"Android\", \"iOS\" or \"Desktop\", found " + ExcerptText(p.platform)};
+        throw Bad{"\"platform\": expected \"Android\", \"iOS\", \"Desktop\" or \"Web\", found " + ExcerptText(p.platform)};
     }
     if (j.contains("position_tracking")) p.position_tracking = Level(j, "position_tracking", 3);
     if (j.contains("surface_estimation")) p.surface_estimation = Level(j, "surface_estimation", 3);

@@ -11,7 +11,7 @@ namespace platform {
 
 struct DeviceProfile {
   std::string model = "Google Pixel 7";  // the OS's maker and model string
-  std::string platform = "Android";      // "Android", "iOS" or "Desktop"
+  std::string platform = "Android";      // "Android", "iOS", "Desktop" or "Web"
   // AR kit capability levels. Surface estimation: 0 unspecified, 1 fixed
   // surfaces, 2 horizontal only, 3 horizontal and vertical.
   int position_tracking = 2;
@@ -29,6 +29,9 @@ struct DeviceProfile {
 
   bool IsAndroid() const { return platform == "Android"; }
   bool IsIOS() const { return platform == "iOS"; }
+  // A browser's page: the page writes the profile from what the browser
+  // offers (immersive AR, a camera); image_detection 0 means no camera.
+  bool IsWeb() const { return platform == "Web"; }
 };
 
 struct DeviceProfileResult {

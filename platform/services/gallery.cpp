@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <turbojpeg.h>
 #include <fmt/format.h>
@@ -39,6 +40,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Renames without replacing a file already there: EEXIST when the name is taken.
+int RenameNoReplace(const char* from, const char* to) {
+#ifdef __EMSCRIPTEN__
+  // The page's file system belongs to the page alone, with no exclusive
+  // rename and no hard links: nothing else can take the name in between.
+  struct stat st {};
+  if (::lstat(to, &st) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::rename(from, to);
+#else
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#endif
+}
+
 // ---- encoding -----------------------------------------------------------------
 
 struct TjHandle {
@@ -56,6 +73,10 @@ struct TjHandle {
 // `xdg-user-dir PICTURES`, run without a shell; empty when it is missing or
 // names no folder of its own (it answers the home folder then).
 std::string XdgPictures() {
+#ifdef __EMSCRIPTEN__
+  // A page starts no programs: the folder is the page's own.
+  return {};
+#else
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t fa;
@@ -84,6 +105,7 @@ std::string XdgPictures() {
   const char* home = std::getenv("HOME");
   if (text.empty() || text.front() != '/' || (home && fs::path(text) == fs::path(home))) return {};
   return text;
+#endif
 }
 
 fs::path DefaultFolder() {
@@ -199,7 +221,7 @@ Written WriteUnique(const fs::path& dir, const std::string& name, const std::vec
   }
   for (int n = 1; n < 10000; ++n) {
     const fs::path target = dir / Numbered(name, n);
-    if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    if (RenameNoReplace(tmp.c_str(), target.c_str()) == 0) {
       Written w;
       w.ok = true;
       w.path = target.string();

@@ -31,7 +31,7 @@ TEST(DeviceProfile, BadProfilesNameFileAndKey) {
       {"{", "dev.json: not valid JSON"},
       {deepScreen, "dev.json: screen[0]"},
       {longModel, "dev.json: \"model\": expected up to 200 characters"},
-      {R"({"platform": "Symbian"})", "dev.json: \"platform\": expected \"Android\", \"iOS\" or \"Desktop\""},
+      {R"({"platform": "Symbian"})", "dev.json: \"platform\": expected \"Android\", \"iOS\", \"Desktop\" or \"Web\""},
       {R"({"platform": "Android", "platform": "iOS"})", "dev.json: the key \"platform\" appears twice"},
       {R"({"screen": [1080, 1e400]})", "dev.json: screen[1]: number out of range"},
       {R"({"screen": [18446744073709551615, 2400]})", "dev.json: \"screen\": expected [width, height]"},

@@ -19,7 +19,8 @@ using uitest::Probe;
 
 namespace {
 
-using Log = std::vector<std::string>;
+// Not "Log": compiled in one unit with tests that use the engine's Log.
+using EventLog = std::vector<std::string>;
 
 class EventSystemTest : public ::testing::Test {
  protected:
@@ -34,7 +35,7 @@ class EventSystemTest : public ::testing::Test {
   Engine engine{EngineConfig{1.0 / 60}};
   EventSystem events{engine};
   GameObject& canvas = MakeCanvas();
-  Log log;
+  EventLog log;
 };
 
 TEST_F(EventSystemTest, TopmostTargetIsTheLastDrawn) {
@@ -102,10 +103,10 @@ TEST_F(EventSystemTest, TapGoesToTheFirstHandlerUpTheTree) {
   GameObject& other = MakePanel("other", canvas.transform(), {500, 500, 100, 100});
   other.AddComponent<ClickProbe>(log, "o");
   Tap({20, 20});
-  EXPECT_EQ(log, (Log{"b1.down", "b2.down", "b1.up", "b2.up", "b1.click", "b2.click"}));
+  EXPECT_EQ(log, (EventLog{"b1.down", "b2.down", "b1.up", "b2.up", "b1.click", "b2.click"}));
   log.clear();
   Tap({550, 550});  // a click-only handler gets only the click
-  EXPECT_EQ(log, (Log{"o.click"}));
+  EXPECT_EQ(log, (EventLog{"o.click"}));
 }
 
 TEST_F(EventSystemTest, TapWithinOneFrameGap) {
@@ -114,7 +115,7 @@ TEST_F(EventSystemTest, TapWithinOneFrameGap) {
   Input::PointerDown({20, 20});
   Input::PointerUp();
   engine.Step();
-  EXPECT_EQ(log, (Log{"b.down", "b.up", "b.click"}));
+  EXPECT_EQ(log, (EventLog{"b.down", "b.up", "b.click"}));
 }
 
 TEST_F(EventSystemTest, ReleaseElsewhereIsNoClick) {
@@ -135,13 +136,13 @@ TEST_F(EventSystemTest, DragPastTheThresholdIsNoClick) {
   engine.Step();
   Input::PointerMove({105, 100});  // below the threshold: no drag yet
   engine.Step();
-  EXPECT_EQ(log, (Log{"a.down"}));
+  EXPECT_EQ(log, (EventLog{"a.down"}));
   Input::PointerMove({130, 100});
   Input::PointerMove({160, 110});
   engine.Step();
   Input::PointerUp();
   engine.Step();
-  EXPECT_EQ(log, (Log{"a.down", "a.beginDrag", "a.drag", "a.drag", "a.up", "a.endDrag"}));
+  EXPECT_EQ(log, (EventLog{"a.down", "a.beginDrag", "a.drag", "a.drag", "a.up", "a.endDrag"}));
   EXPECT_EQ(p.lastDelta, (Vec2{25, 0}));  // the movement that crossed the threshold
   EXPECT_EQ(p.dragSum, (Vec2{55, 10}));   // drag deltas since the previous event
   EXPECT_FALSE(events.IsDragging());
@@ -151,7 +152,7 @@ TEST_F(EventSystemTest, DragPastTheThresholdIsNoClick) {
   Input::PointerMove({108, 100});
   Input::PointerUp();
   engine.Step();
-  EXPECT_EQ(log, (Log{"a.down", "a.up", "a.click"}));  // a small wobble is still a tap
+  EXPECT_EQ(log, (EventLog{"a.down", "a.up", "a.click"}));  // a small wobble is still a tap
 }
 
 TEST_F(EventSystemTest, DragHandlerAboveTakesThePressFromTheButton) {
@@ -160,16 +161,16 @@ TEST_F(EventSystemTest, DragHandlerAboveTakesThePressFromTheButton) {
   GameObject& button = MakePanel("button", scroll.transform(), {0, 0, 200, 200});
   button.AddComponent<ClickProbe>(log, "btn");
   struct UpProbe : Component, IPointerUpHandler {
-    explicit UpProbe(Log& l) : log(l) {}
+    explicit UpProbe(EventLog& l) : log(l) {}
     void OnPointerUp(PointerEventData&) override { log.push_back("btn.up"); }
-    Log& log;
+    EventLog& log;
   };
   button.AddComponent<UpProbe>(log);
   Input::PointerDown({50, 50});
   Input::PointerMove({150, 50});
   Input::PointerUp();
   engine.Step();
-  EXPECT_EQ(log, (Log{"s.down", "btn.up", "s.beginDrag", "s.drag", "s.endDrag"}));
+  EXPECT_EQ(log, (EventLog{"s.down", "btn.up", "s.beginDrag", "s.drag", "s.endDrag"}));
 }
 
 TEST_F(EventSystemTest, ButtonAndToggleAnswerRoutedTaps) {
@@ -209,7 +210,7 @@ TEST_P(ClickObjectCases, ClickObjectRespectsActiveAndInteractable) {
   bool sent = EventSystem::ClickObject(bo);
   EXPECT_EQ(sent, GetParam().expectClick);
   EXPECT_EQ(clicks, GetParam().expectClick ? 1 : 0);
-  EXPECT_EQ(log, GetParam().expectClick ? Log{"probe.click"} : Log{});
+  EXPECT_EQ(log, GetParam().expectClick ? EventLog{"probe.click"} : EventLog{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -248,7 +249,7 @@ TEST_F(EventSystemTest, HandlerDestroyingItsObjectMidPress) {
   Input::PointerMove({90, 90});
   Input::PointerUp();
   engine.Step();
-  EXPECT_EQ(log, (Log{"a.down"}));
+  EXPECT_EQ(log, (EventLog{"a.down"}));
 }
 
 }  // namespace

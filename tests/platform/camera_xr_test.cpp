@@ -1,0 +1,134 @@
+// The browser's AR session as the camera: XR poses become session poses
+// that look where the phone looks, the lens follows the projection, and the
+// tracking state and session follow the AR session.
+#include "platform/camera/xr_camera.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using platform::camera::CameraFrame;
+using platform::camera::LensFromXr;
+using platform::camera::PoseFromXr;
+using platform::camera::TrackingState;
+using platform::camera::XrCamera;
+using platform::camera::XrViewerFrame;
+using platform::world::Quat;
+using platform::world::Vec3;
+
+namespace {
+
+// An XR orientation (x, y, z, w): `deg` degrees about `axis`, WebXR's axes.
+std::array<float, 4> XrTurn(Vec3 axis, float deg) {
+  const Vec3 a = glm::normalize(axis) * std::sin(glm::radians(deg) / 2);
+  return {a.x, a.y, a.z, std::cos(glm::radians(deg) / 2)};
+}
+
+// What an XR rotation does to an XR vector, mirrored into session axes.
+Vec3 XrRotateMirrored(const std::array<float, 4>& q, Vec3 v) {
+  const Vec3 r = Quat(q[3], q[0], q[1], q[2]) * v;
+  return {r.x, r.y, -r.z};
+}
+
+std::array<float, 16> Projection(float hfovDeg, float aspect) {
+  std::array<float, 16> m{};
+  m[0] = 1.0f / std::tan(glm::radians(hfovDeg) / 2);
+  m[5] = m[0] * aspect;
+  m[10] = -1.0f;
+  m[11] = -1.0f;
+  m[14] = -0.2f;
+  return m;
+}
+
+void ExpectNear(Vec3 a, Vec3 b, const char* what) {
+  EXPECT_LT(glm::length(a - b), 1e-5f) << what << ": (" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
+                                        << ", " << b.y << ", " << b.z << ")";
+}
+
+}  // namespace
+
+TEST(XrCamera, PosesLookWhereThePhoneLooks) {
+  // The camera looks down XR's -z and the session camera down its +z: for
+  // each orientation, forward, up and the position are XR's, z mirrored.
+  const struct {
+    const char* name;
+    std::array<float, 4> q;
+  } cases[] = {
+      {"upright", {0, 0, 0, 1}},
+      {"turned left", XrTurn({0, 1, 0}, 90)},
+      {"turned round", XrTurn({0, 1, 0}, 180)},
+      {"looking down 50 degrees", XrTurn({1, 0, 0}, -50)},
+      {"rolled", XrTurn({0, 0, 1}, 30)},
+      {"oblique", XrTurn({0.3f, -1, 0.5f}, 137)},
+  };
+  const std::array<float, 3> at{0.4f, 1.35f, -2.0f};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::world::Pose p = PoseFromXr(at, c.q);
+    ExpectNear(p.position, {0.4f, 1.35f, 2.0f}, "position");
+    ExpectNear(p.Forward(), XrRotateMirrored(c.q, {0, 0, -1}), "forward");
+    ExpectNear(p.Up(), XrRotateMirrored(c.q, {0, 1, 0}), "up");
+  }
+}
+
+TEST(XrCamera, LensFromTheProjection) {
+  for (float hfov : {40.0f, 53.1f, 63.0f}) {
+    const auto lens = LensFromXr(Projection(hfov, 720.0f / 1560.0f), 720, 1560);
+    EXPECT_NEAR(lens.hfov, hfov, 1e-3f);
+    EXPECT_EQ(lens.width, 720);
+    EXPECT_EQ(lens.height, 1560);
+  }
+}
+
+TEST(XrCamera, FramesFollowTheSession) {
+  const platform::world::Lens before{53.1f, 1440, 1920};
+  XrCamera cam(before);
+  XrViewerFrame seen;
+  seen.hasPose = true;
+  seen.position = {0, 1.4f, 0};
+  seen.orientation = XrTurn({1, 0, 0}, -30);
+  seen.projection = Projection(60, 0.5f);
+  seen.viewportWidth = 540;
+  seen.viewportHeight = 1080;
+
+  // Before the session: no session, not tracking, the lens given.
+  cam.Push(seen);
+  CameraFrame f = cam.Next(1, 0.1f);
+  EXPECT_EQ(f.session, 0u);
+  EXPECT_EQ(f.tracking, TrackingState::NotTracking);
+  EXPECT_FLOAT_EQ(f.lens.hfov, 53.1f);
+
+  cam.BeginSession();
+  cam.Push(seen);
+  f = cam.Next(2, 0.1f);
+  EXPECT_EQ(f.session, 1u);
+  EXPECT_EQ(f.tracking, TrackingState::Tracking);
+  ExpectNear(f.pose.position, {0, 1.4f, 0}, "tracked position");
+  EXPECT_NEAR(f.lens.hfov, 60.0f, 1e-3f);
+  EXPECT_EQ(cam.Lens().width, 540);
+  EXPECT_NEAR(f.time, 0.2, 1e-6);  // two float intervals
+
+  // Orientation only: a doubtful pose.
+  seen.emulatedPosition = true;
+  cam.Push(seen);
+  EXPECT_EQ(cam.Next(3, 0.1f).tracking, TrackingState::Limited);
+
+  // Lost: not tracking, the last pose stands.
+  XrViewerFrame lost;
+  cam.Push(lost);
+  f = cam.Next(4, 0.1f);
+  EXPECT_EQ(f.tracking, TrackingState::NotTracking);
+  ExpectNear(f.pose.position, {0, 1.4f, 0}, "kept position");
+
+  // Ending the session drops it; the next one is a new tracking session
+  // that has seen nothing yet.
+  cam.EndSession();
+  cam.Push(seen);
+  f = cam.Next(5, 0.1f);
+  EXPECT_EQ(f.session, 0u);
+  EXPECT_EQ(f.tracking, TrackingState::NotTracking);
+  cam.BeginSession();
+  f = cam.Next(6, 0.1f);
+  EXPECT_EQ(f.session, 2u);
+  EXPECT_EQ(f.tracking, TrackingState::NotTracking);
+}

@@ -1,0 +1,232 @@
+// The phone's own AR for the page: what the browser offers, as the device
+// profile the application starts with.
+//
+//   immersive-ar offered   → full capabilities (Marker, Markerless, Portal)
+//   a camera, no AR        → Marker mode only, through the camera
+//   neither                → the incompatible screen
+//
+// Before a session the browser tells only whether immersive-ar is offered,
+// not which of its features (hit-test, plane-detection, anchors) a session
+// will grant; those are read from the session once it runs (grantedLevels).
+"use strict";
+window.NorvaneXr = (function () {
+  // The features an AR session asks for: hit tests are the least a mode
+  // needs; the others refine what the session can do where granted.
+  const required = ["hit-test", "local-floor"];
+  const optional = ["plane-detection", "anchors", "dom-overlay"];
+
+  async function arOffered() {
+    try {
+      return !!(navigator.xr && await navigator.xr.isSessionSupported("immersive-ar"));
+    } catch (e) {
+      return false;  // a browser that refuses the question offers nothing
+    }
+  }
+
+  async function cameraPresent() {
+    try {
+      if (!navigator.mediaDevices || !navigator.mediaDevices.enumerateDevices) return false;
+      return (await navigator.mediaDevices.enumerateDevices()).some((d) => d.kind === "videoinput");
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // The capability levels from what a running session was granted: planes
+  // found by the browser or built up from hits on floors and walls both give
+  // horizontal and vertical surfaces; without hit tests nothing is found.
+  function grantedLevels(features) {
+    const has = (f) => features.includes(f);
+    const surfaces = has("plane-detection") || has("hit-test");
+    return {
+      position_tracking: has("local-floor") || has("local") ? 2 : 0,
+      surface_estimation: surfaces ? 3 : 0,
+      image_detection: 2,  // the camera is there: the session shows it
+    };
+  }
+
+  // The device profile for the page: the screen in device pixels, portrait.
+  function profileOf(caps) {
+    const dpr = window.devicePixelRatio || 1;
+    const w = Math.round(Math.min(screen.width, screen.height) * dpr);
+    const h = Math.round(Math.max(screen.width, screen.height) * dpr);
+    const p = {
+      model: "Web browser",
+      platform: "Web",
+      position_tracking: 0,
+      surface_estimation: 0,
+      image_detection: caps.camera ? 2 : 0,
+      permissions: [],
+      screen: [Math.min(Math.max(w, 1), 20000), Math.min(Math.max(h, 1), 20000)],
+    };
+    if (caps.ar) Object.assign(p, grantedLevels(required));
+    return p;
+  }
+
+  async function capabilities() {
+    const [ar, camera] = await Promise.all([arOffered(), cameraPresent()]);
+    // An AR session shows the camera, whether or not it is listed.
+    return { ar, camera: camera || ar };
+  }
+
+  // ---- The AR session ------------------------------------------------------
+  //
+  // One immersive-ar session at a time, entered from a user gesture (the
+  // mode button). Each XR frame leaves its state in `frame` for the
+  // application to read at its next tick: the camera's pose and lens from
+  // the viewer pose and projection, the view-centre aim ray's hit, the
+  // surfaces (detected planes, or the planes the hits have built up), the
+  // anchors' poses. Poses are in the session's floor space: metres, +y up,
+  // the camera looking down its -z.
+
+  // The lens of a view: the horizontal field of view from the projection
+  // (a phone's view is symmetric) and the viewport's pixels.
+  function lensOf(projection, viewport) {
+    return { hfov: 2 * Math.atan(1 / projection[0]) * 180 / Math.PI, width: viewport.width, height: viewport.height };
+  }
+
+  const pose = (t) => ({ position: [t.position.x, t.position.y, t.position.z],
+    orientation: [t.orientation.x, t.orientation.y, t.orientation.z, t.orientation.w] });
+
+  // The +y axis of a rotation (x, y, z, w): a hit's or a plane's normal.
+  function upOf(q) {
+    const [x, y, z, w] = q;
+    return [2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x)];
+  }
+
+  // Hits on one plane (a normal and its offset, 2 cm and 5 degrees apart at
+  // most) build up one surface where the browser does not detect planes.
+  function addHitSurface(surfaces, position, normal) {
+    const d = normal[0] * position[0] + normal[1] * position[1] + normal[2] * position[2];
+    for (const s of surfaces) {
+      const dot = s.normal[0] * normal[0] + s.normal[1] * normal[1] + s.normal[2] * normal[2];
+      if (dot > Math.cos(5 * Math.PI / 180) && Math.abs(s.offset - d) < 0.02) { s.points.push(position); return s; }
+    }
+    const s = { id: surfaces.length + 1, normal, offset: d, points: [position],
+      type: Math.abs(normal[1]) > 0.9 ? "horizontal" : "vertical" };
+    surfaces.push(s);
+    return s;
+  }
+
+  const session = { active: null, frame: null, anchors: new Map(), pendingAnchors: [], hitSurfaces: [], overlay: null };
+
+  // The full-screen element that takes the touches during the session (the
+  // browser's DOM overlay where it has one); its pointer events go to
+  // `onPointer`. It stands above everything the page has, an emulator's view too.
+  function makeOverlay(onPointer) {
+    const el = document.createElement("div");
+    el.id = "xr-overlay";
+    el.style.cssText = "position:fixed;inset:0;z-index:2147483647;touch-action:none;background:transparent";
+    for (const type of ["pointerdown", "pointermove", "pointerup", "pointercancel"])
+      el.addEventListener(type, (e) => {
+        e.preventDefault();
+        onPointer({ type: type.slice(7), x: e.clientX / window.innerWidth, y: e.clientY / window.innerHeight });
+      });
+    document.body.appendChild(el);
+    return el;
+  }
+
+  // Enters the session; must run inside a user gesture on a phone. Resolves
+  // to the capability levels the session granted.
+  async function enter({ onPointer = () => {}, onEnd = () => {} } = {}) {
+    if (session.active) return session.active.levels;
+    const overlay = makeOverlay(onPointer);
+    let xr;
+    try {
+      xr = await navigator.xr.requestSession("immersive-ar",
+        { requiredFeatures: required, optionalFeatures: optional, domOverlay: { root: overlay } });
+    } catch (e) {
+      overlay.remove();
+      throw e;
+    }
+    const granted = xr.enabledFeatures ? Array.from(xr.enabledFeatures) : required.slice();
+    const canvas = document.createElement("canvas");
+    const gl = canvas.getContext("webgl2", { xrCompatible: true, alpha: true });
+    xr.updateRenderState({ baseLayer: new XRWebGLLayer(xr, gl) });
+    const floor = await xr.requestReferenceSpace("local-floor");
+    const viewer = await xr.requestReferenceSpace("viewer");
+    // The viewer space's own ray: from the camera along its -z, the view centre.
+    const aim = await xr.requestHitTestSource({ space: viewer });
+    const s = { xr, gl, floor, viewer, aim, granted, levels: grantedLevels(granted), frames: 0 };
+    session.active = s;
+    session.overlay = overlay;
+    session.hitSurfaces = [];
+    session.anchors.clear();
+    xr.addEventListener("end", () => {
+      overlay.remove();
+      session.active = null;
+      session.frame = null;
+      onEnd();
+    });
+    xr.requestAnimationFrame((t, f) => onXrFrame(s, t, f));
+    return s.levels;
+  }
+
+  async function leave() {
+    if (session.active) await session.active.xr.end();
+  }
+
+  function onXrFrame(s, time, f) {
+    s.xr.requestAnimationFrame((t, next) => onXrFrame(s, t, next));
+    s.frames++;
+    const layer = s.xr.renderState.baseLayer;
+    // The application's picture goes into the layer; until it is drawn the
+    // layer stays clear, and the camera shows through.
+    s.gl.bindFramebuffer(s.gl.FRAMEBUFFER, layer.framebuffer);
+    s.gl.clearColor(0, 0, 0, 0);
+    s.gl.clear(s.gl.COLOR_BUFFER_BIT | s.gl.DEPTH_BUFFER_BIT);
+    const viewerPose = f.getViewerPose(s.floor);
+    const out = { index: s.frames, time: time / 1000, tracking: "not-tracking", pose: null, lens: null, aim: null,
+      surfaces: [], anchors: [] };
+    if (viewerPose) {
+      // A phone has one view; an emulator may list a second, empty one.
+      const view = viewerPose.views.find((v) => layer.getViewport(v).width > 0) || viewerPose.views[0];
+      out.tracking = viewerPose.emulatedPosition ? "limited" : "tracking";
+      out.pose = pose(view.transform);
+      out.lens = lensOf(view.projectionMatrix, layer.getViewport(view));
+    }
+    const hits = f.getHitTestResults(s.aim);
+    if (hits.length) {
+      const hp = hits[0].getPose(s.floor);
+      if (hp) {
+        const p = pose(hp.transform);
+        out.aim = { ...p, normal: upOf(p.orientation) };
+        if (!s.granted.includes("plane-detection")) addHitSurface(session.hitSurfaces, out.aim.position, out.aim.normal);
+        // Anchors are made inside the frame: at the aim's hit.
+        for (const req of session.pendingAnchors.splice(0)) {
+          const make = hits[0].createAnchor ? hits[0].createAnchor() : f.createAnchor(hp.transform, s.floor);
+          make.then((a) => { session.anchors.set(req.id, a); req.resolve(req.id); }, req.reject);
+        }
+      }
+    }
+    // A browser may list an empty plane set without granting plane detection.
+    if (s.granted.includes("plane-detection") && f.detectedPlanes) {
+      for (const plane of f.detectedPlanes) {
+        const pp = f.getPose(plane.planeSpace, s.floor);
+        if (!pp) continue;
+        const p = pose(pp.transform);
+        out.surfaces.push({ type: plane.orientation === "vertical" ? "vertical" : "horizontal", ...p,
+          polygon: plane.polygon.map((q) => [q.x, q.y, q.z]) });
+      }
+    } else {
+      for (const h of session.hitSurfaces)
+        out.surfaces.push({ type: h.type, normal: h.normal, offset: h.offset, points: h.points.length });
+    }
+    for (const [id, a] of session.anchors) {
+      const ap = f.getPose(a.anchorSpace, s.floor);
+      if (ap) out.anchors.push({ id, ...pose(ap.transform) });
+    }
+    session.frame = out;
+  }
+
+  // An anchor where the aim ray meets a surface, made in the next XR frame
+  // that has a hit; resolves to its id in frame.anchors.
+  let anchorIds = 0;
+  function anchorAtAim() {
+    if (!session.active || !session.active.granted.includes("anchors")) return Promise.resolve(null);
+    return new Promise((resolve, reject) => session.pendingAnchors.push({ id: ++anchorIds, resolve, reject }));
+  }
+
+  return { required, optional, capabilities, profileOf, grantedLevels, lensOf, enter, leave, anchorAtAim,
+    frame: () => session.frame, active: () => !!session.active };
+})();
