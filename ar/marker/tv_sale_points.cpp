@@ -14,6 +14,28 @@
 
 namespace norvane {
 
+namespace {
+
+// The panel's corners in the TV's frame, as the viewer sees it: lo and hi
+// of the body's box.
+bool PanelBox(const engine::Transform& tv, engine::Vec3& lo, engine::Vec3& hi) {
+  const engine::Transform* body = tv.Find(std::string(TVParts::kPanel) + "/" + TVParts::kBody);
+  const TVShape* shape = body ? body->gameObject().GetComponent<TVShape>() : nullptr;
+  if (!shape) return false;
+  lo = engine::Vec3{1e9f};
+  hi = engine::Vec3{-1e9f};
+  const engine::Vec3 h = shape->Size * 0.5f;
+  for (int i = 0; i < 8; ++i) {
+    const engine::Vec3 c{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z};
+    const engine::Vec3 p = tv.InverseTransformPoint(body->TransformPoint(c));
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  return true;
+}
+
+}  // namespace
+
 void TVSalePoints::Start() {
   GameStateManager& gsm = GameStateManager::Instance();
   model_ = gsm.TVModelChanged.Connect([this](const TVModel*) { dirty_ = true; }, LifeToken());
@@ -46,23 +68,6 @@ void TVSalePoints::LateUpdate() {
 }
 
 namespace {
-
-// The panel's corners in the TV's frame: lo and hi of the body's box.
-bool PanelBox(const engine::Transform& tv, engine::Vec3& lo, engine::Vec3& hi) {
-  const engine::Transform* body = tv.Find(std::string(TVParts::kPanel) + "/" + TVParts::kBody);
-  const TVShape* shape = body ? body->gameObject().GetComponent<TVShape>() : nullptr;
-  if (!shape) return false;
-  lo = engine::Vec3{1e9f};
-  hi = engine::Vec3{-1e9f};
-  const engine::Vec3 h = shape->Size * 0.5f;
-  for (int i = 0; i < 8; ++i) {
-    const engine::Vec3 c{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z};
-    const engine::Vec3 p = tv.InverseTransformPoint(body->TransformPoint(c));
-    lo = glm::min(lo, p);
-    hi = glm::max(hi, p);
-  }
-  return true;
-}
 
 // The room (fractions of the screen) that the shown, mostly opaque panels
 // under `go` leave: panels in the upper or lower part of the screen take a
@@ -226,18 +231,8 @@ void TVSalePoints::LayOut(const engine::Transform& tv, SalePointSpawner& s) {
 }
 
 engine::Vec3 TVSalePoints::AnchorOn(const engine::Transform& tv) {
-  const engine::Transform* body = tv.Find(std::string(TVParts::kPanel) + "/" + TVParts::kBody);
-  const TVShape* shape = body ? body->gameObject().GetComponent<TVShape>() : nullptr;
-  if (!shape) return tv.Position();
-  // The body's corners in the TV's frame give the panel as the viewer sees it.
-  engine::Vec3 lo{1e9f}, hi{-1e9f};
-  const engine::Vec3 h = shape->Size * 0.5f;
-  for (int i = 0; i < 8; ++i) {
-    const engine::Vec3 c{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z};
-    const engine::Vec3 p = tv.InverseTransformPoint(body->TransformPoint(c));
-    lo = glm::min(lo, p);
-    hi = glm::max(hi, p);
-  }
+  engine::Vec3 lo, hi;
+  if (!PanelBox(tv, lo, hi)) return tv.Position();
   return tv.TransformPoint({lo.x, lo.y + 0.75f * (hi.y - lo.y), lo.z});
 }
 
