@@ -9,6 +9,7 @@ using namespace norvane::app;
 namespace {
 
 struct BadCase {
+  const char* name;
   const char* json;
   const char* expected;  // substring of the error
 };
@@ -28,35 +29,41 @@ TEST_P(BadScenarioTest, IsRejectedWithFileStepAndReason) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadScenarioTest,
     ::testing::Values(
-        BadCase{"{", "not valid JSON"}, BadCase{"[]", "must be a JSON object"}, BadCase{"{}", "\"steps\" is missing"},
-        BadCase{R"({"steps": {}})", "must be an array"}, BadCase{R"({"steps": [], "fps": 0})", "\"fps\""},
-        BadCase{R"({"steps": [], "bogus": 1})", "bogus"},
-        BadCase{R"({"steps": [{"wait": 1}, {"jump": 1}]})", "step 1: unknown step \"jump\""},
-        BadCase{R"({"steps": [{"wait": -1}]})", "step 0 (wait)"},
-        BadCase{R"({"steps": [{"wait": "1"}]})", "must be a number"},
-        BadCase{R"({"steps": [{"frames": 1.5}]})", "non-negative integer"},
-        BadCase{R"({"steps": [{"click": ""}]})", "non-empty string"},
-        BadCase{R"({"steps": [{"toggle": "Lumina"}]})", "\"on\""},
-        BadCase{R"({"steps": [{"type": "SearchField"}]})", "\"text\""},
-        BadCase{R"({"steps": [{"key": "F13"}]})", "unknown key"},
-        BadCase{R"({"steps": [{"pointer": "drag", "x": 1, "y": 2}]})", "\"pointer\" must be"},
-        BadCase{R"({"steps": [{"pointer": "down", "x": 1}]})", "\"y\""},
-        BadCase{R"({"steps": [{"app": "sleep"}]})", "\"app\" must be"},
-        BadCase{R"({"steps": [{"expect": {}}]})", "non-empty object"},
-        BadCase{R"({"steps": [{"expect": {"colour": 1}}]})", "unknown expectation"},
-        BadCase{R"({"steps": [{"expect": {"active": "x"}}]})", "array of strings"},
-        BadCase{R"({"steps": [{"expect": {"state": {"Foo": 1}}}]})", "unknown state key"},
-        BadCase{R"({"steps": [{"click": "A", "extra": 1}]})", "unknown key \"extra\""},
+        BadCase{"NotJson", "{", "not valid JSON"}, BadCase{"NotAnObject", "[]", "must be a JSON object"},
+        BadCase{"NoSteps", "{}", "\"steps\" is missing"},
+        BadCase{"StepsNotAnArray", R"({"steps": {}})", "must be an array"},
+        BadCase{"FpsZero", R"({"steps": [], "fps": 0})", "\"fps\""},
+        BadCase{"UnknownTopLevelKey", R"({"steps": [], "bogus": 1})", "bogus"},
+        BadCase{"UnknownStep", R"({"steps": [{"wait": 1}, {"jump": 1}]})", "step 1: unknown step \"jump\""},
+        BadCase{"NegativeWait", R"({"steps": [{"wait": -1}]})", "step 0 (wait)"},
+        BadCase{"WaitNotANumber", R"({"steps": [{"wait": "1"}]})", "must be a number"},
+        BadCase{"FractionalFrames", R"({"steps": [{"frames": 1.5}]})", "non-negative integer"},
+        BadCase{"EmptyClick", R"({"steps": [{"click": ""}]})", "non-empty string"},
+        BadCase{"ToggleWithoutOn", R"({"steps": [{"toggle": "Lumina"}]})", "\"on\""},
+        BadCase{"TypeWithoutText", R"({"steps": [{"type": "SearchField"}]})", "\"text\""},
+        BadCase{"UnknownKey", R"({"steps": [{"key": "F13"}]})", "unknown key"},
+        BadCase{"UnknownPointerAction", R"({"steps": [{"pointer": "drag", "x": 1, "y": 2}]})", "\"pointer\" must be"},
+        BadCase{"PointerWithoutY", R"({"steps": [{"pointer": "down", "x": 1}]})", "\"y\""},
+        BadCase{"UnknownAppAction", R"({"steps": [{"app": "sleep"}]})", "\"app\" must be"},
+        BadCase{"EmptyExpectation", R"({"steps": [{"expect": {}}]})", "non-empty object"},
+        BadCase{"UnknownExpectation", R"({"steps": [{"expect": {"colour": 1}}]})", "unknown expectation"},
+        BadCase{"ActiveNotStrings", R"({"steps": [{"expect": {"active": "x"}}]})", "array of strings"},
+        BadCase{"UnknownStateKey", R"({"steps": [{"expect": {"state": {"Foo": 1}}}]})", "unknown state key"},
+        BadCase{"UnknownStepKey", R"({"steps": [{"click": "A", "extra": 1}]})", "unknown key \"extra\""},
         // Values out of range get the file and the field, never a bare library message.
-        BadCase{R"({"steps": [{"wait": 1}, {"wait": 1e400}]})", "s.json: steps[1].wait: number out of range"},
-        BadCase{R"({"steps": [{"wait": 1e7}]})", "\"wait\" must be at most 3600"},
-        BadCase{R"({"steps": [{"frames": 4294967297}]})", "up to 1000000, found 4294967297"},
-        BadCase{R"({"steps": [{"frames": 18446744073709551615}]})", "step 0 (frames)"},
-        BadCase{R"({"steps": [{"frames": 1234567890123456789012345678901234567890}]})", "step 0 (frames)"},
-        BadCase{R"({"steps": [{"pointer": "down", "x": 1e300, "y": 2}]})", "\"x\" must be at most"},
-        BadCase{R"({"steps": [{"wait": 1, "wait": 2}]})", "s.json: steps[0]: the key \"wait\" appears twice"},
-        BadCase{R"({"steps": [], "steps": []})", "the key \"steps\" appears twice"},
-        BadCase{R"({"fps": 1e400, "steps": []})", "s.json: fps: number out of range"}));
+        BadCase{"WaitOutOfRange", R"({"steps": [{"wait": 1}, {"wait": 1e400}]})",
+                "s.json: steps[1].wait: number out of range"},
+        BadCase{"WaitTooLong", R"({"steps": [{"wait": 1e7}]})", "\"wait\" must be at most 3600"},
+        BadCase{"FramesAbove32Bits", R"({"steps": [{"frames": 4294967297}]})", "up to 1000000, found 4294967297"},
+        BadCase{"FramesMaxUint64", R"({"steps": [{"frames": 18446744073709551615}]})", "step 0 (frames)"},
+        BadCase{"FramesHugeInteger", R"({"steps": [{"frames": 1234567890123456789012345678901234567890}]})",
+                "step 0 (frames)"},
+        BadCase{"PointerXTooLarge", R"({"steps": [{"pointer": "down", "x": 1e300, "y": 2}]})", "\"x\" must be at most"},
+        BadCase{"DuplicateStepKey", R"({"steps": [{"wait": 1, "wait": 2}]})",
+                "s.json: steps[0]: the key \"wait\" appears twice"},
+        BadCase{"DuplicateSteps", R"({"steps": [], "steps": []})", "the key \"steps\" appears twice"},
+        BadCase{"FpsOutOfRange", R"({"fps": 1e400, "steps": []})", "s.json: fps: number out of range"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScenarioTest, HostileStepsGiveShortErrors) {
   const std::pair<std::string, std::string> cases[] = {

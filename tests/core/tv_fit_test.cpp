@@ -56,7 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AdviceCase{55, 2.0, SizeVerdict::Suits, 55}, AdviceCase{55, 4.0, SizeVerdict::TooSmall, 55},
                       AdviceCase{43, 4.0, SizeVerdict::TooSmall, 55}, AdviceCase{55, 1.5, SizeVerdict::TooLarge, 43},
                       AdviceCase{50, 1.5, SizeVerdict::TooLarge, 43}, AdviceCase{43, 1.5, SizeVerdict::Suits, 43},
-                      AdviceCase{43, 0.0, SizeVerdict::TooLarge, 43}));
+                      AdviceCase{43, 0.0, SizeVerdict::TooLarge, 43}),
+    [](const ::testing::TestParamInfo<AdviceCase>& info) {
+      return "Inches" + std::to_string(info.param.diagonal) + "From" +
+             std::to_string(static_cast<int>(info.param.distance * 100)) + "cm";
+    });
 
 TEST(TVFit, TextsAreRussianWithADecimalComma) {
   EXPECT_EQ(VerdictText(SizeVerdict::Suits), "подходит");

@@ -8,6 +8,7 @@ using namespace engine;
 namespace {
 
 struct EulerCase {
+  const char* name;
   Vec3 euler;
   Vec3 forward;  // where the forward axis points
   Vec3 up;
@@ -24,16 +25,18 @@ TEST_P(EulerTest, RotatesAxesAndRoundTrips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EulerTest,
-                         ::testing::Values(EulerCase{{0, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-                                           EulerCase{{0, 90, 0}, {1, 0, 0}, {0, 1, 0}},   // turn right
-                                           EulerCase{{90, 0, 0}, {0, -1, 0}, {0, 0, 1}},  // look down
-                                           EulerCase{{0, 0, 90}, {0, 0, 1}, {-1, 0, 0}},  // roll left
+                         ::testing::Values(EulerCase{"Identity", {0, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+                                           EulerCase{"TurnRight", {0, 90, 0}, {1, 0, 0}, {0, 1, 0}},
+                                           EulerCase{"LookDown", {90, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+                                           EulerCase{"RollLeft", {0, 0, 90}, {0, 0, 1}, {-1, 0, 0}},
                                            // z first, then x, then y
-                                           EulerCase{{90, 90, 0}, {0, -1, 0}, {1, 0, 0}},
+                                           EulerCase{"LookDownThenTurnRight", {90, 90, 0}, {0, -1, 0}, {1, 0, 0}},
                                            EulerCase{
+                                               "AllThreeAxes",
                                                {30, 45, 60},
                                                Euler({0, 45, 0}) * (Euler({30, 0, 0}) * kForward),
-                                               Euler({0, 45, 0}) * (Euler({30, 0, 0}) * (Euler({0, 0, 60}) * kUp))}));
+                                               Euler({0, 45, 0}) * (Euler({30, 0, 0}) * (Euler({0, 0, 60}) * kUp))}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MathTest, LookRotation) {
   struct Case {

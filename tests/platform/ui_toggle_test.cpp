@@ -99,7 +99,11 @@ TEST_P(SwitchOffRule, TurningOffTheOnlyOnToggle) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SwitchOffRule,
                          ::testing::Values(SwitchOffCase{false, true, true}, SwitchOffCase{false, false, true},
-                                           SwitchOffCase{true, true, false}, SwitchOffCase{true, false, false}));
+                                           SwitchOffCase{true, true, false}, SwitchOffCase{true, false, false}),
+                         [](const ::testing::TestParamInfo<SwitchOffCase>& info) {
+                           return std::string(info.param.allowSwitchOff ? "SwitchOffAllowed" : "SwitchOffRefused") +
+                                  (info.param.viaClick ? "ByClick" : "BySetIsOn");
+                         });
 
 TEST_F(ToggleTest, SetAllTogglesOffIgnoresTheSwitchOffRule) {
   GameObject& gg = GameObject::CreateUI("group", &canvas.transform());

@@ -29,6 +29,7 @@ class WidgetTest : public ::testing::Test {
 // ---- Slider -----------------------------------------------------------------
 
 struct SliderCase {
+  const char* name;
   float min, max;
   bool whole;
   float set;
@@ -53,9 +54,13 @@ TEST_P(SliderClamp, ValueIsClampedAndReportedOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SliderClamp,
-                         ::testing::Values(SliderCase{0, 1, false, 0.25f, 0.25f}, SliderCase{0, 1, false, 3, 1},
-                                           SliderCase{0, 1, false, -2, 0}, SliderCase{10, 20, false, 5, 10},
-                                           SliderCase{0, 10, true, 3.6f, 4}, SliderCase{0, 1, false, NAN, 0}));
+                         ::testing::Values(SliderCase{"InRange", 0, 1, false, 0.25f, 0.25f},
+                                           SliderCase{"AboveMax", 0, 1, false, 3, 1},
+                                           SliderCase{"BelowMin", 0, 1, false, -2, 0},
+                                           SliderCase{"BelowRaisedMin", 10, 20, false, 5, 10},
+                                           SliderCase{"WholeNumbersRound", 0, 10, true, 3.6f, 4},
+                                           SliderCase{"NotANumberGoesToMin", 0, 1, false, NAN, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WidgetTest, SliderReclampsWhenTheRangeShrinks) {
   Slider& s = GameObject::CreateUI("s", &canvas.transform()).AddComponent<Slider>();
@@ -248,6 +253,7 @@ TEST_F(WidgetTest, LayoutFollowsItsOwnHeightForBottomAlignment) {
 // ---- CanvasScaler -----------------------------------------------------------
 
 struct ScalerCase {
+  const char* name;
   int w, h;
   float match;
   float expect;
@@ -276,12 +282,15 @@ TEST_P(CanvasScale, FactorAndCanvasSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CanvasScale,
-    ::testing::Values(ScalerCase{1080, 1920, 0.5f, 1}, ScalerCase{540, 960, 0, 0.5f}, ScalerCase{2160, 1920, 0, 2},
-                      ScalerCase{2160, 1920, 1, 1},
+    ::testing::Values(ScalerCase{"ReferenceSize", 1080, 1920, 0.5f, 1}, ScalerCase{"HalfSize", 540, 960, 0, 0.5f},
+                      ScalerCase{"TwiceAsWideMatchingWidth", 2160, 1920, 0, 2},
+                      ScalerCase{"TwiceAsWideMatchingHeight", 2160, 1920, 1, 1},
                       // Twice as wide, half as tall: the log average is 1.
-                      ScalerCase{2160, 960, 0.5f, 1},
-                      ScalerCase{1440, 3200, 0.5f, std::sqrt((1440.f / 1080) * (3200.f / 1920))},
-                      ScalerCase{1440, 3200, 0.25f, std::pow(1440.f / 1080, 0.75f) * std::pow(3200.f / 1920, 0.25f)}));
+                      ScalerCase{"WideAndShortHalfway", 2160, 960, 0.5f, 1},
+                      ScalerCase{"LargerPhoneHalfway", 1440, 3200, 0.5f, std::sqrt((1440.f / 1080) * (3200.f / 1920))},
+                      ScalerCase{"LargerPhoneQuarterToHeight", 1440, 3200, 0.25f,
+                                 std::pow(1440.f / 1080, 0.75f) * std::pow(3200.f / 1920, 0.25f)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WidgetTest, ScalerFollowsAScreenChangeNextFrame) {
   Screen::SetSize(1080, 1920);

@@ -96,7 +96,11 @@ TEST_P(SquarePoseFromPixels, MatchesTheTruth) {
 INSTANTIATE_TEST_SUITE_P(DistancesAndTilts, SquarePoseFromPixels,
                          ::testing::Values(PoseCase{0.5, 0}, PoseCase{0.5, 30}, PoseCase{0.5, 60}, PoseCase{1, 0},
                                            PoseCase{1, 30}, PoseCase{1, 60}, PoseCase{2, 0}, PoseCase{2, 30},
-                                           PoseCase{2, 60}, PoseCase{3, 0}, PoseCase{3, 30}));
+                                           PoseCase{2, 60}, PoseCase{3, 0}, PoseCase{3, 30}),
+                         [](const ::testing::TestParamInfo<PoseCase>& info) {
+                           return "At" + std::to_string(static_cast<int>(info.param.distance * 100)) + "cmTilted" +
+                                  std::to_string(static_cast<int>(info.param.tilt)) + "Degrees";
+                         });
 
 TEST(SquarePose, ExactCornersGiveTheExactPoseAndBadInputNone) {
   const SquarePose truth = Facing(1.5, 45, {0.2, -0.1});

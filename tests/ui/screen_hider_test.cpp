@@ -287,7 +287,11 @@ TEST_P(ScreenHiderInvertTest, InvertChangesOnlyTheStoredValue) {
 
 INSTANTIATE_TEST_SUITE_P(Values, ScreenHiderInvertTest,
                          ::testing::Values(InvertCase{false, true, true, true}, InvertCase{false, false, false, false},
-                                           InvertCase{true, true, true, false}, InvertCase{true, false, false, true}));
+                                           InvertCase{true, true, true, false}, InvertCase{true, false, false, true}),
+                         [](const ::testing::TestParamInfo<InvertCase>& info) {
+                           return std::string(info.param.invert ? "Inverted" : "Plain") +
+                                  (info.param.value ? "SetShown" : "SetHidden");
+                         });
 
 TEST_F(ScreenHiderTest, DirectCallsLeaveIsShownAlone) {
   hider.SetIsShown(true);

@@ -211,7 +211,11 @@ TEST_P(LoaderTest, SpinsAboutLocalZ) {
 
 INSTANTIATE_TEST_SUITE_P(Speeds, LoaderTest,
                          ::testing::Values(LoaderCase{90, 4, 90}, LoaderCase{-90, 4, -90}, LoaderCase{40, 2, 20},
-                                           LoaderCase{0, 5, 0}));
+                                           LoaderCase{0, 5, 0}),
+                         [](const ::testing::TestParamInfo<LoaderCase>& info) {
+                           const int speed = static_cast<int>(info.param.speed);
+                           return (speed < 0 ? "SpeedMinus" : "Speed") + std::to_string(speed < 0 ? -speed : speed);
+                         });
 
 struct RotatorCase {
   const char* name;

@@ -236,7 +236,10 @@ TEST_P(FindTvTipTest, SwitchesTextAndImageComponent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, FindTvTipTest,
-                         ::testing::Values(TipCase{true, false, false}, TipCase{false, true, true}));
+                         ::testing::Values(TipCase{true, false, false}, TipCase{false, true, true}),
+                         [](const ::testing::TestParamInfo<TipCase>& info) {
+                           return std::string(info.param.val ? "SwitchedOn" : "SwitchedOff");
+                         });
 
 // ---- TransformExtentions ------------------------------------------------------------
 
