@@ -10,6 +10,7 @@
 #include "app/scenario.hpp"
 #include "platform/engine/input.hpp"
 #include "platform/engine/screen.hpp"
+#include "platform/render/camera.hpp"
 #include "platform/ui/event_system.hpp"
 #include "platform/ui/graphic.hpp"
 #include "platform/ui/scroll_rect.hpp"
@@ -286,6 +287,71 @@ std::string CheckReadable(Runner& r, const json& names) {
   return problems;
 }
 
+// Labels that stand in the room (beside a TV) are seen when every card of
+// theirs lies whole within the main camera's view, in front of it, and no
+// mostly opaque panel of the screen's canvases lies over it.
+std::string CheckOnScreen(Runner& r, const json& names) {
+  std::string problems;
+  auto add = [&](const std::string& p) { problems += (problems.empty() ? "" : "\n  ") + p; };
+  const engine::Camera* cam = engine::Camera::Main();
+  if (!cam) return "on_screen: no main camera";
+  std::vector<Drawn> hud;
+  for (engine::GameObject* c : engine::Canvas::ScreenRoots()) CollectDrawn(*c, engine::ScrollRect::kNoClip, hud);
+  const float sw = float(engine::Screen::Width()), sh = float(engine::Screen::Height());
+  for (const auto& n : names) {
+    const std::string name = n.get<std::string>();
+    engine::GameObject* root = r.FindActive(name);
+    if (!root) {
+      add(fmt::format("on_screen: no active object {}", Q(name)));
+      continue;
+    }
+    int cards = 0;
+    for (engine::Image* img : root->GetComponentsInChildren<engine::Image>()) {
+      if (!img->IsActiveAndEnabled() || img->color.a < 0.5f) continue;
+      // The world-space tree's root: the last rectangle going up.
+      const engine::Transform* top = &img->transform();
+      while (top->Parent() && top->Parent()->IsRect()) top = top->Parent();
+      if (engine::Canvas::IsScreenRoot(top->gameObject())) continue;
+      ++cards;
+      const engine::Rect rr = top->ScreenRect();
+      const engine::Vec2 origin{rr.x + top->Pivot().x * rr.width, rr.y + top->Pivot().y * rr.height};
+      const engine::Rect c = img->transform().ScreenRect();
+      const engine::Mat4 toWorld = top->LocalToWorld();
+      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+      bool behind = false;
+      for (int i = 0; i < 4; ++i) {
+        const engine::Vec2 p{c.x + ((i & 1) ? c.width : 0) - origin.x, c.y + ((i & 2) ? c.height : 0) - origin.y};
+        const engine::Vec3 v = cam->WorldToViewportPoint(engine::Vec3(toWorld * engine::Vec4(p.x, p.y, 0, 1)));
+        behind = behind || v.z < cam->nearClipPlane;
+        x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+      }
+      const engine::Text* text = top->gameObject().GetComponentInChildren<engine::Text>();
+      const std::string what = Q(text ? text->text : PathName(img->gameObject()));
+      if (behind) {
+        add(fmt::format("on_screen: the card of {} is behind the camera", what));
+        continue;
+      }
+      if (x0 < 0 || y0 < 0 || x1 > 1 || y1 > 1) {
+        add(fmt::format("on_screen: the card of {} spans ({:.2f}, {:.2f})-({:.2f}, {:.2f}) of the view, past its edge",
+                        what, x0, y0, x1, y1));
+        continue;
+      }
+      const engine::Rect px{x0 * sw, y0 * sh, (x1 - x0) * sw, (y1 - y0) * sh};
+      for (const Drawn& d : hud) {
+        const auto* over = dynamic_cast<const engine::Image*>(d.graphic);
+        if (!over || ShownAlpha(*over) < 0.5f) continue;
+        const engine::Rect o = Intersect(px, Intersect(over->transform().ScreenRect(), d.clip));
+        if (o.width > 2 && o.height > 2) {
+          add(fmt::format("on_screen: the card of {} is covered by {}", what, Q(PathName(over->gameObject()))));
+          break;
+        }
+      }
+    }
+    if (cards == 0) add(fmt::format("on_screen: {} shows no card", Q(name)));
+  }
+  return problems;
+}
+
 void ValidateNames(const json& v, const char* key) {
   const std::string what = fmt::format("{} must be a non-empty array of object names", Q(key));
   if (!v.is_array() || v.empty()) throw std::invalid_argument(what);
@@ -301,6 +367,8 @@ void RegisterUiSteps() {
   Runner::AddExpectationChecker("tappable", CheckTappable);
   StepKinds::Instance().AddExpectation("readable", [](const json& v) { ValidateNames(v, "readable"); });
   Runner::AddExpectationChecker("readable", CheckReadable);
+  StepKinds::Instance().AddExpectation("on_screen", [](const json& v) { ValidateNames(v, "on_screen"); });
+  Runner::AddExpectationChecker("on_screen", CheckOnScreen);
   Runner::AddStepRunner("click", Click);
   Runner::AddStepRunner("toggle", SetToggle);
   Runner::AddStepRunner("type", Type);

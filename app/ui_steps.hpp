@@ -2,7 +2,9 @@
 // Scenario steps that act through the UI and input: click, toggle, type, key,
 // pointer; and the UI expectations ("text", "toggle_on", "toggle_off",
 // "tappable": the named controls would take a user's tap at their centre;
-// "readable": the labels under the named objects can be read).
+// "readable": the labels under the named objects can be read; "on_screen":
+// the cards of the labels standing in the room under the named objects lie
+// whole in the camera's view, clear of the screen's panels).
 #include <nlohmann/json.hpp>
 #include <string>
 

@@ -245,6 +245,7 @@ void BuildMarkerScene(engine::Scene& s, const SceneData& /*d*/) {
     keeper.spawner = spawner;
     keeper.holder = tvs;
     keeper.labels = labels;
+    keeper.screenPanels = canvas;
     labels.SetActive(false);
   }
 
