@@ -1,12 +1,15 @@
 // Starts the application in the page. Without parameters it runs the
 // start-up in the simulated room; ?scenario=NAME plays
 // tests/scenarios/NAME.json (or the runner's failure cases, or
-// assets/scenarios/NAME.json) frame-stepped,
+// assets/scenarios/NAME.json, or the timed frame of tests/web/figures.mjs) frame-stepped,
 // as the desktop runner does. ?device=NAME picks a device profile.
 //
 // The trace lines go to the console as the desktop run prints them on its
 // standard output, the runner's reports to console.error. The driver reads
-// window.norvane: {lines, times, errors, exitCode, done (a promise of the result)}.
+// window.norvane: {lines, times, errors, exitCode, done (a promise of the result),
+// readFile(path): a file the run wrote (its pictures, under ?args=--frames-out
+// DIR), base64, from the module's file system, which lives on the page's thread}.
+// The application draws into the canvas (#canvas), handed to its worker.
 "use strict";
 (function () {
   const params = new URLSearchParams(location.search);
@@ -45,6 +48,7 @@
   state.capabilities = caps;
   if (caps) args.push("--device", "/device/web.json");
   return NorvaneAr({
+    canvas: document.getElementById("canvas"),
     print: (line) => { state.lines.push(line); state.times.push(performance.now()); console.log(line); if (state.lines.length <= 2000) show(line); },
     printErr: (line) => { state.errors.push(line); console.error(line); show(line); },
     preRun: [(m) => {
@@ -57,7 +61,7 @@
       // The scenario by its name: the tests' folder first, then the shipped ones.
       if (name !== null) {
         m.FS.mkdir("/scenario");
-        for (const dir of ["/tests/scenarios", "/tests/runner_cases", "/assets/scenarios"]) {
+        for (const dir of ["/tests/scenarios", "/tests/runner_cases", "/assets/scenarios", "/bench"]) {
           try { m.FS.stat(dir + "/" + name + ".json"); m.FS.symlink(dir + "/" + name + ".json", "/scenario/" + name + ".json"); break; } catch (e) { /* next */ }
         }
       }
@@ -75,6 +79,12 @@
     },
   }).then((m) => {
     state.module = m;
+    state.readFile = (path) => {
+      const bytes = m.FS.readFile(path);
+      let text = "";
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(text);
+    };
     status.textContent = "Работает…";
     m.callMain(args);
   });
