@@ -7,6 +7,11 @@
 //                      database is never copied half-written). A scenario
 //                      played as a test gets a fresh folder, as the desktop
 //                      runner's do, unless the address says ?persist=1.
+//                      One page at a time owns the stored folder (a Web
+//                      Lock): a second tab of the page would otherwise
+//                      overwrite the first one's database with its own. A
+//                      page that cannot have it within a few seconds runs
+//                      on a fresh folder and says so.
 //   the analytics file the last stored database, offered for download as
 //                      "analytics.db" (readable by `norvane-ar analytics`).
 //   the gallery        a saved picture is shown in the page; a tap shares it
@@ -19,7 +24,10 @@
 "use strict";
 window.NorvaneServices = (function () {
   const params = new URLSearchParams(location.search);
-  const persistent = params.get("scenario") === null || params.get("persist") === "1";
+  const wanted = params.get("scenario") === null || params.get("persist") === "1";
+  const LOCK = "norvane-data";
+  const LOCK_WAIT_MS = 3000;  // a reloaded page's predecessor lets go as it unloads
+  let persistent = false;  // the stored folder is this page's
   const DATA = "/data";
   const DATABASE = DATA + "/analytics.db";
   const MAX_PICTURES = 8;  // the newest are kept in the page; each holds its JPEG
@@ -82,16 +90,45 @@ window.NorvaneServices = (function () {
     module = m;
     m.FS.mkdir("/gallery");
     m.FS.mkdir(DATA);
-    if (!persistent) return;
-    m.FS.mount(m.FS.filesystems.IDBFS, {}, DATA);
+    if (!wanted) return;
     m.addRunDependency("norvane-data");
-    m.FS.syncfs(true, (err) => {
-      if (err) console.error("page: the stored data could not be read back: " + err);
-      for (const name of m.FS.readdir(DATA))
-        if (/^\..*\.part-\d+-\d+$/.test(name)) m.FS.unlink(DATA + "/" + name);
-      try { snapshot = m.FS.readFile(DATABASE); } catch (e) { snapshot = null; }
-      updateExport();
-      m.removeRunDependency("norvane-data");
+    const start = () => m.removeRunDependency("norvane-data");
+    own().then((owned) => {
+      if (!owned) {
+        console.error("page: another page of this site keeps the stored data; this run's data is not kept");
+        ensurePanel();
+        const note = document.createElement("span");
+        note.id = "data-not-kept";
+        note.textContent = "Данные этого запуска не сохраняются: страница открыта в другой вкладке";
+        panel.append(note);
+        start();
+        return;
+      }
+      persistent = true;
+      m.FS.mount(m.FS.filesystems.IDBFS, {}, DATA);
+      m.FS.syncfs(true, (err) => {
+        if (err) console.error("page: the stored data could not be read back: " + err);
+        for (const name of m.FS.readdir(DATA))
+          if (/^\..*\.part-\d+-\d+$/.test(name)) m.FS.unlink(DATA + "/" + name);
+        try { snapshot = m.FS.readFile(DATABASE); } catch (e) { snapshot = null; }
+        updateExport();
+        start();
+      });
+    });
+  }
+
+  // Resolves true once this page holds the data folder's lock (kept until
+  // the page goes), false when it cannot have it in time.
+  function own() {
+    if (!navigator.locks) return Promise.resolve(true);  // no locks (an old browser): as before
+    return new Promise((resolve) => {
+      const gaveUp = new AbortController();
+      const timer = setTimeout(() => gaveUp.abort(), LOCK_WAIT_MS);
+      navigator.locks.request(LOCK, { signal: gaveUp.signal }, () => {
+        clearTimeout(timer);
+        resolve(true);
+        return new Promise(() => {});  // held for the page's life
+      }).catch(() => resolve(false));
     });
   }
 
@@ -103,6 +140,7 @@ window.NorvaneServices = (function () {
   // compares times to find what changed and two commits may fall in one
   // millisecond. Requests run one after another.
   function persistData(path) {
+    if (!persistent) return Promise.reject(new Error("the data folder is not kept"));
     const run = () => {
       const node = module.FS.lookupPath(path).node;
       lastStamp = Math.max(Date.now(), lastStamp + 1);
@@ -164,16 +202,15 @@ window.NorvaneServices = (function () {
     }
   }
 
-  // What the application's Module gets: the store only where the folder is kept.
+  // What the application's Module gets. Whether the folder is kept is known
+  // once prepare's lock request is answered, before the application starts.
   function hooks() {
-    const h = { offerPicture };
-    if (persistent) h.persistData = persistData;
-    return h;
+    return { offerPicture, persistData, hasPersistentStore: () => persistent };
   }
 
   if (document.body) ensurePanel();
   else document.addEventListener("DOMContentLoaded", ensurePanel);
 
-  return { prepare, hooks, persistent, exportDatabase,
+  return { prepare, hooks, persistent: () => persistent, exportDatabase,
     pictures: () => pictures.map((p) => ({ name: p.file.name, album: p.album, size: p.file.size })) };
 })();

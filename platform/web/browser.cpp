@@ -50,7 +50,7 @@ int PostJson(const std::string& address, const std::string& body, std::chrono::m
 }
 
 bool HasPersistentStore() {
-  return MAIN_THREAD_EM_ASM_INT({ return Module.persistData ? 1 : 0; }) != 0;
+  return MAIN_THREAD_EM_ASM_INT({ return Module.hasPersistentStore && Module.hasPersistentStore() ? 1 : 0; }) != 0;
 }
 
 bool PersistDataFolder(const std::string& file, std::chrono::milliseconds timeout) {

@@ -6,7 +6,8 @@
 //      album, a tap downloads it (this browser shares no files) or, where
 //      the browser shares files, shares it.
 //   2. a person's run after a reload: the device profile comes from the
-//      browser's screen and pixel ratio; the analytics database read back
+//      browser's screen and pixel ratio; a second tab meanwhile does not get
+//      the stored data folder; the analytics database read back
 //      from the browser's storage holds both runs' reports, and the exported
 //      file reads with `norvane-ar analytics` as the desktop's database of
 //      the same two runs does.
@@ -149,6 +150,16 @@ try {
   const screen = [Math.round(PHONE.screen.width * dpr), Math.round(PHONE.screen.height * dpr)];
   check(second.profile && second.profile.platform === "Web" && JSON.stringify(second.profile.screen) === JSON.stringify(screen),
     `device profile ${JSON.stringify(second.profile)}, expected platform Web and screen ${screen}`);
+
+  // A second tab meanwhile does not get the stored folder, which the first
+  // one owns: its run's data is not kept (it would overwrite the first's).
+  const other = await browser.context.newPage();
+  const third = await played(other, "frames=5");
+  const kept = await other.evaluate(() => ({ kept: window.NorvaneServices.persistent(),
+    note: !!document.getElementById("data-not-kept"), exportShown: !document.getElementById("export-analytics").hidden }));
+  await other.close();
+  check(third.exitCode === 0 && !kept.kept && kept.note && !kept.exportShown,
+    `a second tab: exit ${third.exitCode}, ${JSON.stringify(kept)}; expected a run on a fresh folder, saying so`);
 
   // A page without its store shows no export, and the click fails at once.
   const [download] = await Promise.all([page.waitForEvent("download", { timeout: 10000 }),
