@@ -5,7 +5,8 @@
 // with the camera's pictures. The pixel tracker finds the print, the buy
 // button opens Ardena's page for the chosen TV, and the TV stands on the
 // print within 1 % of the viewing distance of where the video's truth puts
-// the print in the camera. Usage:
+// the print in the camera. A person's page (no scenario) in the same
+// browser takes the camera by itself and finds the print. Usage:
 //   node tests/web/marker_camera.mjs --site build-web/site --tool build/tools/make-camera-video/make-camera-video
 //        [--out DIR]
 import { execFileSync } from "node:child_process";
@@ -45,12 +46,21 @@ let r;
 try {
   const page = await browser.context.newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/?scenario=${SCENARIO}&camera=on&args=--dump`);
-  r = await page.evaluate(async () => {
+  const result = async () => page.evaluate(async () => {
     const s = await window.norvane.done;
     const c = window.NorvaneCamera;
-    return { exitCode: s.exitCode, lines: s.lines, errors: s.errors,
+    return { exitCode: s.exitCode, lines: s.lines, errors: s.errors, caps: s.capabilities,
       camera: { running: c.running, width: c.width, height: c.height, pictures: c.pictures } };
   });
+  r = await result();
+  // A person's page (no scenario, no device) in a browser with a camera and
+  // no AR takes the camera on its own and finds the print.
+  await page.goto(`http://127.0.0.1:${server.address().port}/?frames=30`);
+  const person = await result();
+  if (person.exitCode !== 0 || !person.caps || person.caps.ar || !person.caps.camera || person.camera.pictures < 1 ||
+      !person.lines.some((l) => l.includes(`platform marker-engine ${PRINT}: no pose -> tracked`)))
+    problems.push(`a person's page: exit ${person.exitCode}, capabilities ${JSON.stringify(person.caps)}, ` +
+      `${person.camera.pictures} pictures, ${PRINT} ${person.lines.some((l) => l.includes(`${PRINT}: no pose -> tracked`)) ? "" : "not "}tracked`);
 } finally {
   await browser.close();
   server.close();
@@ -95,4 +105,4 @@ if (problems.length) {
   process.exit(1);
 }
 console.log(`ok   marker mode through the camera (${r.camera.width} x ${r.camera.height}, ${r.camera.pictures} pictures): ` +
-  `${PRINT}'s buy link, ${figures}; ${seconds} s`);
+  `${PRINT}'s buy link, ${figures}; a person's page found it too; ${seconds} s`);
