@@ -44,6 +44,9 @@ struct RunOptions {
   // as the camera (markers are then seen from its pixels).
   std::string cameraRecord;
   std::string cameraReplay;
+  // The web build: the page's camera (getUserMedia) is the camera, with
+  // the device profile's field of view; the room is then what it shows.
+  bool browserCamera = false;
 };
 
 class Runner;

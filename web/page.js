@@ -40,8 +40,11 @@
   // what this browser offers (web/xr.js).
   const probe = name === null && device === null && window.NorvaneXr ? window.NorvaneXr.capabilities() : Promise.resolve(null);
 
+  // Marker mode through the browser's camera (web/camera.js): the run starts once its video plays.
+  const ready = probe.then(async (caps) => { if (window.NorvaneCamera) args.push(...(await window.NorvaneCamera.prepare(params, caps))); return caps; });
+
   const show = (text) => { trace.textContent += text + "\n"; };
-  probe.then((caps) => {
+  ready.then((caps) => {
   state.capabilities = caps;
   if (caps) args.push("--device", "/device/web.json");
   return NorvaneAr({
