@@ -47,9 +47,13 @@ json Vec(engine::Vec3 v) {
   return {v.x, v.y, v.z};
 }
 
-bool InArMode() {
+// In a mode that the phone's AR session shows: its scene up, the start
+// menu gone (the home button brings the menu back without a new mode).
+bool InArMode(engine::Engine& e) {
   const ARMode m = GameStateManager::Mode();
-  return m == ARMode::Markerless || m == ARMode::Portal;
+  const bool scene = (m == ARMode::Markerless && e.Scenes().IsLoaded("MarkerlessScene")) ||
+                     (m == ARMode::Portal && e.Scenes().IsLoaded("PortalMarkerlessScene"));
+  return scene && !e.Scenes().IsLoaded("StartMenuScene");
 }
 }  // namespace
 
@@ -147,7 +151,7 @@ void PageDrive::Run(double pageSeconds) {
 
 json PageDrive::Report() const {
   engine::Engine& e = runner_.Engine();
-  json r = {{"frame", e.FrameCount()}, {"time", e.GameTime()}, {"wantsXr", InArMode()},
+  json r = {{"frame", e.FrameCount()}, {"time", e.GameTime()}, {"wantsXr", InArMode(e)},
             {"screen", {engine::Screen::Width(), engine::Screen::Height()}},
             {"quit", e.QuitRequested()}, {"xr", xr_ != nullptr}};
   json buttons = json::array();

@@ -109,6 +109,7 @@ void XrCamera::BeginSession() {
   latest_ = {};
   pose_ = {};
   surfaces_.reset();
+  faces_.clear();
 }
 
 void XrCamera::EndSession() {
@@ -122,7 +123,30 @@ void XrCamera::PushSurfaces(const std::vector<XrSurface>& surfaces) {
   if (!inSession_) return;
   auto list = std::make_shared<std::vector<SensedSurface>>();
   list->reserve(surfaces.size());
-  for (const XrSurface& s : surfaces) list->push_back(SurfaceFromXr(s));
+  for (const XrSurface& s : surfaces) {
+    // A surface faces the side the phone sees it from: a browser may give a
+    // floor whose +y points down (an emulator's room does). Decided when the
+    // surface is first seen, so it never turns over later.
+    auto [it, fresh] = faces_.try_emplace(s.id, false);
+    if (fresh && latest_.hasPose) {
+      const glm::quat q(s.orientation[3], s.orientation[0], s.orientation[1], s.orientation[2]);
+      const glm::vec3 normal = q * glm::vec3(0, 1, 0);
+      const glm::vec3 toPhone(latest_.position[0] - s.position[0], latest_.position[1] - s.position[1],
+                              latest_.position[2] - s.position[2]);
+      it->second = glm::dot(normal, toPhone) < 0;
+    }
+    if (!it->second) {
+      list->push_back(SurfaceFromXr(s));
+      continue;
+    }
+    // Turned over about its own x: y and z change sign, in the pose and the outline.
+    XrSurface t = s;
+    const glm::quat q = glm::quat(s.orientation[3], s.orientation[0], s.orientation[1], s.orientation[2]) *
+                        glm::quat(0.0f, 1.0f, 0.0f, 0.0f);
+    t.orientation = {q.x, q.y, q.z, q.w};
+    for (auto& p : t.polygon) p = {p[0], -p[1], -p[2]};
+    list->push_back(SurfaceFromXr(t));
+  }
   surfaces_ = std::move(list);
 }
 

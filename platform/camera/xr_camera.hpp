@@ -7,6 +7,7 @@
 // the camera's picture itself, so the frames carry none.
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,6 +84,7 @@ class XrCamera final : public CameraSource {
   world::Pose pose_;
   XrViewerFrame latest_;
   std::shared_ptr<const std::vector<SensedSurface>> surfaces_;
+  std::map<std::uint64_t, bool> faces_;  // by surface id: turned over to face the phone
   std::uint64_t session_ = 0;
   std::uint64_t sessions_ = 0;
   bool inSession_ = false;
