@@ -154,6 +154,10 @@ json PageDrive::Report() const {
   json r = {{"frame", e.FrameCount()}, {"time", e.GameTime()}, {"wantsXr", InArMode(e)},
             {"screen", {engine::Screen::Width(), engine::Screen::Height()}},
             {"quit", e.QuitRequested()}, {"xr", xr_ != nullptr}};
+  // Whether the camera's frame brings a picture for the AR background: none
+  // in an AR session, where the browser shows the camera itself.
+  const platform::camera::CameraFrame* f = platform::camera::CameraFeed::Instance().Current();
+  r["cameraPicture"] = f && f->image != nullptr;
   json buttons = json::array();
   for (const char* name : kArButtons)
     if (engine::GameObject* g = runner_.FindActive(name)) buttons.push_back(PageRect(g->transform().ScreenRect()));

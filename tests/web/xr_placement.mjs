@@ -113,6 +113,9 @@ try {
     await touch(centreOf(r.arButtons[button]), 1);
     await until((x) => x.xr, "the AR session");
     console.log(`ok   the ${button ? "Portal" : "Markerless"} button's tap entered the AR session`);
+    // The browser shows the camera: the application draws no picture under its own.
+    check(!(await report(2)).cameraPicture, "the camera's frames bring no picture in the session",
+      "the camera's frames bring a picture in the AR session");
     await holdPhone(FLOOR_AIM);
     await tapNamed(LINE);
     await tapNamed("55\"");
