@@ -100,7 +100,12 @@ window.NorvaneXr = (function () {
     const d = normal[0] * position[0] + normal[1] * position[1] + normal[2] * position[2];
     for (const s of surfaces) {
       const dot = s.normal[0] * normal[0] + s.normal[1] * normal[1] + s.normal[2] * normal[2];
-      if (dot > Math.cos(5 * Math.PI / 180) && Math.abs(s.offset - d) < 0.02) { s.points.push(position); return s; }
+      if (dot > Math.cos(5 * Math.PI / 180) && Math.abs(s.offset - d) < 0.02) {
+        // Hits 10 cm apart say all there is of the surface's extent.
+        const near = (p) => Math.hypot(p[0] - position[0], p[1] - position[1], p[2] - position[2]) < 0.1;
+        if (!s.points.some(near)) s.points.push(position);
+        return s;
+      }
     }
     const s = { id: surfaces.length + 1, normal, offset: d, points: [position],
       type: Math.abs(normal[1]) > 0.9 ? "horizontal" : "vertical" };

@@ -8,8 +8,9 @@
 //   55-inch TV where the centre's ray meets the floor (2 cm), upright, at
 //   its true size (the drawn screen's diagonal within 2 cm); aimed at a wall
 //   it hangs, flat on the wall, where the ray meets it.
-// - Portal: a press puts the portal on the floor where the ray meets it,
-//   facing the phone; a tap on the TV inside hangs it, a second stands it.
+// - Portal, in a session with hit tests only (no plane detection): a press
+//   puts the portal on the floor where the ray meets it, facing the phone;
+//   a tap on the TV inside hangs it, a second stands it.
 // Usage: node tests/web/xr_placement.mjs [--site build-web/site]
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -171,13 +172,23 @@ try {
     await page.mouse.up();
     await report(2);
   }
+  // The browser's back is the back key: the page stays.
+  await page.goBack();
+  const still = await report(3);
+  check(still.xr && page.url().endsWith("/"), "the browser's back keeps the page and its session", `after the browser's back: ${page.url()}, session ${still.xr}`);
   await tapNamed("HomeButton");
   await until((x) => !x.xr, "leaving Markerless mode ends the AR session");
   console.log("ok   the home button ends the AR session");
 
-  // ---- Portal ----
+  // ---- Portal, on a browser that detects no planes ----
+  // Chrome on Android grants plane detection only behind a flag: this
+  // session asks for hit tests alone, and the floor is what its hits build up.
+  await page.evaluate(() => { const o = window.NorvaneXr.optional; o.splice(o.indexOf("plane-detection"), 1); });
   await openMode(1, "PortalTips", "legend-done");
   await holdPhone(PORTAL_AIM);
+  const built = await page.evaluate(() => window.NorvaneXr.frame().surfaces);
+  check(built.length > 0 && built.every((x) => x.points > 0), `portal: ${built.length} surface(s), built up from the hits`,
+    `portal: the surfaces are not the hits' own: ${JSON.stringify(built).slice(0, 300)}`);
   await touch([0.5, 0.71], 1);
   {
     const r = await report(3);
