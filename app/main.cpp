@@ -39,6 +39,10 @@ int Main(int argc, char** argv) {
   cli.add_option("--camera-record", o.cameraRecord,
                  "folder to record the camera's frames to (frames.jsonl and a PNG a frame; see README)");
   cli.add_option("--camera-replay", o.cameraReplay, "folder of a camera recording to play back as the camera");
+#ifdef __EMSCRIPTEN__
+  cli.add_flag("--browser-camera", o.browserCamera,
+               "the page's camera (getUserMedia, web/camera.js) as the camera; markers are seen in its pictures");
+#endif
   cli.add_flag("--draw", o.drawing.draw, "draw every frame with GL even when no picture is asked for");
 #ifdef __EMSCRIPTEN__
   cli.add_flag("--live", o.live, "the page's live run: real time, paced and driven by the page (without a scenario)");

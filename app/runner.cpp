@@ -22,10 +22,14 @@
 #include "platform/io/trace.hpp"
 #include "platform/services/analytics_client.hpp"
 #include "platform/services/app_paths.hpp"
+#include "platform/services/device.hpp"
 #include "platform/services/gallery.hpp"
 #include "platform/services/marker_engine.hpp"
 #include "platform/ui/event_system.hpp"
 #include "scenes/boot.hpp"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser_camera.hpp"
+#endif
 
 namespace norvane::app {
 
@@ -290,14 +294,24 @@ void Runner::Boot() {
   scenes::Boot(*engine_, scenes::BootOptions{opts_.assetsDir, opts_.dataDir, opts_.device, opts_.room});
   // Seeing markers in the camera's pixels needs the pixels, not the screen:
   // nobody sees a headless run's frames, so only snapshots draw them.
-  if (opts_.markerEngine == kVisionTracker || !opts_.cameraRecord.empty()) opts_.drawing.pixels = true;
+  // A camera whose frames bring their own pictures (a recording, the
+  // browser's) needs no drawing for them.
+  const bool ownPictures = !opts_.cameraReplay.empty() || opts_.browserCamera;
+  if ((opts_.markerEngine == kVisionTracker && !ownPictures) || !opts_.cameraRecord.empty()) opts_.drawing.pixels = true;
   platform::camera::CameraFeed& feed = platform::camera::CameraFeed::Instance();
   if (!opts_.cameraReplay.empty()) feed.SetSource(std::make_unique<platform::camera::ReplayCamera>(opts_.cameraReplay));
+#ifdef __EMSCRIPTEN__
+  if (opts_.browserCamera) {
+    const platform::DeviceProfile& device = platform::Device::Current();
+    feed.SetSource(platform::web::MakeBrowserCamera(
+        device.cameraHfov, {device.cameraHfov, device.cameraWidth, device.cameraHeight}));
+  }
+#endif
   if (!opts_.cameraRecord.empty()) feed.RecordTo(opts_.cameraRecord);
   drawing_ = std::make_unique<Drawing>(*engine_, opts_.drawing);
   const std::string tracker =
       opts_.markerEngine.empty()
-          ? (drawing_->Draws() || !opts_.cameraReplay.empty() ? kVisionTracker : kGeometricTracker)
+          ? (drawing_->Draws() || ownPictures ? kVisionTracker : kGeometricTracker)
           : opts_.markerEngine;
   if (tracker == kVisionTracker) platform::MarkerEngine::Instance().SetTracker(MakeVisionTracker());
   if (opts_.remoteLog) remoteLog_ = std::make_unique<Brintel::Logger::LogstashUdpLoggerWriter>(opts_.assetsDir);

@@ -50,6 +50,9 @@
   // what this browser offers (web/xr.js).
   const probe = name === null && device === null && window.NorvaneXr ? window.NorvaneXr.capabilities() : Promise.resolve(null);
 
+  // Marker mode through the browser's camera (web/camera.js): the run starts once its video plays.
+  const ready = probe.then(async (caps) => { if (window.NorvaneCamera) args.push(...(await window.NorvaneCamera.prepare(params, caps))); return caps; });
+
   const show = (text) => { trace.textContent += text + "\n"; };
 
   // ---- The live run ----------------------------------------------------------
@@ -171,18 +174,18 @@
     requestAnimationFrame(animationFrame);
   }
 
-  probe.then((caps) => {
+  ready.then((caps) => {
   state.capabilities = caps;
   if (caps) args.push("--device", "/device/web.json");
   return NorvaneAr({
+    ...window.NorvaneServices.hooks(),  // the data folder's store, the gallery's offer (web/services.js)
     print: (line) => { state.lines.push(line); state.times.push(performance.now()); console.log(line); if (state.lines.length <= 2000) show(line); },
     printErr: (line) => { state.errors.push(line); console.error(line); show(line); },
     nvTakeInput: takeInput,
     nvFromApp: fromApp,
     nvLive: () => startLive(state.module),
     preRun: [(m) => {
-      m.FS.mkdir("/data");
-      m.FS.mkdir("/gallery");
+      window.NorvaneServices.prepare(m);  // /data (kept in the browser's storage) and /gallery
       if (caps) {
         m.FS.mkdir("/device");
         m.FS.writeFile("/device/web.json", JSON.stringify(window.NorvaneXr.profileOf(caps)));
