@@ -47,11 +47,11 @@
   state.capabilities = caps;
   if (caps) args.push("--device", "/device/web.json");
   return NorvaneAr({
+    ...window.NorvaneServices.hooks(),  // the data folder's store, the gallery's offer (web/services.js)
     print: (line) => { state.lines.push(line); state.times.push(performance.now()); console.log(line); if (state.lines.length <= 2000) show(line); },
     printErr: (line) => { state.errors.push(line); console.error(line); show(line); },
     preRun: [(m) => {
-      m.FS.mkdir("/data");
-      m.FS.mkdir("/gallery");
+      window.NorvaneServices.prepare(m);  // /data (kept in the browser's storage) and /gallery
       if (caps) {
         m.FS.mkdir("/device");
         m.FS.writeFile("/device/web.json", JSON.stringify(window.NorvaneXr.profileOf(caps)));

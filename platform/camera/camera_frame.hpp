@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/render/texture.hpp"
 #include "platform/world/world.hpp"
@@ -20,6 +21,11 @@ enum class TrackingState {
 };
 const char* TrackingStateName(TrackingState s);  // "not-tracking", "limited", "tracking"
 std::optional<TrackingState> ParseTrackingState(const std::string& name);
+
+// A part of a picture: pixels, x right and y down from the top-left one.
+struct PictureRegion {
+  int x = 0, y = 0, width = 0, height = 0;
+};
 
 // The frame's picture. It is made at most once per frame and only when
 // someone asks: the AR background and the pixel tracker share it. Asking for
@@ -36,6 +42,12 @@ class FrameImage {
   // as for Texture().
   virtual const engine::Texture* Pixels() = 0;
   virtual void RequestPixels() {}
+  // The pixels of `region` when the picture is `width` x `height`: written
+  // into `pixels` (that many, rows bottom first as in a texture; made so
+  // when they are not), the rest left as it was. False when the picture is
+  // of another size or there is none. A source that draws its pictures
+  // need draw no more of this one than is read, until the whole is asked.
+  virtual bool ReadPart(int width, int height, const PictureRegion& region, std::vector<engine::Color32>& pixels);
   // Whether the picture was made this frame (read or not).
   virtual bool Made() const = 0;
 };
