@@ -39,6 +39,9 @@ struct RunOptions {
   // "vision" (from the camera's pixels; draws) or "geometric"; empty: vision
   // whenever the run draws.
   std::string markerEngine;
+  // The web build: the page's camera (getUserMedia) is the camera, with
+  // the device profile's field of view; the room is then what it shows.
+  bool browserCamera = false;
   // --camera-record: write the camera's frames to this folder (the run
   // draws the camera's pictures); --camera-replay: play such a folder back
   // as the camera (markers are then seen from its pixels).
