@@ -2,8 +2,8 @@
 // edges from the surface's triangles and updating the pooled lines and
 // points, for meshes of 100 to 20,000 triangles. Next to it, the same
 // edge set (same edges, same first-seen order) built by sort-and-unique, by
-// std::unordered_set and by a plain open-addressing table, the first two also
-// with the same pool update after them.
+// std::unordered_set and by a plain open-addressing table, each also with the
+// same pool update after it.
 //
 // Counters: allocs_per_frame counts operator new calls inside the timed
 // loop, after a first frame has grown the pools and tables.
@@ -263,6 +263,9 @@ void BM_WireframeFrame_SortUnique(benchmark::State& s) {
 void BM_WireframeFrame_HashSet(benchmark::State& s) {
   Frame<HashSet>(s, true);
 }
+void BM_WireframeFrame_OpenAddressing(benchmark::State& s) {
+  Frame<OpenAddressing>(s, true);
+}
 
 BENCHMARK(BM_EdgeSet)->Apply(Sizes);
 BENCHMARK(BM_EdgeSet_SortUnique)->Apply(Sizes);
@@ -271,6 +274,7 @@ BENCHMARK(BM_EdgeSet_OpenAddressing)->Apply(Sizes);
 BENCHMARK(BM_WireframeFrame)->Apply(Sizes);
 BENCHMARK(BM_WireframeFrame_SortUnique)->Apply(Sizes);
 BENCHMARK(BM_WireframeFrame_HashSet)->Apply(Sizes);
+BENCHMARK(BM_WireframeFrame_OpenAddressing)->Apply(Sizes);
 
 }  // namespace
 

@@ -184,14 +184,14 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     glUniform1i(loc(smearProgram_.Id(), "uTex"), 0);
 
     // Dynamic world-space vertices, one upload per camera.
-    glGenVertexArrays(1, &batchVao_);
-    glGenBuffers(1, &batchVbo_);
-    SetupMeshVao(batchVao_, batchVbo_);
-    glGenVertexArrays(1, &uiVao_);
-    glGenBuffers(1, &uiVbo_);
-    glGenBuffers(1, &uiIbo_);
-    gl_.BindVertexArray(uiVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    batchVao_ = gl::MakeVertexArray();
+    batchVbo_ = gl::MakeBuffer();
+    SetupMeshVao(batchVao_.Id(), batchVbo_.Id());
+    uiVao_ = gl::MakeVertexArray();
+    uiVbo_ = gl::MakeBuffer();
+    uiIbo_ = gl::MakeBuffer();
+    gl_.BindVertexArray(uiVao_.Id());
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_.Id());
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertexGpu),
                           reinterpret_cast<void*>(offsetof(UiVertexGpu, position)));
@@ -201,13 +201,13 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertexGpu),
                           reinterpret_cast<void*>(offsetof(UiVertexGpu, color)));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_.Id());
     gl_.BindVertexArray(0);
-    glGenVertexArrays(1, &emptyVao_);
+    emptyVao_ = gl::MakeVertexArray();
 
     const Color32 white{255, 255, 255, 255};
-    glGenTextures(1, &whiteTexture_);
-    gl_.BindForEditing(whiteTexture_);
+    whiteTexture_ = gl::MakeTexture();
+    gl_.BindForEditing(whiteTexture_.Id());
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
     SetSampling();
   }
@@ -218,23 +218,14 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     for (auto& weak : live_)
       if (auto rb = weak.lock()) rb->Wait();
     DeleteAbandonedFences();
-    for (auto& [link, t] : targets_) {
-      Tie(*link, nullptr);
-      DeleteTarget(t);
-    }
-    for (auto& [link, t] : textures_) {
-      Tie(*link, nullptr);
-      glDeleteTextures(1, &t.id);
-    }
-    for (auto& [link, m] : meshes_) {
-      Tie(*link, nullptr);
-      DeleteMesh(m);
-    }
-    GLuint vaos[] = {batchVao_, uiVao_, emptyVao_};
-    glDeleteVertexArrays(3, vaos);
-    GLuint bufs[] = {batchVbo_, uiVbo_, uiIbo_};
-    glDeleteBuffers(3, bufs);
-    glDeleteTextures(1, &whiteTexture_);
+    for (auto& [link, t] : targets_) Tie(*link, nullptr);
+    for (auto& [link, t] : textures_) Tie(*link, nullptr);
+    for (auto& [link, m] : meshes_) Tie(*link, nullptr);
+    // The entries' and the backend's own GL names go with them, the context
+    // still current (it is the last member to go).
+    targets_.clear();
+    textures_.clear();
+    meshes_.clear();
   }
 
   const char* Name() const override { return "gl"; }
@@ -257,7 +248,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     verts_.clear();
     camTarget_ = BindTarget(target) ? &target : nullptr;
     if (!camTarget_) return;
-    gl_.Enable(GL_SCISSOR_TEST, false);
+    Scissor(view.only);
     gl_.DepthMask(GL_TRUE);
     gl_.ColorMask(GL_TRUE);
     gl_.StencilMask(0xff);
@@ -298,7 +289,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
       }
     } else {
       item.batched = false;
-      item.vao = m.vao;
+      item.vao = m.vao.Id();
       item.count = m.soup.size();
       item.model = localToWorld;
       item.color = tint;
@@ -390,13 +381,14 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
       staged_.insert(staged_.end(), verts_.begin() + static_cast<std::ptrdiff_t>(it.first),
                      verts_.begin() + static_cast<std::ptrdiff_t>(it.first + it.count));
     }
+    Scissor(view_.only);
     gl_.UseProgram(meshProgram_.Id());
     glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, &viewProj_[0][0]);
     glUniform3fv(u_.cameraPos, 1, &view_.position[0]);
     gl_.Enable(GL_DEPTH_TEST, true);
     gl_.DepthFunc(GL_LEQUAL);
     if (!staged_.empty()) {
-      glBindBuffer(GL_ARRAY_BUFFER, batchVbo_);
+      glBindBuffer(GL_ARRAY_BUFFER, batchVbo_.Id());
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staged_.size() * sizeof(Vertex)), staged_.data(),
                    GL_STREAM_DRAW);
     }
@@ -409,7 +401,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
         glUniformMatrix4fv(u_.model, 1, GL_FALSE, &identity[0][0]);
         glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, &identity3[0][0]);
         glUniform4f(u_.color, 1, 1, 1, 1);
-        gl_.BindVertexArray(batchVao_);
+        gl_.BindVertexArray(batchVao_.Id());
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
       } else {
         Mat3 nm = glm::transpose(glm::inverse(Mat3(it.model)));
@@ -424,6 +416,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     gl_.BindVertexArray(0);
     gl_.Enable(GL_STENCIL_TEST, false);
     gl_.Enable(GL_BLEND, false);
+    gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.DepthMask(GL_TRUE);
     gl_.ColorMask(GL_TRUE);
     MarkDrawn(*camTarget_);
@@ -455,7 +448,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     if (!overlayTarget_ || corners.size() < 4) return;
     std::size_t quads = corners.size() / 4;
     stats_.quads += quads;
-    GLuint tex = texture ? TextureId(*texture) : whiteTexture_;
+    GLuint tex = texture ? TextureId(*texture) : whiteTexture_.Id();
     Rect c = clip ? *clip : Rect{-1e9f, -1e9f, 2e9f, 2e9f};
     bool clipped = clip != nullptr;
     if (!uiRuns_.empty() && uiRuns_.back().texture == tex && uiRuns_.back().clipped == clipped &&
@@ -481,8 +474,8 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl_.UseProgram(uiProgram_.Id());
     glUniform2f(u_.targetSize, static_cast<float>(target.Width()), static_cast<float>(target.Height()));
-    gl_.BindVertexArray(uiVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+    gl_.BindVertexArray(uiVao_.Id());
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_.Id());
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVerts_.size() * sizeof(UiVertexGpu)), uiVerts_.data(),
                  GL_STREAM_DRAW);
     EnsureQuadIndices(uiVerts_.size() / 4);
@@ -516,8 +509,17 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     gl_.Enable(GL_DEPTH_TEST, false);
     gl_.Enable(GL_STENCIL_TEST, false);
     gl_.Enable(GL_BLEND, false);
-    gl_.Enable(GL_SCISSOR_TEST, false);
-    gl_.BindVertexArray(emptyVao_);
+    gl_.BindVertexArray(emptyVao_.Id());
+    // Only part of the target: the smear reads the source up to half its
+    // length either side of each pixel drawn.
+    std::optional<Rect> smearOnly;
+    if (grain.only) {
+      const float sx = static_cast<float>(source.Width()) / static_cast<float>(std::max(1, target.Width()));
+      const float sy = static_cast<float>(source.Height()) / static_cast<float>(std::max(1, target.Height()));
+      const float reach = glm::length(grain.blur) * 0.5f + 2.0f;
+      smearOnly = Rect{grain.only->x * sx - reach, grain.only->y * sy - reach, grain.only->width * sx + 2 * reach,
+                       grain.only->height * sy + 2 * reach};
+    }
     if (taps > 1) {
       // The smear first, at the source's size into a scratch image; then
       // the scaled-up copy with the grain reads that with one sample.
@@ -526,6 +528,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
         blurScratch_->SetName("CameraImageSmear");
       }
       if (!BindTarget(*blurScratch_)) return;
+      Scissor(smearOnly);
       gl_.UseProgram(smearProgram_.Id());
       glUniform2f(u_.blur, grain.blur.x / static_cast<float>(std::max(1, source.Width())),
                   grain.blur.y / static_cast<float>(std::max(1, source.Height())));
@@ -533,15 +536,17 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
       gl_.BindTexture(0, tex);
       glDrawArrays(GL_TRIANGLES, 0, 3);
       ++stats_.drawCalls;
-      tex = targets_.at(&blurScratch_->Gpu()).color;
+      tex = targets_.at(&blurScratch_->Gpu()).color.Id();
     }
     if (!BindTarget(target)) return;
+    Scissor(grain.only);
     gl_.UseProgram(imageProgram_.Id());
     glUniform1f(u_.noise, grain.noise);
     glUniform1ui(u_.seed, grain.seed);
     gl_.BindTexture(0, tex);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
+    gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.BindVertexArray(0);
     MarkDrawn(target);
   }
@@ -550,7 +555,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     auto it = targets_.find(&target.Gpu());
     if (it == targets_.end() || target.Width() == 0 || !it->second.complete) return;
     ctx_->MakeCurrent();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.fbo.Id());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, target.Width(), target.Height(), GL_RGBA, GL_UNSIGNED_BYTE, CpuPixels(target).data());
   }
@@ -580,7 +585,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     auto it = targets_.find(&screen.Gpu());
     if (it == targets_.end() || !it->second.complete) return;
     ctx_->MakeCurrent();
-    ctx_->Present(it->second.fbo, screen.Width(), screen.Height());
+    ctx_->Present(it->second.fbo.Id(), screen.Width(), screen.Height());
     gl_.Invalidate();  // the window's blit set state of its own
   }
 
@@ -592,8 +597,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
       targets_.erase(t);
     }
     if (auto t = textures_.find(&link); t != textures_.end()) {
-      gl_.Deleted(t->second.id);
-      glDeleteTextures(1, &t->second.id);
+      gl_.Deleted(t->second.id.Id());
       textures_.erase(t);
     }
     if (auto m = meshes_.find(&link); m != meshes_.end()) {
@@ -604,11 +608,25 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
 
   GLuint FramebufferOf(RenderTexture& target) {
     ctx_->MakeCurrent();
-    return Target(target).fbo;
+    return Target(target).fbo.Id();
   }
 
  private:
   struct TargetEntry;
+
+  // Clears and draws only within `only` (target pixels, lower-left origin,
+  // widened to whole pixels), or everywhere.
+  void Scissor(const std::optional<Rect>& only) {
+    if (!only) {
+      gl_.Enable(GL_SCISSOR_TEST, false);
+      return;
+    }
+    const int x0 = static_cast<int>(std::floor(only->x)), y0 = static_cast<int>(std::floor(only->y));
+    const int x1 = static_cast<int>(std::ceil(only->x + only->width));
+    const int y1 = static_cast<int>(std::ceil(only->y + only->height));
+    gl_.Enable(GL_SCISSOR_TEST, true);
+    glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+  }
 
   // Takes a read's pixels once the device has passed its fence; false when
   // it has not and `wait` is not asked. A device failure leaves the pixels
@@ -646,7 +664,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     std::vector<Color32>& px = rb.Buffer();
     px = pool_->Take(count);
     px.resize(count);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.fbo.Id());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(rb.X(), rb.Y(), rb.Width(), rb.Height(), GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     return true;
@@ -668,19 +686,22 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   void DeleteAbandonedFences() { abandoned_.DeleteAll(); }
 
   struct TargetEntry {
-    GLuint fbo = 0, color = 0, depthStencil = 0;
+    gl::Framebuffer fbo;
+    gl::Texture color;
+    gl::Renderbuffer depthStencil;
     int width = 0, height = 0;
     bool complete = false;
     std::vector<std::weak_ptr<GlReadback>> reads;  // waiting for the device
   };
   struct TextureEntry {
-    GLuint id = 0;
+    gl::Texture id;
     std::uint64_t version = 0;
     int width = 0, height = 0;
     TextureWrapMode wrap = TextureWrapMode::Clamp;
   };
   struct MeshEntry {
-    GLuint vao = 0, vbo = 0;
+    gl::VertexArray vao;  // only for a mesh too big to batch
+    gl::Buffer vbo;
     std::uint64_t version = ~std::uint64_t{0};
     std::vector<Vertex> soup;  // triangle list in mesh space
   };
@@ -772,9 +793,9 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     glUniform1i(u_.lit, k.lit ? 1 : 0);
     glUniform1i(u_.premultiply, k.look == ShaderLook::Premultiplied || k.look == ShaderLook::Additive ? 1 : 0);
     glUniform3f(u_.emission, k.emission.x, k.emission.y, k.emission.z);
-    gl_.BindTexture(0, k.texture ? k.texture : whiteTexture_);
+    gl_.BindTexture(0, k.texture ? k.texture : whiteTexture_.Id());
     glUniform1i(u_.useTex, k.texture ? 1 : 0);
-    gl_.BindTexture(1, k.emissionTexture ? k.emissionTexture : whiteTexture_);
+    gl_.BindTexture(1, k.emissionTexture ? k.emissionTexture : whiteTexture_.Id());
     glUniform1i(u_.useEmissionTex, k.emissionTexture ? 1 : 0);
   }
 
@@ -797,18 +818,18 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     TargetEntry& t = it->second;
     t.width = rt.Width();
     t.height = rt.Height();
-    glGenTextures(1, &t.color);
-    gl_.BindForEditing(t.color);
+    t.color = gl::MakeTexture();
+    gl_.BindForEditing(t.color.Id());
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::max(1, t.width), std::max(1, t.height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  nullptr);
     SetSampling();
-    glGenRenderbuffers(1, &t.depthStencil);
-    glBindRenderbuffer(GL_RENDERBUFFER, t.depthStencil);
+    t.depthStencil = gl::MakeRenderbuffer();
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depthStencil.Id());
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, std::max(1, t.width), std::max(1, t.height));
-    glGenFramebuffers(1, &t.fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depthStencil);
+    t.fbo = gl::MakeFramebuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo.Id());
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color.Id(), 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depthStencil.Id());
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     t.complete = status == GL_FRAMEBUFFER_COMPLETE;
     if (!t.complete) {
@@ -826,11 +847,12 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   }
 
   void DeleteTarget(TargetEntry& t) {
-    gl_.Deleted(t.color);
-    glDeleteFramebuffers(1, &t.fbo);
-    glDeleteTextures(1, &t.color);
-    glDeleteRenderbuffers(1, &t.depthStencil);
-    t = {};
+    gl_.Deleted(t.color.Id());
+    t.fbo.Reset();
+    t.color.Reset();
+    t.depthStencil.Reset();
+    t.width = t.height = 0;
+    t.complete = false;
   }
 
   // False (nothing bound) when the target's framebuffer is incomplete.
@@ -838,7 +860,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     TargetEntry& t = Target(rt);
     FinishReads(t);
     if (!t.complete) return false;
-    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo.Id());
     glViewport(0, 0, t.width, t.height);
     return true;
   }
@@ -847,7 +869,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     // A render texture this backend draws into is sampled as it stands.
     if (auto* rt = dynamic_cast<const RenderTexture*>(&tex)) {
       auto it = targets_.find(&rt->Gpu());
-      if (it != targets_.end()) return it->second.color;
+      if (it != targets_.end()) return it->second.color.Id();
     }
     const GpuLink* key = &tex.Gpu();
     auto it = textures_.find(key);
@@ -855,14 +877,14 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     if (auto* t2 = dynamic_cast<const Texture2D*>(&tex)) version = t2->AppliedVersion();
     if (it != textures_.end() && it->second.version == version && it->second.width == tex.Width() &&
         it->second.height == tex.Height() && it->second.wrap == tex.wrapMode)
-      return it->second.id;
+      return it->second.id.Id();
     if (it == textures_.end()) {
       Claim(tex.Gpu());
       it = textures_.emplace(key, TextureEntry{}).first;
-      glGenTextures(1, &it->second.id);
+      it->second.id = gl::MakeTexture();
     }
     TextureEntry& e = it->second;
-    gl_.BindForEditing(e.id);
+    gl_.BindForEditing(e.id.Id());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (tex.Width() > 0) {
       if (e.width == tex.Width() && e.height == tex.Height()) {
@@ -889,7 +911,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     e.version = version;
     e.width = tex.Width();
     e.height = tex.Height();
-    return e.id;
+    return e.id.Id();
   }
 
   MeshEntry& MeshFor(const Mesh& mesh) {
@@ -918,11 +940,11 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     }
     if (m.soup.size() > kBatchVertexLimit) {
       if (!m.vao) {
-        glGenVertexArrays(1, &m.vao);
-        glGenBuffers(1, &m.vbo);
-        SetupMeshVao(m.vao, m.vbo);
+        m.vao = gl::MakeVertexArray();
+        m.vbo = gl::MakeBuffer();
+        SetupMeshVao(m.vao.Id(), m.vbo.Id());
       }
-      glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+      glBindBuffer(GL_ARRAY_BUFFER, m.vbo.Id());
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.soup.size() * sizeof(Vertex)), m.soup.data(),
                    GL_STATIC_DRAW);
     }
@@ -930,10 +952,9 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   }
 
   void DeleteMesh(MeshEntry& m) {
-    gl_.Deleted(m.vao);
-    if (m.vao) glDeleteVertexArrays(1, &m.vao);
-    if (m.vbo) glDeleteBuffers(1, &m.vbo);
-    m.vao = m.vbo = 0;
+    gl_.Deleted(m.vao.Id());
+    m.vao.Reset();
+    m.vbo.Reset();
   }
 
   void EnsureQuadIndices(std::size_t quads) {
@@ -945,7 +966,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
       auto b = static_cast<GLuint>(q * 4);
       for (GLuint o : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(b + o);
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);  // the UI array is bound
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_.Id());  // the UI array is bound
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(GLuint)), idx.data(),
                  GL_STATIC_DRAW);
     indexQuads_ = n;
@@ -960,7 +981,9 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     GLint targetSize;
     GLint blur, taps, noise, seed;
   } u_{};
-  GLuint batchVao_ = 0, batchVbo_ = 0, uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0, emptyVao_ = 0, whiteTexture_ = 0;
+  gl::VertexArray batchVao_, uiVao_, emptyVao_;
+  gl::Buffer batchVbo_, uiVbo_, uiIbo_;
+  gl::Texture whiteTexture_;
   std::size_t indexQuads_ = 0;
 
   std::unordered_map<const GpuLink*, TargetEntry> targets_;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/render/gl_backend.hpp"
 
@@ -12,15 +13,22 @@ namespace engine {
 
 namespace {
 
+static_assert(std::is_same_v<EGLint, int>, "a request's lists are handed to EGL as they are");
+
 // The context current on this thread, so repeated calls skip the switch.
 thread_local GlContext* tCurrent = nullptr;
 
 class EglContext final : public GlContext {
  public:
-  EglContext() {
+  static SurfacelessRequest Needed() {
+    return {{EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE},
+            {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+             EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE}};
+  }
+  explicit EglContext(const SurfacelessRequest& request) {
     display_ = Display();
     EGLint n = 0;
-    const EGLint cfgAttrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    const EGLint* cfgAttrs = request.config.data();
     EGLConfig cfg = nullptr;
     if (!eglChooseConfig(display_, cfgAttrs, &cfg, 1, &n))
       throw GlUnavailable("EGL: eglChooseConfig failed (error 0x" + Hex(eglGetError()) + ")");
@@ -28,10 +36,7 @@ class EglContext final : public GlContext {
     // made without one (EGL_KHR_no_config_context), so it is tried.
     if (n < 1) cfg = nullptr;
     if (!eglBindAPI(EGL_OPENGL_API)) throw GlUnavailable("EGL: eglBindAPI(EGL_OPENGL_API) failed");
-    const EGLint ctxAttrs[] = {
-        EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
-        EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    context_ = eglCreateContext(display_, cfg, EGL_NO_CONTEXT, ctxAttrs);
+    context_ = eglCreateContext(display_, cfg, EGL_NO_CONTEXT, request.context.data());
     if (context_ == EGL_NO_CONTEXT)
       throw GlUnavailable("EGL: no OpenGL 3.3 core context (error 0x" + Hex(eglGetError()) + ")");
     try {
@@ -149,7 +154,15 @@ class SdlContext final : public GlContext {
 }  // namespace
 
 std::unique_ptr<GlContext> MakeSurfacelessContext() {
-  return std::make_unique<EglContext>();
+  return std::make_unique<EglContext>(EglContext::Needed());
+}
+
+std::unique_ptr<GlContext> MakeSurfacelessContext(const SurfacelessRequest& request) {
+  // An unended list would be read past its end.
+  if (request.config.empty() || request.config.back() != EGL_NONE || request.context.empty() ||
+      request.context.back() != EGL_NONE)
+    throw GlUnavailable("EGL: an attribute list does not end in EGL_NONE");
+  return std::make_unique<EglContext>(request);
 }
 
 std::unique_ptr<GlContext> MakeWindowContext(const std::string& title, int width, int height) {

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -22,6 +23,14 @@ class GlContext {
 };
 
 std::unique_ptr<GlContext> MakeSurfacelessContext();
+// The same with the config and context attributes EGL is asked for (lists
+// of EGL attribute, value pairs ending in EGL_NONE) in place of the ones the
+// backend needs: what tests use to have EGL refuse each step.
+struct SurfacelessRequest {
+  std::vector<int> config;
+  std::vector<int> context;
+};
+std::unique_ptr<GlContext> MakeSurfacelessContext(const SurfacelessRequest& request);
 std::unique_ptr<GlContext> MakeWindowContext(const std::string& title, int width, int height);
 
 }  // namespace engine

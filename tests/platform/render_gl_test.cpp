@@ -1,6 +1,7 @@
 // The GL backend on small reference scenes: where things land on screen,
 // what colour they have, stencil masking, batching, render textures and
 // read-back. These need a GL context and fail (never skip) without one.
+#include <epoxy/egl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "platform/engine/screen.hpp"
 #include "platform/render/camera.hpp"
 #include "platform/render/gl_backend.hpp"
+#include "platform/render/gl_context.hpp"
 #include "platform/render/gl_resources.hpp"
 #include "platform/render/graphics.hpp"
 #include "platform/render/renderer.hpp"
@@ -256,6 +258,51 @@ TEST_F(GlSceneTest, AnIncompleteTargetIsAnErrorAndIsNotDrawnInto) {
   EXPECT_EQ(screen.GetPixel32(48, 32), (Color32{255, 0, 0, 255}));
 }
 
+// A target's GL names (framebuffer, colour texture, depth and stencil
+// buffer) go when it is made again at another size and when it goes; a
+// texture's and a big mesh's go with them. Names deleted are free again.
+TEST_F(GlSceneTest, TheNamesOfATargetGoWhenItIsResizedOrGone) {
+  struct Names {
+    GLuint fbo = 0, color = 0, depth = 0;
+  };
+  auto namesOf = [](RenderTexture& rt) {
+    Names n;
+    n.fbo = GlFramebufferOf(Graphics::Backend(), rt);
+    MakeGlContextCurrent(Graphics::Backend());
+    glBindFramebuffer(GL_FRAMEBUFFER, n.fbo);
+    GLint id = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &id);
+    n.color = static_cast<GLuint>(id);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &id);
+    n.depth = static_cast<GLuint>(id);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return n;
+  };
+  auto alive = [](const Names& n) {
+    MakeGlContextCurrent(Graphics::Backend());
+    return std::vector<bool>{glIsFramebuffer(n.fbo) == GL_TRUE, glIsTexture(n.color) == GL_TRUE,
+                             glIsRenderbuffer(n.depth) == GL_TRUE};
+  };
+  const std::vector<bool> all{true, true, true}, none{false, false, false};
+
+  auto target = std::make_shared<RenderTexture>(16, 16, 24);
+  cam->targetTexture = target;
+  Box("Red", {0, 0, 5}, 1.0f, Unlit(Color{1, 0, 0, 1}));
+  cam->Render();
+  const Names first = namesOf(*target);
+  ASSERT_EQ(alive(first), all);
+  target->Resize(32, 32);
+  cam->Render();
+  const Names second = namesOf(*target);
+  EXPECT_EQ(alive(second), all);
+  EXPECT_EQ(alive(first), none) << "the 16 x 16 target's names were left behind";
+  cam->targetTexture = nullptr;
+  target.reset();
+  EXPECT_EQ(alive(second), none) << "the target's names were left behind";
+  MakeGlContextCurrent(Graphics::Backend());  // the backend's state cache starts again
+}
+
 TEST_F(GlSceneTest, RenderTexturesAndReadPixels) {
   GameObject& red = Box("red", {0, 0, 4}, 1.5f, Unlit({1, 0, 0, 1}));
   auto rt = std::make_shared<RenderTexture>(32, 16, 24);
@@ -390,6 +437,40 @@ TEST(GlResources, AFailedShaderOrLinkLeavesNoNamesBehind) {
   const gl::Program good = gl::LinkProgram(kVS, kFS);
   EXPECT_TRUE(glIsProgram(good.Id()));
   MakeGlContextCurrent(Graphics::Backend());  // the backend's state cache starts again
+}
+
+// Each step of making a headless context that EGL refuses is reported with
+// what failed, and leaves the context already drawing with current and whole.
+TEST(GlContexts, ARefusedStepIsReportedAndTheDrawingContextStays) {
+  Screen::SetSize(8, 8);
+  Engine e;
+  UseHeadlessGl();
+  Graphics::RenderFrame();
+  const SurfacelessRequest needed{{EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE},
+                                  {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3, EGL_NONE}};
+  struct Case {
+    const char* name;
+    SurfacelessRequest request;
+    const char* says;
+  } cases[] = {
+      {"config", {{0x7fff, 1, EGL_NONE}, needed.context}, "eglChooseConfig failed (error 0x3004)"},
+      {"context", {needed.config, {EGL_CONTEXT_MAJOR_VERSION, 9, EGL_NONE}}, "no OpenGL 3.3 core context (error 0x"},
+      {"unended list", {{EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT}, needed.context}, "does not end in EGL_NONE"},
+  };
+  for (const Case& c : cases) {
+    try {
+      MakeSurfacelessContext(c.request);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const GlUnavailable& err) {
+      EXPECT_NE(std::string(err.what()).find(c.says), std::string::npos) << c.name << ": " << err.what();
+    }
+    EXPECT_EQ(eglGetError(), EGL_SUCCESS) << c.name << ": an EGL error was left for the next call";
+  }
+  // The request is what EGL is asked: the needed one makes a context.
+  EXPECT_NO_THROW(MakeSurfacelessContext(needed));
+  // The backend's context is made current again and draws.
+  Graphics::RenderFrame();
+  EXPECT_EQ(Graphics::ScreenTarget().GetPixel32(3, 3), (Color32{0, 0, 0, 255}));
 }
 
 TEST(GlBackend, OneBackendPerEngine) {
