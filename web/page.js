@@ -92,11 +92,10 @@
     link.inFlight = false;
     const r = JSON.parse(text);
     state.report = r;
-    // Until the application draws, the canvas takes the screen's shape, so
-    // that the touches land where the screen's controls are.
-    if (canvas && canvas.width === 0 && r.screen) {
-      try { canvas.width = r.screen[0]; canvas.height = r.screen[1]; } catch (e) { /* the application owns it */ }
-    }
+    // The canvas takes the screen's shape, so that the touches land where
+    // the screen's controls are; its pixels are the application's (handed to
+    // its worker at the start), so the shape is the page's style's.
+    if (canvas && r.screen && !canvas.style.aspectRatio) canvas.style.aspectRatio = `${r.screen[0]} / ${r.screen[1]}`;
     // Leaving the AR mode ends the AR session.
     if (link.wantsXr && !r.wantsXr && link.xr) window.NorvaneXr.leave();
     link.wantsXr = r.wantsXr;
