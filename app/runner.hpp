@@ -50,9 +50,6 @@ struct RunOptions {
   // The web page without a scenario: real time, paced and driven by the
   // page (app/page_live.hpp).
   bool live = false;
-  // The web build: the page's camera (getUserMedia) is the camera, with
-  // the device profile's field of view; the room is then what it shows.
-  bool browserCamera = false;
 };
 
 class Runner;
