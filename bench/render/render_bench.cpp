@@ -607,6 +607,7 @@ class DirectLoop {
     auto backdrop = [&](bool behind) {
       backdropDrawn = true;
       const Fbo& t = targets_.at(op.target);
+      glDisable(GL_CULL_FACE);
       glDisable(GL_STENCIL_TEST);
       if (behind) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
       glDepthMask(GL_FALSE);
@@ -655,6 +656,11 @@ class DirectLoop {
       } else {
         glDisable(GL_STENCIL_TEST);
       }
+      glFrontFace(GL_CW);
+      if (d.mesh && m && m->cullBackFaces && !Blended(d.look) && glm::determinant(Mat3(d.model)) >= 0)
+        glEnable(GL_CULL_FACE);
+      else
+        glDisable(GL_CULL_FACE);
       glUniform1i(loc_.lit, d.lit ? 1 : 0);
       glUniform1i(loc_.premultiply,
                   d.look == ShaderLook::Premultiplied || d.look == ShaderLook::Additive ? 1 : 0);
@@ -679,6 +685,7 @@ class DirectLoop {
     }
     if (!backdropDrawn) backdrop(true);
     glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

@@ -124,6 +124,7 @@ struct DrawKey {
   bool colorWrite = true;
   bool depthWrite = true;
   bool lit = false;
+  bool cullBack = false;  // faces turned away from the camera left out
   friend bool operator==(const DrawKey&, const DrawKey&) = default;
 };
 
@@ -282,6 +283,8 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     if (m.soup.empty()) return;
     DrawItem item;
     FillKey(item, material, false);
+    // A mirroring matrix turns the winding round: both sides are drawn.
+    if (glm::determinant(Mat3(localToWorld)) < 0) item.key.cullBack = false;
     Color tint = material ? material->GetColor() : Color{1, 1, 1, 1};
     if (m.soup.size() <= kBatchVertexLimit) {
       item.batched = true;
@@ -412,6 +415,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     glUniform3fv(u_.cameraPos, 1, &view_.position[0]);
     gl_.Enable(GL_DEPTH_TEST, true);
     gl_.DepthFunc(GL_LEQUAL);
+    gl_.FrontFace(GL_CW);  // the engine's front faces wind clockwise
     if (!staged_.empty()) {
       glBindBuffer(GL_ARRAY_BUFFER, batchVbo_.Id());
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staged_.size() * sizeof(Vertex)), staged_.data(),
@@ -447,6 +451,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     }
     if (backdrop_) DrawBackdropNow(true);
     gl_.BindVertexArray(0);
+    gl_.Enable(GL_CULL_FACE, false);
     gl_.Enable(GL_STENCIL_TEST, false);
     gl_.Enable(GL_BLEND, false);
     gl_.DepthMask(GL_TRUE);
@@ -779,6 +784,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
       k.stencil = m->stencil;
       k.colorWrite = m->colorWrite;
       k.depthWrite = m->depthWrite && !Blended(look);
+      k.cullBack = m->cullBackFaces && !line && !Blended(look);
       item.queue = m->RenderQueue();
     } else {
       item.queue = Material::kQueueGeometry;
@@ -801,6 +807,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     } else {
       gl_.Enable(GL_BLEND, false);
     }
+    gl_.Enable(GL_CULL_FACE, k.cullBack);
     gl_.DepthMask(k.depthWrite ? GL_TRUE : GL_FALSE);
     GLboolean cw = k.colorWrite ? GL_TRUE : GL_FALSE;
     gl_.ColorMask(cw);
@@ -828,6 +835,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     const Backdrop b = *backdrop_;
     backdrop_.reset();
     ++stats_.quads;
+    gl_.Enable(GL_CULL_FACE, false);
     gl_.Enable(GL_STENCIL_TEST, false);
     gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.Enable(GL_DEPTH_TEST, behind);

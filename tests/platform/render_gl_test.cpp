@@ -219,6 +219,44 @@ TEST_F(GlSceneTest, TheBackdropShowsBehindOpaqueAndUnderSeeThroughContent) {
   cam->background = nullptr;
 }
 
+// A material that leaves out back faces draws a quad seen from the front,
+// not one turned away; a mirrored one keeps both sides, and so does a
+// material that does not ask.
+TEST_F(GlSceneTest, BackFacesAreLeftOutOnlyWhereTheMaterialAsks) {
+  struct Case {
+    const char* name;
+    bool cull;
+    float turn;   // degrees about y
+    float mirror; // x scale sign
+    bool shown;
+  } cases[] = {
+      {"front", true, 0, 1, true},
+      {"turned away", true, 180, 1, false},
+      {"turned away, mirrored", true, 180, -1, true},
+      {"turned away, both sides asked", false, 180, 1, true},
+  };
+  // Which way the quad faces the camera as made: the case with no turn is
+  // seen whatever the winding, so it settles which turn hides it.
+  GameObject& q = GameObject::Create("Quad");
+  q.transform().SetPosition({0, 0, 3});
+  q.AddComponent<MeshFilter>().sharedMesh = Mesh::Quad();
+  auto m = Unlit(Color{0, 1, 0, 1});
+  q.AddComponent<MeshRenderer>().SetSharedMaterial(m);
+  auto seen = [&] {
+    Vec3 p = cam->WorldToScreenPoint({0, 0, 3});
+    return Frame().GetPixel32(static_cast<int>(p.x), static_cast<int>(p.y)) == Color32{0, 255, 0, 255};
+  };
+  m->cullBackFaces = true;
+  const bool frontAsMade = seen();
+  for (const Case& c : cases) {
+    m->cullBackFaces = c.cull;
+    const float turn = c.turn + (frontAsMade ? 0.0f : 180.0f);
+    q.transform().SetRotation(glm::angleAxis(glm::radians(turn), Vec3(0, 1, 0)));
+    q.transform().SetLocalScale({c.mirror, 1, 1});
+    EXPECT_EQ(seen(), c.shown) << c.name;
+  }
+}
+
 TEST_F(GlSceneTest, AThousandLinesAndSpheresAreAFewDrawCalls) {
   // A surface wireframe: a line renderer per edge with its own material and
   // a sphere per vertex, as the pools make them.
