@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/capture_steps.hpp"
+#include "app/page_live.hpp"
 #include "app/state_readers.hpp"
 #include "app/ui_steps.hpp"
 #include "app/vision_glue.hpp"
@@ -21,10 +22,14 @@
 #include "platform/io/trace.hpp"
 #include "platform/services/analytics_client.hpp"
 #include "platform/services/app_paths.hpp"
+#include "platform/services/device.hpp"
 #include "platform/services/gallery.hpp"
 #include "platform/services/marker_engine.hpp"
 #include "platform/ui/event_system.hpp"
 #include "scenes/boot.hpp"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser_camera.hpp"
+#endif
 
 namespace norvane::app {
 
@@ -101,7 +106,7 @@ std::string PathOf(const engine::GameObject& g) {
 
 // An object's components and their states, as the dump and the "describe"
 // expectation show them: "Type(state), Type [disabled]".
-std::string ComponentStates(const engine::GameObject& g) {
+std::string ComponentStates(const engine::GameObject& g) {  // see Runner::ComponentStatesOf
   std::string out;
   for (const auto& c : g.Components()) {
     if (c->IsDestroyed()) continue;
@@ -130,6 +135,10 @@ bool PathMatches(const engine::GameObject& g, const std::string& spec) {
   return true;
 }
 }  // namespace
+
+std::string Runner::ComponentStatesOf(const engine::GameObject& g) {
+  return ComponentStates(g);
+}
 
 void Runner::AddStepRunner(const std::string& kind, StepRunner r) {
   StepRunners()[kind] = std::move(r);
@@ -285,14 +294,24 @@ void Runner::Boot() {
   scenes::Boot(*engine_, scenes::BootOptions{opts_.assetsDir, opts_.dataDir, opts_.device, opts_.room});
   // Seeing markers in the camera's pixels needs the pixels, not the screen:
   // nobody sees a headless run's frames, so only snapshots draw them.
-  if (opts_.markerEngine == kVisionTracker || !opts_.cameraRecord.empty()) opts_.drawing.pixels = true;
+  // A camera whose frames bring their own pictures (a recording, the
+  // browser's) needs no drawing for them.
+  const bool ownPictures = !opts_.cameraReplay.empty() || opts_.browserCamera;
+  if ((opts_.markerEngine == kVisionTracker && !ownPictures) || !opts_.cameraRecord.empty()) opts_.drawing.pixels = true;
   platform::camera::CameraFeed& feed = platform::camera::CameraFeed::Instance();
   if (!opts_.cameraReplay.empty()) feed.SetSource(std::make_unique<platform::camera::ReplayCamera>(opts_.cameraReplay));
+#ifdef __EMSCRIPTEN__
+  if (opts_.browserCamera) {
+    const platform::DeviceProfile& device = platform::Device::Current();
+    feed.SetSource(platform::web::MakeBrowserCamera(
+        device.cameraHfov, {device.cameraHfov, device.cameraWidth, device.cameraHeight}));
+  }
+#endif
   if (!opts_.cameraRecord.empty()) feed.RecordTo(opts_.cameraRecord);
   drawing_ = std::make_unique<Drawing>(*engine_, opts_.drawing);
   const std::string tracker =
       opts_.markerEngine.empty()
-          ? (drawing_->Draws() || !opts_.cameraReplay.empty() ? kVisionTracker : kGeometricTracker)
+          ? (drawing_->Draws() || ownPictures ? kVisionTracker : kGeometricTracker)
           : opts_.markerEngine;
   if (tracker == kVisionTracker) platform::MarkerEngine::Instance().SetTracker(MakeVisionTracker());
   if (opts_.remoteLog) remoteLog_ = std::make_unique<Brintel::Logger::LogstashUdpLoggerWriter>(opts_.assetsDir);
@@ -337,6 +356,8 @@ int Runner::Run() {
 
   if (gStopSignal) engine_->RequestQuit();  // a signal during start-up
   int frames = opts_.frames;
+  // The page's live run returns only where there is no page.
+  if (opts_.scenarioPath.empty() && opts_.live) RunLive(*this);
   if (opts_.scenarioPath.empty() && opts_.drawing.window && frames < 0) {
     drawing_->Drive(*engine_);  // a person drives until the window closes
   } else if (opts_.scenarioPath.empty()) {
@@ -361,6 +382,10 @@ int Runner::Run() {
     }
     if (!failed_ && frames > 0) engine_->StepFrames(frames);
   }
+  return Finish();
+}
+
+int Runner::Finish() {
   // The application closes at the end of the run. Saves still on their way
   // (a screenshot tapped in the last frames, its pixels not yet read back
   // from the device) are finished and reported before anything is torn down.

@@ -1,5 +1,7 @@
 #include "ar/tv/tv_scene_controller.hpp"
 
+#include <fmt/format.h>
+
 #include "ar/marker/tracking_controller.hpp"
 #include "platform/engine/object_template.hpp"
 #include "ui/transform_extentions.hpp"
@@ -103,7 +105,15 @@ bool TVSceneController::GetTVState() const {
 
 std::string TVSceneController::Describe() const {
   engine::Transform* tv = TV.Get();
-  return tv ? "tv=" + tv->gameObject().Name() : "tv=none";
+  if (!tv) return "tv=none";
+  // Where the TV meets what holds it (the print, the floor, the wall): its
+  // mount point hanging, its standing point (or its origin) standing.
+  // (Read from the manager it holds: describing makes none.)
+  const GameStateManager* gsm = gameStateManager.Get();
+  const bool hanging = gsm && gsm->PlacementMode() == TVPlacement::Hanging;
+  engine::Transform* meets = hanging ? TV_Vesa.Get() : TV_Pivot.Get();
+  const engine::Vec3 p = (meets ? meets : tv)->Position();
+  return fmt::format("tv={} meets ({:.4f}, {:.4f}, {:.4f})", tv->gameObject().Name(), p.x, p.y, p.z);
 }
 
 }  // namespace norvane

@@ -4,18 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <sstream>
 
-#include "app/runner.hpp"
 #include "platform/render/png_file.hpp"
 #include "platform/services/device.hpp"
 #include "platform/services/marker_database.hpp"
 #include "platform/world/room_loader.hpp"
+#include "tests/support/scenario_run.hpp"
 
 namespace norvane::app {
 namespace {
@@ -77,28 +76,21 @@ class InputNamedPath : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(InputNamedPath, IsRefusedBeforeAnythingRunsNamingTheKey) {
   const PathCase& c = GetParam();
-  const fs::path dir = fs::temp_directory_path() / ("nv-hostile-path-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  RunOptions o;
-  o.assetsDir = NV_SOURCE_DIR "/assets";
-  o.dataDir = (dir / "data").string();
-  o.frames = 1;
+  test::ScenarioRun run;
+  run.options.frames = 1;
   if (c.where == Where::ScenarioRoom || c.where == Where::ScenarioDevice) {
     nlohmann::json sc = {{"steps", nlohmann::json::array({{{"frames", 1}}})}};
     sc[c.where == Where::ScenarioRoom ? "room" : "device"] = c.value.value;
-    o.scenarioPath = (dir / "s.json").string();
-    std::ofstream(o.scenarioPath) << sc.dump();
+    run.Write(sc.dump());
   } else {
-    (c.where == Where::RoomOption ? o.room : o.device) = c.value.value;
+    (c.where == Where::RoomOption ? run.options.room : run.options.device) = c.value.value;
   }
-  std::ostringstream out, err;
-  EXPECT_EQ(Runner(o, out, err).Run(), 2);
-  const std::string msg = err.str();
+  EXPECT_EQ(run.Run(), 2);
+  const std::string msg = run.Err();
   EXPECT_NE(msg.find(Key(c.where)), std::string::npos) << msg.substr(0, 300);
   EXPECT_NE(msg.find(c.value.expected), std::string::npos) << msg.substr(0, 300);
   EXPECT_LT(msg.size(), 700u) << msg.substr(0, 300);
   EXPECT_EQ(RawControl(msg), "") << msg.substr(0, 300);
-  fs::remove_all(dir);
 }
 
 std::vector<PathCase> PathCases() {
@@ -192,17 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A runtime failure quotes the scenario's object name escaped.
 TEST(ReaderExcerptAtRun, NoObjectMessagesEscapeTheName) {
-  const fs::path dir = fs::temp_directory_path() / ("nv-hostile-run-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  nlohmann::json sc = {{"steps", nlohmann::json::array({{{"click", kForged + "\xE2\x80\xAE"}}})}};
-  RunOptions o;
-  o.assetsDir = NV_SOURCE_DIR "/assets";
-  o.dataDir = (dir / "data").string();
-  o.scenarioPath = (dir / "s.json").string();
-  std::ofstream(o.scenarioPath) << sc.dump();
-  std::ostringstream out, err;
-  EXPECT_EQ(Runner(o, out, err).Run(), 1);
-  std::istringstream lines(err.str());
+  test::ScenarioRun run;
+  const nlohmann::json sc = {{"steps", nlohmann::json::array({{{"click", kForged + "\xE2\x80\xAE"}}})}};
+  run.Write(sc.dump());
+  EXPECT_EQ(run.Run(), 1);
+  std::istringstream lines(run.Err());
   int failures = 0;
   for (std::string line; std::getline(lines, line);) {
     if (line.find("failed at") == std::string::npos) continue;
@@ -210,8 +196,7 @@ TEST(ReaderExcerptAtRun, NoObjectMessagesEscapeTheName) {
     EXPECT_NE(line.find("no object \"x\\n0.000 platform"), std::string::npos) << line;
     EXPECT_EQ(RawControl(line), "") << line;
   }
-  EXPECT_EQ(failures, 1) << err.str();
-  fs::remove_all(dir);
+  EXPECT_EQ(failures, 1) << run.Err();
 }
 
 }  // namespace
@@ -244,8 +229,7 @@ namespace {
 // catalogue line or the UI shows) are read as the main inputs are: a FIFO
 // that no one writes to, or a device, is refused at once with its kind named.
 TEST(NamedFileReaders, RefuseFifosAndDevicesAtOnce) {
-  const fs::path dir = fs::temp_directory_path() / ("nv-fifo-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const fs::path dir = test::TestFolder();
   const fs::path fifo = dir / "Ardena.png";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   const auto picture = engine::LoadPng(fifo.string());

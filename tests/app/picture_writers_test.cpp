@@ -8,10 +8,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
-#include "app/runner.hpp"
 #include "platform/render/png_file.hpp"
+#include "tests/support/scenario_run.hpp"
 
 namespace norvane::app {
 namespace {
@@ -47,36 +46,26 @@ class PictureWriter : public ::testing::TestWithParam<WriterCase> {};
 
 TEST_P(PictureWriter, FailsTheRunOrReplacesTheLinkAndLeavesNoPartialFile) {
   const WriterCase c = GetParam();
-  const fs::path dir = fs::path(NV_BINARY_DIR) / "picture-writers" /
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  fs::remove_all(dir);
+  test::ScenarioRun run;
+  const fs::path dir = run.Folder();
   const fs::path pictures = dir / "pictures";
   fs::create_directories(pictures);
-  StepKinds::Instance().Add("remove_pictures_folder", [](const nlohmann::json&) {});
-  Runner::AddStepRunner("remove_pictures_folder", [pictures](Runner&, const Step&) {
+  test::AddTestStep("remove_pictures_folder", [pictures](Runner&, const Step&) {
     fs::remove_all(pictures);
     return true;
   });
   std::string steps = c.writer == Writer::Snapshot ? R"({"wait": 0.2}, {"snapshot": "a"})" : R"({"frames": 3})";
   if (c.fault == Fault::FolderGone) steps += R"(, {"remove_pictures_folder": 1})";
   steps += c.writer == Writer::Snapshot ? R"(, {"snapshot": "shot"}, {"wait": 0.2})" : R"(, {"frames": 10})";
-  std::ofstream(dir / "s.json") << R"({"steps": [)" << steps << "]}";
+  run.WriteSteps(steps);
   // What a planted link points at: it must keep its content.
   const fs::path victim = dir / "victim.txt";
   std::ofstream(victim) << "keep";
   if (c.fault == Fault::PlantedLink)
     fs::create_symlink(victim, pictures / (c.writer == Writer::Snapshot ? "shot.png" : "frame-000005.png"));
 
-  RunOptions o;
-  o.assetsDir = NV_SOURCE_DIR "/assets";
-  o.dataDir = (dir / "data").string();
-  o.galleryDir = (dir / "gallery").string();
-  o.scenarioPath = (dir / "s.json").string();
-  (c.writer == Writer::Snapshot ? o.drawing.framesOut : o.drawing.recordDir) = pictures.string();
-  std::ostringstream out, err;
-  int rc = 0;
-  {
-    Runner runner(o, out, err);
+  (c.writer == Writer::Snapshot ? run.options.drawing.framesOut : run.options.drawing.recordDir) = pictures.string();
+  const int rc = run.Run([&c](Runner& runner) {
     rlimit old{};
     if (c.fault == Fault::FullDisk) {
       // A disk that takes no more than a few KiB per file: every picture is
@@ -87,25 +76,27 @@ TEST_P(PictureWriter, FailsTheRunOrReplacesTheLinkAndLeavesNoPartialFile) {
       small.rlim_cur = 4096;
       setrlimit(RLIMIT_FSIZE, &small);
     }
-    rc = runner.Run();
+    const int code = runner.Run();
     if (c.fault == Fault::FullDisk) {
       setrlimit(RLIMIT_FSIZE, &old);
       std::signal(SIGXFSZ, SIG_DFL);
     }
-  }
+    return code;
+  });
+  const std::string err = run.Err();
   const std::string reason = c.fault == Fault::FullDisk ? "File too large" : "No such file or directory";
   if (c.fault == Fault::PlantedLink) {
-    EXPECT_EQ(rc, 0) << err.str();
+    EXPECT_EQ(rc, 0) << err;
     std::ifstream in(victim);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
     const fs::path shot = pictures / (c.writer == Writer::Snapshot ? "shot.png" : "frame-000005.png");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(shot)));
   } else {
-    EXPECT_EQ(rc, 1) << err.str();
-    EXPECT_NE(err.str().find(reason), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find(pictures.string()), std::string::npos) << err.str();
+    EXPECT_EQ(rc, 1) << err;
+    EXPECT_NE(err.find(reason), std::string::npos) << err;
+    EXPECT_NE(err.find(pictures.string()), std::string::npos) << err;
     // The run stopped at the first picture that failed: one message.
-    EXPECT_EQ(err.str().find(reason), err.str().rfind(reason)) << err.str();
+    EXPECT_EQ(err.find(reason), err.rfind(reason)) << err;
   }
   EXPECT_EQ(LeftOvers(pictures), "");
 }

@@ -7,10 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
-#include "app/runner.hpp"
 #include "platform/render/png_file.hpp"
+#include "tests/support/scenario_run.hpp"
 
 namespace norvane::app {
 namespace {
@@ -23,16 +22,12 @@ struct Screen {
 };
 
 TEST(ReferenceScreens, MatchTheirPictures) {
-  const fs::path dir = fs::path(NV_BINARY_DIR) / "reference-screens";
-  fs::remove_all(dir);
-  std::ostringstream out, err;
-  RunOptions o;
-  o.assetsDir = NV_SOURCE_DIR "/assets";
-  o.dataDir = (dir / "data").string();
-  o.device = NV_SOURCE_DIR "/tests/app/window/small_phone.json";
-  o.scenarioPath = NV_SOURCE_DIR "/tests/app/reference/screens.json";
-  o.drawing.framesOut = dir.string();
-  ASSERT_EQ(Runner(o, out, err).Run(), 0) << err.str();
+  test::ScenarioRun run;
+  const fs::path dir = run.Folder();
+  run.options.device = NV_SOURCE_DIR "/tests/app/window/small_phone.json";
+  run.options.scenarioPath = NV_SOURCE_DIR "/tests/app/reference/screens.json";
+  run.options.drawing.framesOut = dir.string();
+  ASSERT_EQ(run.Run(), 0) << run.Err();
 
   const bool update = std::getenv("NV_UPDATE_REFERENCES") != nullptr;
   for (const Screen& s : {Screen{"start_menu", 0, 1}, Screen{"selection", 0, 0.28f}}) {

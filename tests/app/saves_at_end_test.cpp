@@ -6,11 +6,9 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/capture_steps.hpp"
-#include "app/runner.hpp"
+#include "tests/support/scenario_run.hpp"
 
 namespace norvane::app {
 namespace {
@@ -27,29 +25,20 @@ class SaveAtTheEnd : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(SaveAtTheEnd, IsWrittenWholeAndReported) {
   const EndCase c = GetParam();
-  StepKinds::Instance().Add("raise_sigterm", [](const nlohmann::json&) {});
-  Runner::AddStepRunner("raise_sigterm", [](Runner&, const Step&) {
+  test::AddTestStep("raise_sigterm", [](Runner&, const Step&) {
     std::raise(SIGTERM);  // noted by the runner; the frame loop ends the run as a quit
     return true;
   });
-  const fs::path dir = fs::path(NV_BINARY_DIR) / "save-at-end" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  fs::remove_all(dir);
-  fs::create_directories(dir);
   std::string steps = R"({"wait": 1.0}, {"click": "MarkerlessButton"}, {"wait": 0.5}, {"click": "ScreenshotButton"})";
   if (c.end == End::QuitStep) steps += R"(, {"app": "quit"}, {"wait": 1})";
   if (c.end == End::Sigterm) steps += R"(, {"raise_sigterm": 1}, {"wait": 1})";
-  std::ofstream(dir / "s.json") << R"({"steps": [)" << steps << "]}";
-  RunOptions o;
-  o.assetsDir = NV_SOURCE_DIR "/assets";
-  o.dataDir = (dir / "data").string();
-  o.galleryDir = (dir / "gallery").string();
-  o.scenarioPath = (dir / "s.json").string();
-  o.drawing.draw = c.draws;
+  test::ScenarioRun run;
+  run.WriteSteps(steps);
+  run.options.drawing.draw = c.draws;
   const auto since = fs::file_time_type::clock::now() - std::chrono::seconds(1);
-  std::ostringstream out, err;
-  EXPECT_EQ(Runner(o, out, err).Run(), c.end == End::Sigterm ? 128 + SIGTERM : 0) << err.str();
-  EXPECT_EQ(CheckSavedPictures(dir / "gallery" / "ScreenShot", 1, 0, 0, since), "");
-  EXPECT_NE(out.str().find("platform gallery-save ScreenShot/"), std::string::npos) << out.str().substr(0, 2000);
+  EXPECT_EQ(run.Run(), c.end == End::Sigterm ? 128 + SIGTERM : 0) << run.Err();
+  EXPECT_EQ(CheckSavedPictures(fs::path(run.options.galleryDir) / "ScreenShot", 1, 0, 0, since), "");
+  EXPECT_NE(run.Out().find("platform gallery-save ScreenShot/"), std::string::npos) << run.Out().substr(0, 2000);
 }
 
 std::string EndName(const ::testing::TestParamInfo<EndCase>& i) {

@@ -2,22 +2,18 @@
 // listener of the AR kit's surface-ready event is subscribed once.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
-#include "app/runner.hpp"
 #include "platform/services/ar_kit.hpp"
+#include "tests/support/scenario_run.hpp"
 
 namespace norvane::app {
 namespace {
 
 TEST(SceneWiring, TheSurfaceReadyEventHasOneHandlerPerListenerInMarkerlessAndPortal) {
   std::map<std::string, std::size_t> handlers;
-  StepKinds::Instance().Add("count_surface_ready", [](const nlohmann::json&) {});
-  Runner::AddStepRunner("count_surface_ready", [&](Runner& r, const Step& s) {
+  test::AddTestStep("count_surface_ready", [&](Runner& r, const Step& s) {
     const auto found = r.FindObjects("Surface");
     if (found.empty()) return false;
     const auto* surface = found.front()->GetComponent<platform::ArKitSurface>();
@@ -26,19 +22,11 @@ TEST(SceneWiring, TheSurfaceReadyEventHasOneHandlerPerListenerInMarkerlessAndPor
     return true;
   });
 
-  const auto dir = std::filesystem::temp_directory_path() / "nv-scene-wiring";
-  std::filesystem::create_directories(dir);
-  const auto scenario = dir / "scenario.json";
-  std::ofstream(scenario) << R"({"steps": [{"wait": 1.0}, {"click": "MarkerlessButton"}, {"wait": 1.0},
+  test::ScenarioRun run;
+  run.WriteSteps(R"({"wait": 1.0}, {"click": "MarkerlessButton"}, {"wait": 1.0},
       {"count_surface_ready": "Markerless"}, {"click": "HomeButton"}, {"wait": 1.0},
-      {"click": "PortalButton"}, {"wait": 1.0}, {"count_surface_ready": "Portal"}]})";
-  std::ostringstream out, err;
-  RunOptions o;
-  o.assetsDir = NV_SOURCE_DIR "/assets";
-  o.dataDir = (dir / "data").string();
-  o.scenarioPath = scenario.string();
-  ASSERT_EQ(Runner(o, out, err).Run(), 0) << err.str();
-  std::filesystem::remove_all(dir);
+      {"click": "PortalButton"}, {"wait": 1.0}, {"count_surface_ready": "Portal"})");
+  ASSERT_EQ(run.Run(), 0) << run.Err();
 
   // The wireframe's display is the one listener in both scenes.
   EXPECT_EQ(handlers["Markerless"], 1u);

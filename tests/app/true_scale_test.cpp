@@ -6,17 +6,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/runner.hpp"
 #include "ar/tv/tv_scene_controller.hpp"
 #include "core/game_state_manager.hpp"
 #include "platform/render/renderer.hpp"
 #include "platform/world/world.hpp"
+#include "tests/support/scenario_run.hpp"
 
 namespace norvane::app {
 namespace {
@@ -43,8 +40,7 @@ double ScreenDiagonalInRoom(const engine::Transform& tv) {
 TEST(TrueScale, EveryModelOnTheMarkerHasItsNominalDiagonal) {
   std::vector<Measured> rows;
   std::size_t models = 0;
-  StepKinds::Instance().Add("measure_every_tv", [](const nlohmann::json&) {});
-  Runner::AddStepRunner("measure_every_tv", [&](Runner& r, const Step&) {
+  test::AddTestStep("measure_every_tv", [&](Runner& r, const Step&) {
     GameStateManager& gsm = GameStateManager::Instance();
     const auto holders = r.FindObjects("NorvaneAR/Turntable/TVHolder");
     if (holders.empty()) return false;
@@ -67,19 +63,11 @@ TEST(TrueScale, EveryModelOnTheMarkerHasItsNominalDiagonal) {
     return true;
   });
 
-  const auto dir = std::filesystem::temp_directory_path() / "nv-true-scale";
-  std::filesystem::create_directories(dir);
-  const auto scenario = dir / "scenario.json";
-  std::ofstream(scenario) << R"({"steps": [{"wait": 1.0}, {"click": "MarkerButton"}, {"wait": 1.0},
+  test::ScenarioRun run;
+  run.WriteSteps(R"({"wait": 1.0}, {"click": "MarkerButton"}, {"wait": 1.0},
       {"camera": {"position": [0, 1.0, -0.75], "look_at": [0, 0.42, -0.3]}}, {"wait": 0.5},
-      {"expect": {"marker_status": {"NorvaneAR": 3}}}, {"measure_every_tv": true}]})";
-  std::ostringstream out, err;
-  RunOptions o;
-  o.assetsDir = NV_SOURCE_DIR "/assets";
-  o.dataDir = (dir / "data").string();
-  o.scenarioPath = scenario.string();
-  ASSERT_EQ(Runner(o, out, err).Run(), 0) << err.str();
-  std::filesystem::remove_all(dir);
+      {"expect": {"marker_status": {"NorvaneAR": 3}}}, {"measure_every_tv": true})");
+  ASSERT_EQ(run.Run(), 0) << run.Err();
 
   ASSERT_GT(models, 0u);
   ASSERT_EQ(rows.size(), 2 * models);  // every model measured in both placements

@@ -4,6 +4,7 @@
 #include "platform/world/world.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -343,7 +344,7 @@ TEST(WorldFiles, BadRoomsAndMarkerDatabasesNameTheFileAndTheField) {
   EXPECT_TRUE(platform::world::ParseRoom(edit(kLights, "\"lights\": []"), "white-room.json", &names));
 
   // A database lives next to its images: write edited copies beside them.
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nv-marker-db-test";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("nv-marker-db-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::copy_file(kAssets + "/markers/NorvaneAR.png", dir / "NorvaneAR.png",
                              std::filesystem::copy_options::overwrite_existing);
@@ -370,6 +371,7 @@ TEST(WorldFiles, BadRoomsAndMarkerDatabasesNameTheFileAndTheField) {
     EXPECT_FALSE(r);
     EXPECT_NE(r.Error.find(path + ": " + c.field), std::string::npos) << r.Error;
   }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(WorldTextures, ThePatternsTheRoomIsDrawnWithTile) {
