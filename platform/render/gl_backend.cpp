@@ -426,7 +426,9 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     const Mat3 identity3(1.0f);
     // Behind the opaque renderers it would also stay out where one writes
     // depth but no colour (a mask): then it goes first, as drawn at once.
-    bool backdropFirst = false;
+    // A camera drawing only part of its target leaves the rest's depth as
+    // it was: its backdrop goes first too, over the whole target.
+    bool backdropFirst = view_.only.has_value();
     for (const DrawItem& it : items_)
       if (it.queue < Material::kQueueTransparent && it.key.depthWrite && !it.key.colorWrite) backdropFirst = true;
     if (backdrop_ && backdropFirst) DrawBackdropNow(false);
@@ -884,6 +886,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     ++stats_.drawCalls;
     gl_.UseProgram(meshProgram_.Id());
     gl_.Enable(GL_DEPTH_TEST, true);
+    Scissor(view_.only);
   }
 
   // A backdrop kept for a camera that did not come: drawn now, as the
