@@ -227,9 +227,7 @@ class FeedBackground final : public engine::CameraBackground {
                                       {{0, h}, {0.5f - du, 0.5f + dv}, white},
                                       {{w, h}, {0.5f + du, 0.5f + dv}, white},
                                       {{w, 0}, {0.5f + du, 0.5f - dv}, white}};
-    backend.BeginOverlay(target);
-    backend.DrawQuads(quad, picture, nullptr);
-    backend.EndOverlay();
+    backend.DrawBackdrop(target, quad, *picture);
   }
 };
 
