@@ -11,7 +11,8 @@
 // - Portal, in a session with hit tests only (no plane detection): a press
 //   puts the portal on the floor where the ray meets it, facing the phone;
 //   a tap on the TV inside hangs it, a second stands it.
-// Usage: node tests/web/xr_placement.mjs [--site build-web/site]
+// Usage: node tests/web/xr_placement.mjs [--site build-web/site] [--picture FILE.png]
+// (--picture: the page as it looks with the TV standing, for the README)
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { launchAr, roomCapture, PHONE } from "./xr_device.mjs";
@@ -21,6 +22,7 @@ import { findChromium } from "./browser.mjs";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const argv = process.argv.slice(2);
 const site = argv.includes("--site") ? argv[argv.indexOf("--site") + 1] : path.resolve(here, "../../build-web/site");
+const picture = argv.includes("--picture") ? argv[argv.indexOf("--picture") + 1] : null;
 
 const ROOM = "office_small";
 const room = roomCapture(ROOM);
@@ -147,6 +149,11 @@ try {
     }
     await page.mouse.up();
     await report(2);
+    if (picture) {
+      await report(10);
+      await page.screenshot({ path: picture });
+      console.log(`the page with the TV standing: ${picture}`);
+    }
   }
   await holdPhone(WALL_AIM);
   {
