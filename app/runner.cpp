@@ -309,10 +309,11 @@ void Runner::Boot() {
 #endif
   if (!opts_.cameraRecord.empty()) feed.RecordTo(opts_.cameraRecord);
   if (opts_.live) {
-    // A person looks at the live page: every frame is drawn into its canvas,
-    // where the build can draw; elsewhere it runs on without pictures.
+    // A person looks at the live page: it is drawn into its canvas once for
+    // each frame the page shows (app/page_live.cpp), where the build can
+    // draw; elsewhere it runs on without pictures.
     DrawingOptions drawn = opts_.drawing;
-    drawn.draw = true;
+    drawn.pixels = true;
     try {
       drawing_ = std::make_unique<Drawing>(*engine_, drawn);
     } catch (const std::runtime_error& e) {

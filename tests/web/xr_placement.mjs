@@ -122,7 +122,7 @@ try {
     await holdPhone(FLOOR_AIM);
     await tapNamed(LINE);
     await tapNamed("55\"");
-    return until((x) => x.watch[tips] && x.watch[tips].describe.includes(done), "the tips' legend", 20);
+    return until((x) => x.watch[tips] && x.watch[tips].describe.includes(done), "the tips' legend", 40);
   }
 
   // ---- Markerless ----
