@@ -106,9 +106,17 @@ try {
     const r = await until((x) => x.watch[name] && x.watch[name].rect, `${name} on the screen`);
     await touch(centreOf(r.watch[name].rect), 1);
   };
+  // The phone held still there for a few of the session's frames, and the
+  // application's frames after them.
   async function holdPhone({ position, q }) {
-    await page.evaluate(({ position, q }) => { window.nvXrDevice.position.set(...position); window.nvXrDevice.quaternion.set(...q); }, { position, q });
-    return report(5);
+    await page.evaluate(async ({ position, q }) => {
+      window.nvXrDevice.position.set(...position);
+      window.nvXrDevice.quaternion.set(...q);
+      const start = window.NorvaneXr.frame().index;
+      while (window.NorvaneXr.frame().index < start + 4) await new Promise((r) => setTimeout(r, 10));
+    }, { position, q });
+    await report(2);
+    return report(2);
   }
   // A mode: its button's tap enters the AR session, then the TV is chosen.
   async function openMode(button, tips, done) {
