@@ -39,6 +39,9 @@ struct RunOptions {
   // "vision" (from the camera's pixels; draws) or "geometric"; empty: vision
   // whenever the run draws.
   std::string markerEngine;
+  // The web build: the page's camera (getUserMedia) is the camera, with
+  // the device profile's field of view; the room is then what it shows.
+  bool browserCamera = false;
   // --camera-record: write the camera's frames to this folder (the run
   // draws the camera's pictures); --camera-replay: play such a folder back
   // as the camera (markers are then seen from its pixels).
@@ -47,9 +50,6 @@ struct RunOptions {
   // The web page without a scenario: real time, paced and driven by the
   // page (app/page_live.hpp).
   bool live = false;
-  // The web build: the page's camera (getUserMedia) is the camera, with
-  // the device profile's field of view; the room is then what it shows.
-  bool browserCamera = false;
 };
 
 class Runner;

@@ -74,8 +74,14 @@
     } else {
       setInterval(copy, 1000 / 30);
     }
-    // The first picture, before the application starts.
-    while (!latest) { await copy(); if (!latest) await new Promise((r) => setTimeout(r, 10)); }
+    // The first picture, before the application starts; a camera that
+    // shows none is given up (the run goes on without it).
+    const giveUp = performance.now() + 10000;
+    while (!latest) {
+      if (performance.now() > giveUp) throw new Error("the camera showed no picture in 10 s");
+      await copy();
+      if (!latest) await new Promise((r) => setTimeout(r, 10));
+    }
     state.width = latest.width;
     state.height = latest.height;
     state.running = true;
@@ -93,6 +99,7 @@
         await start();
       } catch (e) {
         console.error("camera: " + (e && e.message ? e.message : e));
+        if (video && video.srcObject) video.srcObject.getTracks().forEach((t) => t.stop());
         return [];
       }
       return ["--browser-camera"];

@@ -48,10 +48,9 @@
 
   // A run without a named device or scenario is a person's: the profile is
   // what this browser offers (web/xr.js).
-  const probe = name === null && device === null && window.NorvaneXr ? window.NorvaneXr.capabilities() : Promise.resolve(null);
-
-  // Marker mode through the browser's camera (web/camera.js): the run starts once its video plays.
-  const ready = probe.then(async (caps) => { if (window.NorvaneCamera) args.push(...(await window.NorvaneCamera.prepare(params, caps))); return caps; });
+  // Then Marker mode through the browser's camera (web/camera.js): the run starts once its video plays.
+  const probe = (name === null && device === null && window.NorvaneXr ? window.NorvaneXr.capabilities() : Promise.resolve(null))
+    .then(async (caps) => { if (window.NorvaneCamera) args.push(...(await window.NorvaneCamera.prepare(params, caps))); return caps; });
 
   const show = (text) => { trace.textContent += text + "\n"; };
 
@@ -174,7 +173,7 @@
     requestAnimationFrame(animationFrame);
   }
 
-  ready.then((caps) => {
+  probe.then((caps) => {
   state.capabilities = caps;
   if (caps) args.push("--device", "/device/web.json");
   return NorvaneAr({
