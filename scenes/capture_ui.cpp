@@ -7,6 +7,7 @@
 #include "platform/render/camera.hpp"
 #include "platform/services/marker_engine.hpp"
 #include "scenes/ui_kit.hpp"
+#include "ui/hint_card.hpp"
 #include "ui/screen_hider.hpp"
 
 namespace norvane::scenes {
@@ -35,14 +36,17 @@ engine::GameObject& AddScreenshotUi(engine::GameObject& canvas) {
   engine::Camera& cam = camGo.AddComponent<engine::Camera>();
   camGo.AddComponent<CaptureCameraRig>().Capture = cam;
 
-  engine::GameObject& popup = MakePanel(area, "ScreenshotPopup", {0.5f, 0.5f}, {0.5f, 0.5f}, {800, 160}, {0, 0});
+  // In the hints' column: on a tablet the catalogue switch at the right edge
+  // stands at the screen's middle height, where it covered the popup's text.
+  engine::GameObject& popup =
+      MakePanel(area, "ScreenshotPopup", {0.5f, 0.5f}, {0.5f, 0.5f}, {kHintColumnWidth, 160}, {kHintColumnOffset, 0});
   popup.AddComponent<engine::Image>().color = engine::Color{0.05f, 0.07f, 0.12f, 0.85f};
   auto& group = popup.AddComponent<engine::CanvasGroup>();
   auto& hider = popup.AddComponent<ScreenHider>();
   hider.Method = HideMethod::Fade;
   hider.Group = &group;
   hider.AnimTime = 0.3f;
-  engine::Text& label = MakeText(popup.transform(), "Label", "Снимок сохранён в галерею", {780, 140}, {0, 0}, 40);
+  engine::Text& label = MakeText(popup.transform(), "Label", "Снимок сохранён в галерею", {kHintColumnWidth - 20, 140}, {0, 0}, 40);
   popup.SetActive(false);
 
   engine::Button& button = MakeButton(area, "ScreenshotButton", "◉", {140, 140}, {0, 0});

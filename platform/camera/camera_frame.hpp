@@ -71,6 +71,17 @@ struct RoomTruth {
   float angularSpeed = 0;     // radians per second
 };
 
+// A surface the platform's own AR found (a browser's AR session: its
+// detected planes, or the planes its hits built up), in the tracking
+// session: the outline lies in the surface's local y = 0, counter-clockwise
+// seen from its +y, the face normal.
+struct SensedSurface {
+  std::uint64_t id = 0;
+  bool vertical = false;
+  world::Pose pose;
+  std::vector<world::Vec2> outline;
+};
+
 struct CameraFrame {
   long long index = 0;        // counts from 1, one per tick of the feed
   double time = 0;            // seconds
@@ -81,6 +92,9 @@ struct CameraFrame {
   world::Lens lens;
   std::shared_ptr<FrameImage> image;  // none: no picture this frame
   std::optional<RoomTruth> truth;
+  // The surfaces the platform found itself, every one so far; none where
+  // the AR kit finds them from the frames.
+  std::shared_ptr<const std::vector<SensedSurface>> sensed;
 };
 
 }  // namespace platform::camera

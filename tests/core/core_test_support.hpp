@@ -60,7 +60,9 @@ inline TVModel Model(int diag, const std::string& templateName) {
   m.Diagonal = diag;
   m.Template.Name = templateName;
   m.Prefab = BuildTVTemplate(diag, m.Template);
-  for (std::size_t i = 0; i < kLinkCount; ++i) m.Links[i] = "https://shop.example/" + std::to_string(i);
+  // Appended, not added to a literal: GCC 12 warns falsely (array-bounds)
+  // on the literal's copy once this is inlined into some tests.
+  for (std::size_t i = 0; i < kLinkCount; ++i) (m.Links[i] = "https://shop.example/") += std::to_string(i);
   return m;
 }
 

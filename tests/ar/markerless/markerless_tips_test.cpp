@@ -156,6 +156,26 @@ TEST_F(MarkerlessTipsTest, TheHolderStaysParkedUntilTheLegendIsShown) {
   EXPECT_EQ(holder.transform().Position(), Vec3(0, 0, 2));
 }
 
+// The scene's holder is inactive until its first placement, so the legend
+// ends while the tip is not running; the press that places the TV activates
+// it, and a tap ends before the next frame could place it again.
+TEST_F(MarkerlessTipsTest, AHolderPlacedAfterTheLegendStaysWhereThePressPutIt) {
+  GameObject& holder = GameObject::Create("TVController");
+  holder.transform().SetPosition(kFarFarAway);
+  auto& park = holder.AddComponent<MarkerlessTVControllerTip>();
+  park.tipsController = tips;
+  holder.SetActive(false);
+  Announce();
+  tips->ShowTutorialForUnityButton();
+  while (!tips->shortLegendIsShown()) engine.Step();
+  engine.Step();
+  holder.SetActive(true);
+  holder.transform().SetPosition({0, 0, 2});
+  engine.Step();
+  EXPECT_FALSE(park.Enabled());
+  EXPECT_EQ(holder.transform().Position(), Vec3(0, 0, 2));
+}
+
 struct DistanceCase {
   const char* name;
   Vec3 at;
