@@ -2,6 +2,7 @@
 // prints its trace.
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <memory>
 
 #include "app/analytics_report.hpp"
 #include "app/runner.hpp"
@@ -43,6 +44,9 @@ int Main(int argc, char** argv) {
                "the page's camera (getUserMedia, web/camera.js) as the camera; markers are seen in its pictures");
 #endif
   cli.add_flag("--draw", o.drawing.draw, "draw every frame with GL even when no picture is asked for");
+#ifdef __EMSCRIPTEN__
+  cli.add_flag("--live", o.live, "the page's live run: real time, paced and driven by the page (without a scenario)");
+#endif
   bool desktopUrls = false;
   cli.add_flag("--open-urls", desktopUrls,
                "desktop run: hand opened http(s) addresses to xdg-open as well as tracing them");
@@ -65,8 +69,11 @@ int Main(int argc, char** argv) {
   }
   platform::UrlOpener::SetDesktopOpening(desktopUrls);
   try {
-    norvane::app::Runner runner(o, std::cout, std::cerr);
-    return runner.Run();
+    // On the heap: the page's live run leaves this function for the
+    // thread's event loop and keeps running on it.
+    auto runner = std::make_unique<norvane::app::Runner>(o, std::cout, std::cerr);
+    const int code = runner->Run();
+    return code;
   } catch (const std::exception& e) {
     // The runner reports bad input itself; anything else ends the run cleanly.
     std::cerr << "norvane-ar: " << e.what() << '\n';

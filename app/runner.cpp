@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "app/capture_steps.hpp"
+#include "app/page_live.hpp"
 #include "app/state_readers.hpp"
 #include "app/ui_steps.hpp"
 #include "app/vision_glue.hpp"
@@ -105,7 +106,7 @@ std::string PathOf(const engine::GameObject& g) {
 
 // An object's components and their states, as the dump and the "describe"
 // expectation show them: "Type(state), Type [disabled]".
-std::string ComponentStates(const engine::GameObject& g) {
+std::string ComponentStates(const engine::GameObject& g) {  // see Runner::ComponentStatesOf
   std::string out;
   for (const auto& c : g.Components()) {
     if (c->IsDestroyed()) continue;
@@ -134,6 +135,10 @@ bool PathMatches(const engine::GameObject& g, const std::string& spec) {
   return true;
 }
 }  // namespace
+
+std::string Runner::ComponentStatesOf(const engine::GameObject& g) {
+  return ComponentStates(g);
+}
 
 void Runner::AddStepRunner(const std::string& kind, StepRunner r) {
   StepRunners()[kind] = std::move(r);
@@ -351,6 +356,8 @@ int Runner::Run() {
 
   if (gStopSignal) engine_->RequestQuit();  // a signal during start-up
   int frames = opts_.frames;
+  // The page's live run returns only where there is no page.
+  if (opts_.scenarioPath.empty() && opts_.live) RunLive(*this);
   if (opts_.scenarioPath.empty() && opts_.drawing.window && frames < 0) {
     drawing_->Drive(*engine_);  // a person drives until the window closes
   } else if (opts_.scenarioPath.empty()) {
@@ -375,6 +382,10 @@ int Runner::Run() {
     }
     if (!failed_ && frames > 0) engine_->StepFrames(frames);
   }
+  return Finish();
+}
+
+int Runner::Finish() {
   // The application closes at the end of the run. Saves still on their way
   // (a screenshot tapped in the last frames, its pixels not yet read back
   // from the device) are finished and reported before anything is torn down.

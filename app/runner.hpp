@@ -39,14 +39,17 @@ struct RunOptions {
   // "vision" (from the camera's pixels; draws) or "geometric"; empty: vision
   // whenever the run draws.
   std::string markerEngine;
+  // The web build: the page's camera (getUserMedia) is the camera, with
+  // the device profile's field of view; the room is then what it shows.
+  bool browserCamera = false;
   // --camera-record: write the camera's frames to this folder (the run
   // draws the camera's pictures); --camera-replay: play such a folder back
   // as the camera (markers are then seen from its pixels).
   std::string cameraRecord;
   std::string cameraReplay;
-  // The web build: the page's camera (getUserMedia) is the camera, with
-  // the device profile's field of view; the room is then what it shows.
-  bool browserCamera = false;
+  // The web page without a scenario: real time, paced and driven by the
+  // page (app/page_live.hpp).
+  bool live = false;
 };
 
 class Runner;
@@ -68,6 +71,9 @@ class Runner {
   // expectation or step, 2 bad input, 128 + the signal number when SIGTERM
   // or SIGINT ended the run, which then ends as a quit does).
   int Run();
+  // Ends the run as Run does after its last frame (the application quits,
+  // saves and reports are finished, the dump printed); returns the exit code.
+  int Finish();
 
   // For step runners.
   engine::Engine& Engine() { return *engine_; }
@@ -86,6 +92,9 @@ class Runner {
   void ResetWindows();
   static constexpr std::size_t kWindowLines = 200;
   void Dump(std::ostream& out) const;
+  // An object's components and their states, as the dump and the "describe"
+  // expectation show them: "Type(state), Type [disabled]".
+  static std::string ComponentStatesOf(const engine::GameObject& g);
   // What the run draws; none before the application has booted.
   Drawing* Pictures() { return drawing_.get(); }
 

@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NV_FUZZ_CHECK(!c.logstashHost.empty());
     NV_FUZZ_CHECK(c.logstashHost.find('\0') == std::string::npos);
     NV_FUZZ_CHECK(c.logstashPort >= 1 && c.logstashPort <= 65535);
+    for (unsigned char ch : c.logstashHttpUrl) NV_FUZZ_CHECK(ch > 0x20 && ch != 0x7f);
   } catch (const Brintel::Logger::LoggerConfigError& e) {
     const std::string what = e.what();
     NV_FUZZ_CHECK(what.rfind("loggerConfig.json", 0) == 0);

@@ -100,7 +100,12 @@ window.NorvaneXr = (function () {
     const d = normal[0] * position[0] + normal[1] * position[1] + normal[2] * position[2];
     for (const s of surfaces) {
       const dot = s.normal[0] * normal[0] + s.normal[1] * normal[1] + s.normal[2] * normal[2];
-      if (dot > Math.cos(5 * Math.PI / 180) && Math.abs(s.offset - d) < 0.02) { s.points.push(position); return s; }
+      if (dot > Math.cos(5 * Math.PI / 180) && Math.abs(s.offset - d) < 0.02) {
+        // Hits 10 cm apart say all there is of the surface's extent.
+        const near = (p) => Math.hypot(p[0] - position[0], p[1] - position[1], p[2] - position[2]) < 0.1;
+        if (!s.points.some(near)) s.points.push(position);
+        return s;
+      }
     }
     const s = { id: surfaces.length + 1, normal, offset: d, points: [position],
       type: Math.abs(normal[1]) > 0.9 ? "horizontal" : "vertical" };
@@ -108,7 +113,44 @@ window.NorvaneXr = (function () {
     return s;
   }
 
-  const session = { active: null, frame: null, anchors: new Map(), pendingAnchors: [], hitSurfaces: [], overlay: null };
+  // The rotation (x, y, z, w) that turns +y onto the unit vector n.
+  function rotationOntoUp(n) {
+    const c = n[1];
+    if (c < -0.9999) return [1, 0, 0, 0];
+    const q = [n[2], 0, -n[0], 1 + c];
+    const l = Math.hypot(...q);
+    return q.map((v) => v / l);
+  }
+  function rotate(q, v) {
+    const [x, y, z, w] = q;
+    const t = [2 * (y * v[2] - z * v[1]), 2 * (z * v[0] - x * v[2]), 2 * (x * v[1] - y * v[0])];
+    return [v[0] + w * t[0] + (y * t[2] - z * t[1]), v[1] + w * t[1] + (z * t[0] - x * t[2]), v[2] + w * t[2] + (x * t[1] - y * t[0])];
+  }
+
+  // A hit-built surface as a plane: centred on its hits, the rectangle
+  // around them half a metre wider on each side (the hits are where the
+  // user has aimed; the surface goes on beyond them).
+  function hitSurfacePlane(h) {
+    const n = h.points.length;
+    const c = [0, 1, 2].map((i) => h.points.reduce((a, p) => a + p[i], 0) / n);
+    // The centre moved onto the plane along its normal.
+    const off = h.offset - (c[0] * h.normal[0] + c[1] * h.normal[1] + c[2] * h.normal[2]);
+    const centre = c.map((v, i) => v + h.normal[i] * off);
+    const q = rotationOntoUp(h.normal);
+    const ax = rotate(q, [1, 0, 0]), az = rotate(q, [0, 0, 1]);
+    let [x0, x1, z0, z1] = [0, 0, 0, 0];
+    for (const p of h.points) {
+      const d = [p[0] - centre[0], p[1] - centre[1], p[2] - centre[2]];
+      const u = d[0] * ax[0] + d[1] * ax[1] + d[2] * ax[2], w = d[0] * az[0] + d[1] * az[1] + d[2] * az[2];
+      [x0, x1, z0, z1] = [Math.min(x0, u), Math.max(x1, u), Math.min(z0, w), Math.max(z1, w)];
+    }
+    const m = 0.5;
+    return { id: h.id, type: h.type, normal: h.normal, offset: h.offset, points: n, position: centre, orientation: q,
+      polygon: [[x0 - m, 0, z0 - m], [x1 + m, 0, z0 - m], [x1 + m, 0, z1 + m], [x0 - m, 0, z1 + m]] };
+  }
+
+  const session = { active: null, frame: null, anchors: new Map(), pendingAnchors: [], hitSurfaces: [], overlay: null,
+    planeIds: new Map() };
 
   // The full-screen element that takes the touches during the session (the
   // browser's DOM overlay where it has one); its pointer events go to
@@ -126,16 +168,30 @@ window.NorvaneXr = (function () {
     return el;
   }
 
-  // Enters the session; must run inside a user gesture on a phone. Resolves
-  // to the capability levels the session granted.
-  async function enter({ onPointer = () => {}, onEnd = () => {} } = {}) {
+  // Enters the session; must run inside a user gesture on a phone (the
+  // session is asked for before this returns its promise). Resolves to the
+  // capability levels the session granted. `content` (the application's
+  // canvas) is shown in the overlay, over the camera's picture, for the
+  // session's time; `onFrame(frame)` runs after each XR frame.
+  async function enter({ onPointer = () => {}, onEnd = () => {}, onFrame = () => {}, content = null } = {}) {
     if (session.active) return session.active.levels;
     const overlay = makeOverlay(onPointer);
+    const home = content ? { parent: content.parentNode, next: content.nextSibling, style: content.style.cssText } : null;
+    const giveBack = () => {
+      if (!home) return;
+      content.style.cssText = home.style;
+      home.parent.insertBefore(content, home.next);
+    };
+    if (content) {
+      content.style.cssText = "position:absolute;inset:0;width:100%;height:100%;pointer-events:none";
+      overlay.appendChild(content);
+    }
     let xr;
     try {
       xr = await navigator.xr.requestSession("immersive-ar",
         { requiredFeatures: required, optionalFeatures: optional, domOverlay: { root: overlay } });
     } catch (e) {
+      giveBack();
       overlay.remove();
       throw e;
     }
@@ -147,12 +203,14 @@ window.NorvaneXr = (function () {
     const viewer = await xr.requestReferenceSpace("viewer");
     // The viewer space's own ray: from the camera along its -z, the view centre.
     const aim = await xr.requestHitTestSource({ space: viewer });
-    const s = { xr, gl, floor, viewer, aim, granted, levels: grantedLevels(granted), frames: 0 };
+    const s = { xr, gl, floor, viewer, aim, granted, levels: grantedLevels(granted), frames: 0, onFrame };
     session.active = s;
     session.overlay = overlay;
     session.hitSurfaces = [];
+    session.planeIds = new Map();
     session.anchors.clear();
     xr.addEventListener("end", () => {
+      giveBack();
       overlay.remove();
       session.active = null;
       session.frame = null;
@@ -177,13 +235,17 @@ window.NorvaneXr = (function () {
     s.gl.clear(s.gl.COLOR_BUFFER_BIT | s.gl.DEPTH_BUFFER_BIT);
     const viewerPose = f.getViewerPose(s.floor);
     const out = { index: s.frames, time: time / 1000, tracking: "not-tracking", pose: null, lens: null, aim: null,
-      surfaces: [], anchors: [] };
+      emulated: false, projection: null, viewport: null, surfaces: [], anchors: [] };
     if (viewerPose) {
       // A phone has one view; an emulator may list a second, empty one.
       const view = viewerPose.views.find((v) => layer.getViewport(v).width > 0) || viewerPose.views[0];
+      const vp = layer.getViewport(view);
       out.tracking = viewerPose.emulatedPosition ? "limited" : "tracking";
+      out.emulated = !!viewerPose.emulatedPosition;
       out.pose = pose(view.transform);
-      out.lens = lensOf(view.projectionMatrix, layer.getViewport(view));
+      out.lens = lensOf(view.projectionMatrix, vp);
+      out.projection = Array.from(view.projectionMatrix);
+      out.viewport = [vp.width, vp.height];
     }
     const hits = f.getHitTestResults(s.aim);
     if (hits.length) {
@@ -205,18 +267,19 @@ window.NorvaneXr = (function () {
         const pp = f.getPose(plane.planeSpace, s.floor);
         if (!pp) continue;
         const p = pose(pp.transform);
-        out.surfaces.push({ type: plane.orientation === "vertical" ? "vertical" : "horizontal", ...p,
+        if (!session.planeIds.has(plane)) session.planeIds.set(plane, session.planeIds.size + 1);
+        out.surfaces.push({ id: session.planeIds.get(plane), type: plane.orientation === "vertical" ? "vertical" : "horizontal", ...p,
           polygon: plane.polygon.map((q) => [q.x, q.y, q.z]) });
       }
     } else {
-      for (const h of session.hitSurfaces)
-        out.surfaces.push({ type: h.type, normal: h.normal, offset: h.offset, points: h.points.length });
+      for (const h of session.hitSurfaces) out.surfaces.push(hitSurfacePlane(h));
     }
     for (const [id, a] of session.anchors) {
       const ap = f.getPose(a.anchorSpace, s.floor);
       if (ap) out.anchors.push({ id, ...pose(ap.transform) });
     }
     session.frame = out;
+    s.onFrame(out);
   }
 
   // An anchor where the aim ray meets a surface, made in the next XR frame

@@ -108,7 +108,10 @@ std::string TVSceneController::Describe() const {
   if (!tv) return "tv=none";
   // Where the TV meets what holds it (the print, the floor, the wall): its
   // mount point hanging, its standing point (or its origin) standing.
-  engine::Transform* meets = placement() == TVPlacement::Hanging ? TV_Vesa.Get() : TV_Pivot.Get();
+  // (Read from the manager it holds: describing makes none.)
+  const GameStateManager* gsm = gameStateManager.Get();
+  const bool hanging = gsm && gsm->PlacementMode() == TVPlacement::Hanging;
+  engine::Transform* meets = hanging ? TV_Vesa.Get() : TV_Pivot.Get();
   const engine::Vec3 p = (meets ? meets : tv)->Position();
   return fmt::format("tv={} meets ({:.4f}, {:.4f}, {:.4f})", tv->gameObject().Name(), p.x, p.y, p.z);
 }

@@ -39,7 +39,11 @@ void BM_EventReportMainThread(benchmark::State& state) {
   platform::SqliteAnalyticsClient::Options o;
   o.trace = traced;
   platform::SqliteAnalyticsClient client(FreshDatabase("cost"), o);
-  static_assert(kRound * 10 < platform::SqliteAnalyticsClient::Options{}.maxPending);
+  // The rounds stay far below the bound, so no report is ever dropped.
+  if (kRound * 10 >= o.maxPending) {
+    state.SkipWithError("the round is too close to the pending bound");
+    return;
+  }
   client.StartSession();
   std::size_t n = 0;
   for (auto _ : state) {

@@ -56,6 +56,22 @@ bool ParseInt32(std::string_view s, std::int32_t& out) {
   return true;
 }
 
+// An address a page can post to: http:// or https:// with a host, or a path
+// on the page's own server ("/log", not "//host", which names another
+// server without saying how to reach it). No spaces or control characters,
+// which no address holds and which would be cut or garbled on the way.
+bool IsHttpAddress(std::string_view s) {
+  for (unsigned char ch : s)
+    if (ch <= 0x20 || ch == 0x7f) return false;
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (s.substr(0, scheme.size()) == scheme) {
+      const std::string_view rest = s.substr(scheme.size());
+      return !rest.empty() && rest.front() != '/';
+    }
+  }
+  return s.size() >= 1 && s.front() == '/' && (s.size() == 1 || s[1] != '/');
+}
+
 std::string WithoutFile(const std::string& message, const std::string& file) {
   if (message.compare(0, file.size() + 2, file + ": ") == 0) return message.substr(file.size() + 2);
   return message;
@@ -101,6 +117,14 @@ LoggerConfig ParseLoggerConfig(std::string_view text, const std::string& file) {
   c.platform = StringOf(root, "platform", file);
   c.buildName = StringOf(root, "buildName", file);
   c.version = StringOf(root, "version", file);
+
+  if (root.contains(kLoggerHttpUrlKey)) {
+    c.logstashHttpUrl = StringOf(root, kLoggerHttpUrlKey, file);
+    if (!IsHttpAddress(c.logstashHttpUrl))
+      throw LoggerConfigError(file, kLoggerHttpUrlKey,
+                              "value " + Quote(root[kLoggerHttpUrlKey]) +
+                                  " is not an http:// or https:// address or a path starting with /");
+  }
   return c;
 }
 

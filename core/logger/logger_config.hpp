@@ -35,7 +35,15 @@ struct LoggerConfig {
   std::string platform;
   std::string buildName;
   std::string version;
+  // Where a page, which has no UDP, posts each message's JSON (HTTP POST):
+  // an http or https address, or a path on the page's own server. Optional
+  // (key "logstashHttpUrl"): empty when the file has none; the desktop
+  // build sends datagrams and does not use it.
+  std::string logstashHttpUrl;
 };
+
+// The optional key of the HTTP collector's address.
+inline constexpr const char* kLoggerHttpUrlKey = "logstashHttpUrl";
 
 // Parses the configuration text; `file` only names the source in errors.
 LoggerConfig ParseLoggerConfig(std::string_view text, const std::string& file);

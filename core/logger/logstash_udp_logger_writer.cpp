@@ -13,6 +13,9 @@
 
 #include "core/logger/datagram.hpp"
 #include "platform/services/app_paths.hpp"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser.hpp"
+#endif
 
 namespace Brintel::Logger {
 
@@ -28,6 +31,7 @@ struct LogstashUdpLoggerWriter::State {
   std::string LogstashUrl;
   std::int32_t LogstashPort = 0;
   std::string portText;
+  std::string httpUrl;  // the page's collector (it has no UDP)
   DatagramIdentity identity;
 
   std::optional<asio::thread_pool> pool;
@@ -178,10 +182,12 @@ struct LogstashUdpLoggerWriter::State {
   std::atomic<std::uint64_t>* Deliver(const std::string& message, const std::string& stack, engine::LogType type) {
     if (stopping.load(std::memory_order_relaxed)) return &lostAtShutdown;
     try {
+#ifndef __EMSCRIPTEN__
       // The client for host and port: the name is resolved here, off the
       // main thread.
       asio::ip::udp::endpoint endpoint;
       if (!Resolve(endpoint)) return &lostUnresolved;
+#endif
 
       // Pool threads belong to one writer, so the per-second cache of the
       // local date is theirs alone.
@@ -189,9 +195,17 @@ struct LogstashUdpLoggerWriter::State {
       const auto now = opt.clock ? opt.clock() : std::chrono::system_clock::now();
       const std::string payload =
           DatagramSnapshot()->Build(message, stack, dates.Format(now), engine::LogTypeName(type));
+      // The same bound in the page, so a collector gets the same messages
+      // from every build.
       if (payload.size() > kMaxDatagramBytes) return &lostTooLarge;
 
+#ifdef __EMSCRIPTEN__
+      // One POST a message; anything but a 2xx answer loses it.
+      const int status = platform::web::PostJson(httpUrl, payload, opt.httpTimeout);
+      return status >= 200 && status < 300 ? &sent : &lostSendFailed;
+#else
       return SendOnWorkerSocket(endpoint, payload) ? &sent : &lostSendFailed;
+#endif
     } catch (...) {
       // Out of memory or a library failure: this message is lost, the
       // worker goes on.
@@ -224,6 +238,12 @@ void LogstashUdpLoggerWriter::Init(const std::string& jsonString, const std::str
   s.LogstashUrl = c.logstashHost;
   s.LogstashPort = c.logstashPort;
   s.portText = std::to_string(c.logstashPort);
+#ifdef __EMSCRIPTEN__
+  if (c.logstashHttpUrl.empty())
+    throw LoggerConfigError(file, kLoggerHttpUrlKey,
+                            "is missing: the page has no UDP and posts the log to this HTTP address");
+#endif
+  s.httpUrl = c.logstashHttpUrl;
   s.identity = DatagramIdentity{c.project, c.platform, c.buildName, c.version};
   s.datagram = std::make_shared<const DatagramWriter>(*s.staticFields, s.identity);
   s.workerSockets.resize(s.opt.threads);

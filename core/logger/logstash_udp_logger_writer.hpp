@@ -1,7 +1,9 @@
 #pragma once
 // Forwards every main-thread engine log message to a remote log collector:
 // one UDP datagram of compact JSON per message, built and sent on a small
-// thread pool so that logging never waits for the network.
+// thread pool so that logging never waits for the network. The web build,
+// which has no UDP, posts the same JSON text as one HTTP POST a message to
+// the configuration's "logstashHttpUrl", counted sent and lost alike.
 //
 //   auto writer = std::make_unique<LogstashUdpLoggerWriter>(assetsDir);  // may throw LoggerConfigError
 //   ...
@@ -34,6 +36,8 @@ struct LogstashUdpLoggerWriterOptions {
   std::chrono::milliseconds addressCacheTtl{1000};
   // How long Destroy() lets queued messages go out before dropping the rest.
   std::chrono::milliseconds drainTimeout{1000};
+  // The web build's wait for the collector's answer to one POST.
+  std::chrono::milliseconds httpTimeout{5000};
   // The clock of "localDate"; empty means the system clock.
   std::function<std::chrono::system_clock::time_point()> clock;
   // Where Destroy() writes its one-line account; null writes nothing.

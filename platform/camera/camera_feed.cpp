@@ -1,5 +1,6 @@
 #include "platform/camera/camera_feed.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/camera/camera_recording.hpp"
@@ -28,6 +29,41 @@ std::optional<TrackingState> ParseTrackingState(const std::string& name) {
   return std::nullopt;
 }
 
+namespace {
+
+// `region` within a width x height picture; empty when it lies outside.
+PictureRegion Within(const PictureRegion& r, int width, int height) {
+  PictureRegion c;
+  c.x = std::clamp(r.x, 0, width);
+  c.y = std::clamp(r.y, 0, height);
+  c.width = std::clamp(r.x + r.width, 0, width) - c.x;
+  c.height = std::clamp(r.y + r.height, 0, height) - c.y;
+  return c;
+}
+
+// Rows of `region` (top-left origin) from `from` (rows bottom first, the
+// region's own size when `packed`, else the whole picture's) into `to`.
+void CopyRows(const engine::Color32* from, bool packed, int width, int height, const PictureRegion& region,
+              std::vector<engine::Color32>& to) {
+  for (int row = 0; row < region.height; ++row) {
+    const int y = height - 1 - (region.y + row);  // bottom first
+    const engine::Color32* src =
+        packed ? from + std::size_t(region.height - 1 - row) * std::size_t(region.width)
+               : from + std::size_t(y) * std::size_t(width) + std::size_t(region.x);
+    std::copy(src, src + region.width, to.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(width) + std::size_t(region.x)));
+  }
+}
+
+}  // namespace
+
+bool FrameImage::ReadPart(int width, int height, const PictureRegion& region, std::vector<engine::Color32>& pixels) {
+  const engine::Texture* picture = Pixels();
+  if (!picture || picture->Width() != width || picture->Height() != height || width <= 0 || height <= 0) return false;
+  pixels.resize(std::size_t(width) * std::size_t(height));
+  CopyRows(picture->Pixels32().data(), false, width, height, Within(region, width, height), pixels);
+  return true;
+}
+
 // ---- The simulated room -------------------------------------------------------
 
 struct SimulatedCamera::Sensor {
@@ -38,6 +74,10 @@ struct SimulatedCamera::Sensor {
   bool haveScene = false;
   std::unique_ptr<engine::RenderTexture> target;
   long long frame = 0;  // whose picture the target holds (0: none)
+  bool whole = false;   // all of it, or only parts that were read
+  // The last frame whose whole picture was asked for: the frame after it is
+  // drawn whole at once (the screen shows every frame of a drawn run).
+  long long wholeAsked = -10;
 };
 
 namespace {
@@ -49,11 +89,47 @@ class SimulatedImage final : public FrameImage {
 
   const engine::Texture* Texture() override {
     SimulatedCamera::Sensor& s = *sensor_;
-    if (s.frame == index_) return s.target.get();
-    // The target serves one frame at a time: a frame gone by has no picture.
-    if (made_ || s.frame > index_) return nullptr;
+    s.wholeAsked = std::max(s.wholeAsked, index_);
+    if (s.frame == index_ && s.whole) return s.target.get();
+    return Draw(std::nullopt) ? s.target.get() : nullptr;
+  }
+  const engine::Texture* Pixels() override { return Texture(); }
+  bool Made() const override { return made_; }
+
+  bool ReadPart(int width, int height, const PictureRegion& region, std::vector<engine::Color32>& pixels) override {
+    SimulatedCamera::Sensor& s = *sensor_;
+    if (width != s.width || height != HeightOf(s.width)) return false;
+    const PictureRegion r = Within(region, width, height);
+    // Only the part, unless the whole is wanted this frame too (the frame
+    // before showed it); the device's pixels of that part alone come back.
+    if (!(s.frame == index_ && s.whole)) {
+      const bool whole = s.wholeAsked >= index_ - 1 || (r.width == width && r.height == height);
+      const engine::Rect part{float(r.x), float(height - r.y - r.height), float(r.width), float(r.height)};
+      if (!Draw(whole ? std::nullopt : std::optional<engine::Rect>(part))) return false;
+    }
+    pixels.resize(std::size_t(width) * std::size_t(height));
+    if (r.width <= 0 || r.height <= 0) return true;
     engine::RenderBackend& backend = engine::Graphics::Backend();
-    if (!backend.DrawsPixels() || lens_.width <= 0 || lens_.height <= 0) return nullptr;
+    const auto read = backend.StartReadBack(*s.target, r.x, height - r.y - r.height, r.width, r.height);
+    if (!read) return false;
+    read->Wait();
+    if (read->Pixels().size() != std::size_t(r.width) * std::size_t(r.height)) return false;
+    CopyRows(read->Pixels().data(), true, width, height, r, pixels);
+    return true;
+  }
+
+ private:
+  int HeightOf(int width) const {
+    return std::max(16, static_cast<int>(std::lround(double(width) * lens_.height / lens_.width)));
+  }
+  // Draws this frame's picture, or `only` that part of it (target pixels,
+  // lower-left origin): false when there is none.
+  bool Draw(const std::optional<engine::Rect>& only) {
+    SimulatedCamera::Sensor& s = *sensor_;
+    // The target serves one frame at a time: a frame gone by has no picture.
+    if (s.frame > index_ || (made_ && s.frame != index_)) return false;
+    engine::RenderBackend& backend = engine::Graphics::Backend();
+    if (!backend.DrawsPixels() || lens_.width <= 0 || lens_.height <= 0) return false;
     const world::World& w = world::World::Instance();
     if (!s.haveScene || s.sceneVersion != w.RoomVersion()) {
       s.scene = world::BuildRoomScene(w.GetRoom());
@@ -61,20 +137,18 @@ class SimulatedImage final : public FrameImage {
       s.haveScene = true;
     }
     const int width = s.width;
-    const int height = std::max(16, static_cast<int>(std::lround(double(width) * lens_.height / lens_.width)));
+    const int height = HeightOf(width);
     if (!s.target || s.target->Width() != width || s.target->Height() != height) {
       s.target = std::make_unique<engine::RenderTexture>(width, height, 24);
       s.target->SetName("SensorImage");
     }
-    s.image.Draw(backend, *s.target, s.scene, camera_.position, camera_.rotation, lens_.hfov, index_);
+    s.image.Draw(backend, *s.target, s.scene, camera_.position, camera_.rotation, lens_.hfov, index_, only);
     s.frame = index_;
+    s.whole = !only;
     made_ = true;
-    return s.target.get();
+    return true;
   }
-  const engine::Texture* Pixels() override { return Texture(); }
-  bool Made() const override { return made_; }
 
- private:
   std::shared_ptr<SimulatedCamera::Sensor> sensor_;
   long long index_;
   world::Pose camera_;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/render/texture.hpp"
 #include "platform/world/world.hpp"
@@ -20,6 +21,11 @@ enum class TrackingState {
 };
 const char* TrackingStateName(TrackingState s);  // "not-tracking", "limited", "tracking"
 std::optional<TrackingState> ParseTrackingState(const std::string& name);
+
+// A part of a picture: pixels, x right and y down from the top-left one.
+struct PictureRegion {
+  int x = 0, y = 0, width = 0, height = 0;
+};
 
 // The frame's picture. It is made at most once per frame and only when
 // someone asks: the AR background and the pixel tracker share it. Asking for
@@ -36,6 +42,12 @@ class FrameImage {
   // as for Texture().
   virtual const engine::Texture* Pixels() = 0;
   virtual void RequestPixels() {}
+  // The pixels of `region` when the picture is `width` x `height`: written
+  // into `pixels` (that many, rows bottom first as in a texture; made so
+  // when they are not), the rest left as it was. False when the picture is
+  // of another size or there is none. A source that draws its pictures
+  // need draw no more of this one than is read, until the whole is asked.
+  virtual bool ReadPart(int width, int height, const PictureRegion& region, std::vector<engine::Color32>& pixels);
   // Whether the picture was made this frame (read or not).
   virtual bool Made() const = 0;
 };
@@ -51,6 +63,17 @@ struct RoomTruth {
   float angularSpeed = 0;     // radians per second
 };
 
+// A surface the platform's own AR found (a browser's AR session: its
+// detected planes, or the planes its hits built up), in the tracking
+// session: the outline lies in the surface's local y = 0, counter-clockwise
+// seen from its +y, the face normal.
+struct SensedSurface {
+  std::uint64_t id = 0;
+  bool vertical = false;
+  world::Pose pose;
+  std::vector<world::Vec2> outline;
+};
+
 struct CameraFrame {
   long long index = 0;        // counts from 1, one per tick of the feed
   double time = 0;            // seconds
@@ -61,6 +84,9 @@ struct CameraFrame {
   world::Lens lens;
   std::shared_ptr<FrameImage> image;  // none: no picture this frame
   std::optional<RoomTruth> truth;
+  // The surfaces the platform found itself, every one so far; none where
+  // the AR kit finds them from the frames.
+  std::shared_ptr<const std::vector<SensedSurface>> sensed;
 };
 
 }  // namespace platform::camera

@@ -53,18 +53,104 @@ float ShortSideFov(const world::Lens& lens) {
 
 VideoCamera::VideoCamera(float shortSideFov, world::Lens before) : deviceFov_(shortSideFov), lens_(before) {}
 
+namespace {
+
+// Whether `rows` rows of `rowBytes` from `plane` lie within `size` bytes.
+bool PlaneFits(const VideoPicture::Plane& plane, std::size_t rowBytes, int rows, std::size_t size) {
+  if (plane.stride < rowBytes || plane.offset > size) return false;
+  const std::size_t last = std::size_t(rows - 1);
+  if (last > 0 && plane.stride > (size - plane.offset) / last) return false;
+  return plane.offset + last * plane.stride + rowBytes <= size;
+}
+
+bool Fits(const VideoPicture& p) {
+  const std::size_t w = std::size_t(p.width), cw = (w + 1) / 2;
+  const int ch = (p.height + 1) / 2;
+  switch (p.format) {
+    case VideoPixelFormat::RGBA:
+    case VideoPixelFormat::RGBX:
+    case VideoPixelFormat::BGRA:
+    case VideoPixelFormat::BGRX:
+      return PlaneFits(p.planes[0], w * 4, p.height, p.size);
+    case VideoPixelFormat::NV12:
+      return PlaneFits(p.planes[0], w, p.height, p.size) && PlaneFits(p.planes[1], cw * 2, ch, p.size);
+    case VideoPixelFormat::I420:
+      return PlaneFits(p.planes[0], w, p.height, p.size) && PlaneFits(p.planes[1], cw, ch, p.size) &&
+             PlaneFits(p.planes[2], cw, ch, p.size);
+  }
+  return false;
+}
+
+std::uint8_t Clamp(float v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+
+}  // namespace
+
 bool VideoCamera::Push(const std::uint8_t* rgba, int width, int height) {
-  if (!rgba || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
-  auto texture = std::make_shared<engine::Texture2D>(width, height);
-  std::vector<engine::Color32> px(std::size_t(width) * std::size_t(height));
+  VideoPicture p;
+  p.width = width;
+  p.height = height;
+  p.planes[0].stride = std::size_t(std::max(width, 0)) * 4;
+  p.data = rgba;
+  p.size = p.planes[0].stride * std::size_t(std::max(height, 0));
+  return Push(p);
+}
+
+bool VideoCamera::Push(const VideoPicture& p) {
+  if (!p.data || p.width < 1 || p.height < 1 || p.width > kMaxSide || p.height > kMaxSide || !Fits(p)) return false;
+  const int w = p.width, h = p.height;
+  std::vector<engine::Color32> px(std::size_t(w) * std::size_t(h));
   // The texture keeps its bottom row first.
-  for (int y = 0; y < height; ++y)
-    std::memcpy(px.data() + std::size_t(height - 1 - y) * std::size_t(width), rgba + std::size_t(y) * width * 4,
-                std::size_t(width) * 4);
+  auto row = [&](int y) { return px.data() + std::size_t(h - 1 - y) * std::size_t(w); };
+  const auto plane = [&](int i, int y) { return p.data + p.planes[i].offset + std::size_t(y) * p.planes[i].stride; };
+  switch (p.format) {
+    case VideoPixelFormat::RGBA:
+    case VideoPixelFormat::RGBX:
+    case VideoPixelFormat::BGRA:
+    case VideoPixelFormat::BGRX: {
+      const bool bgr = p.format == VideoPixelFormat::BGRA || p.format == VideoPixelFormat::BGRX;
+      const bool alpha = p.format == VideoPixelFormat::RGBA || p.format == VideoPixelFormat::BGRA;
+      for (int y = 0; y < h; ++y) {
+        const std::uint8_t* src = plane(0, y);
+        engine::Color32* dst = row(y);
+        if (!bgr && alpha) {
+          std::memcpy(dst, src, std::size_t(w) * 4);
+          continue;
+        }
+        for (int x = 0; x < w; ++x, src += 4)
+          dst[x] = {bgr ? src[2] : src[0], src[1], bgr ? src[0] : src[2], alpha ? src[3] : std::uint8_t(255)};
+      }
+      break;
+    }
+    case VideoPixelFormat::NV12:
+    case VideoPixelFormat::I420: {
+      // Y'CbCr to R'G'B' (the camera's own gamma is kept, as a screen shows it).
+      const float kr = p.bt709 ? 0.2126f : 0.299f, kb = p.bt709 ? 0.0722f : 0.114f, kg = 1 - kr - kb;
+      const float yScale = p.fullRange ? 1.0f : 255.0f / 219.0f, cScale = p.fullRange ? 1.0f : 255.0f / 224.0f;
+      const float yOff = p.fullRange ? 0.0f : 16.0f;
+      const float rv = 2 * (1 - kr) * cScale, bu = 2 * (1 - kb) * cScale;
+      const float gu = -2 * (1 - kb) * kb / kg * cScale, gv = -2 * (1 - kr) * kr / kg * cScale;
+      const bool nv12 = p.format == VideoPixelFormat::NV12;
+      for (int y = 0; y < h; ++y) {
+        const std::uint8_t* luma = plane(0, y);
+        const std::uint8_t* c1 = plane(1, y / 2);
+        const std::uint8_t* c2 = nv12 ? nullptr : plane(2, y / 2);
+        engine::Color32* dst = row(y);
+        for (int x = 0; x < w; ++x) {
+          const float yy = (float(luma[x]) - yOff) * yScale;
+          const int cx = x / 2;
+          const float u = float(nv12 ? c1[2 * cx] : c1[cx]) - 128.0f;
+          const float v = float(nv12 ? c1[2 * cx + 1] : c2[cx]) - 128.0f;
+          dst[x] = {Clamp(yy + rv * v), Clamp(yy + gu * u + gv * v), Clamp(yy + bu * u), 255};
+        }
+      }
+      break;
+    }
+  }
+  auto texture = std::make_shared<engine::Texture2D>(w, h);
   texture->SetPixels32(px);
   latest_ = std::make_shared<HeldImage>(std::move(texture));
-  width_ = width;
-  height_ = height;
+  width_ = w;
+  height_ = h;
   ++pictures_;
   return true;
 }

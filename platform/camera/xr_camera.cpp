@@ -1,6 +1,11 @@
 #include "platform/camera/xr_camera.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
+#include <stdexcept>
+
+#include "platform/engine/math.hpp"
 
 namespace platform::camera {
 
@@ -21,6 +26,81 @@ world::Lens LensFromXr(const std::array<float, 16>& projection, int width, int h
   return lens;
 }
 
+namespace {
+using nlohmann::json;
+
+template <std::size_t N>
+std::array<float, N> Numbers(const json& v, const std::string& field) {
+  if (!v.is_array() || v.size() != N) throw std::invalid_argument(field + ": expected " + std::to_string(N) + " numbers");
+  std::array<float, N> out{};
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!v[i].is_number() || !std::isfinite(v[i].get<double>()))
+      throw std::invalid_argument(field + "[" + std::to_string(i) + "]: not a finite number");
+    out[i] = v[i].get<float>();
+  }
+  return out;
+}
+
+const json& Member(const json& o, const char* key, const std::string& where) {
+  auto it = o.find(key);
+  if (it == o.end()) throw std::invalid_argument(where + key + ": missing");
+  return *it;
+}
+}  // namespace
+
+XrFrameInput XrFrameFromJson(const json& f) {
+  if (!f.is_object()) throw std::invalid_argument("xr frame: not an object");
+  XrFrameInput in;
+  const json& pose = Member(f, "pose", "");
+  if (!pose.is_null()) {
+    XrViewerFrame& v = in.viewer;
+    v.hasPose = true;
+    v.position = Numbers<3>(Member(pose, "position", "pose."), "pose.position");
+    v.orientation = Numbers<4>(Member(pose, "orientation", "pose."), "pose.orientation");
+    v.emulatedPosition = f.value("emulated", false);
+    v.projection = Numbers<16>(Member(f, "projection", ""), "projection");
+    const auto vp = Numbers<2>(Member(f, "viewport", ""), "viewport");
+    if (vp[0] < 0 || vp[1] < 0 || vp[0] > 100000 || vp[1] > 100000)
+      throw std::invalid_argument("viewport: out of range");
+    v.viewportWidth = static_cast<int>(vp[0]);
+    v.viewportHeight = static_cast<int>(vp[1]);
+  }
+  if (auto it = f.find("surfaces"); it != f.end()) {
+    if (!it->is_array()) throw std::invalid_argument("surfaces: not an array");
+    for (std::size_t i = 0; i < it->size(); ++i) {
+      const json& s = (*it)[i];
+      const std::string at = "surfaces[" + std::to_string(i) + "].";
+      if (!s.is_object()) throw std::invalid_argument(at + ": not an object");
+      XrSurface out;
+      const json& id = Member(s, "id", at);
+      if (!id.is_number_unsigned()) throw std::invalid_argument(at + "id: not a whole number");
+      out.id = id.get<std::uint64_t>();
+      out.vertical = Member(s, "type", at) == "vertical";
+      out.position = Numbers<3>(Member(s, "position", at), at + "position");
+      out.orientation = Numbers<4>(Member(s, "orientation", at), at + "orientation");
+      const json& poly = Member(s, "polygon", at);
+      if (!poly.is_array() || poly.size() > 4096) throw std::invalid_argument(at + "polygon: not an array of points");
+      for (std::size_t k = 0; k < poly.size(); ++k)
+        out.polygon.push_back(Numbers<3>(poly[k], at + "polygon[" + std::to_string(k) + "]"));
+      in.surfaces.push_back(std::move(out));
+    }
+  }
+  return in;
+}
+
+SensedSurface SurfaceFromXr(const XrSurface& s) {
+  SensedSurface out;
+  out.id = s.id;
+  out.vertical = s.vertical;
+  out.pose = PoseFromXr(s.position, s.orientation);
+  // Mirroring the world's z mirrors the plane's own z with it.
+  std::vector<world::Vec2> pts;
+  pts.reserve(s.polygon.size());
+  for (const auto& p : s.polygon) pts.emplace_back(p[0], -p[2]);
+  out.outline = engine::ConvexHull(std::move(pts));
+  return out;
+}
+
 XrCamera::XrCamera(world::Lens before) : lens_(before) {}
 
 void XrCamera::BeginSession() {
@@ -28,12 +108,46 @@ void XrCamera::BeginSession() {
   session_ = ++sessions_;
   latest_ = {};
   pose_ = {};
+  surfaces_.reset();
+  faces_.clear();
 }
 
 void XrCamera::EndSession() {
   inSession_ = false;
   session_ = 0;
   latest_ = {};
+  surfaces_.reset();
+}
+
+void XrCamera::PushSurfaces(const std::vector<XrSurface>& surfaces) {
+  if (!inSession_) return;
+  auto list = std::make_shared<std::vector<SensedSurface>>();
+  list->reserve(surfaces.size());
+  for (const XrSurface& s : surfaces) {
+    // A surface faces the side the phone sees it from: a browser may give a
+    // floor whose +y points down (an emulator's room does). Decided when the
+    // surface is first seen, so it never turns over later.
+    auto [it, fresh] = faces_.try_emplace(s.id, false);
+    if (fresh && latest_.hasPose) {
+      const glm::quat q(s.orientation[3], s.orientation[0], s.orientation[1], s.orientation[2]);
+      const glm::vec3 normal = q * glm::vec3(0, 1, 0);
+      const glm::vec3 toPhone(latest_.position[0] - s.position[0], latest_.position[1] - s.position[1],
+                              latest_.position[2] - s.position[2]);
+      it->second = glm::dot(normal, toPhone) < 0;
+    }
+    if (!it->second) {
+      list->push_back(SurfaceFromXr(s));
+      continue;
+    }
+    // Turned over about its own x: y and z change sign, in the pose and the outline.
+    XrSurface t = s;
+    const glm::quat q = glm::quat(s.orientation[3], s.orientation[0], s.orientation[1], s.orientation[2]) *
+                        glm::quat(0.0f, 1.0f, 0.0f, 0.0f);
+    t.orientation = {q.x, q.y, q.z, q.w};
+    for (auto& p : t.polygon) p = {p[0], -p[1], -p[2]};
+    list->push_back(SurfaceFromXr(t));
+  }
+  surfaces_ = std::move(list);
 }
 
 void XrCamera::Push(const XrViewerFrame& frame) {
@@ -55,6 +169,9 @@ CameraFrame XrCamera::Next(long long /*index*/, float dt) {
   }
   f.pose = pose_;
   f.lens = lens_;
+  // Sessions without surfaces yet hand an empty list: the AR kit then waits
+  // for the browser's rather than looking for them in the frames.
+  f.sensed = surfaces_ ? surfaces_ : std::make_shared<const std::vector<SensedSurface>>();
   return f;
 }
 

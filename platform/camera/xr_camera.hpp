@@ -7,7 +7,12 @@
 // the camera's picture itself, so the frames carry none.
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/camera/camera_feed.hpp"
 
@@ -25,12 +30,38 @@ struct XrViewerFrame {
   int viewportHeight = 0;
 };
 
+// A surface of the XR session: a detected plane (or one its hits built up),
+// its pose in the floor space (+y the face normal) and its outline in the
+// plane's own x, z.
+struct XrSurface {
+  std::uint64_t id = 0;
+  bool vertical = false;
+  std::array<float, 3> position{0, 0, 0};
+  std::array<float, 4> orientation{0, 0, 0, 1};
+  std::vector<std::array<float, 3>> polygon;
+};
+
+// One XR frame as the page hands it over (web/xr.js):
+//   {"pose": {"position": [x, y, z], "orientation": [x, y, z, w]} or null,
+//    "emulated": bool, "projection": [16 numbers], "viewport": [w, h],
+//    "surfaces": [{"id": n, "type": "horizontal"|"vertical", "position": [..],
+//                  "orientation": [..], "polygon": [[x, y, z], ...]}, ...]}
+// Throws std::invalid_argument naming the field that is wrong.
+struct XrFrameInput {
+  XrViewerFrame viewer;
+  std::vector<XrSurface> surfaces;
+};
+XrFrameInput XrFrameFromJson(const nlohmann::json& frame);
+
 // The session pose of an XR pose: the session's axes are left-handed with
 // the camera looking down its +z, so the z axis is mirrored.
 world::Pose PoseFromXr(const std::array<float, 3>& position, const std::array<float, 4>& orientation);
 // The lens of a view: the horizontal field of view from the projection (a
 // phone's view is symmetric) and the viewport's pixels.
 world::Lens LensFromXr(const std::array<float, 16>& projection, int width, int height);
+// The surface in the session: pose mirrored as PoseFromXr does, and its
+// outline as the convex hull of the polygon, mirrored with it.
+SensedSurface SurfaceFromXr(const XrSurface& s);
 
 class XrCamera final : public CameraSource {
  public:
@@ -45,11 +76,15 @@ class XrCamera final : public CameraSource {
   bool InSession() const { return inSession_; }
   // The latest XR frame; the next tick's frame is made from it.
   void Push(const XrViewerFrame& frame);
+  // The session's surfaces as of the latest XR frame, every one so far.
+  void PushSurfaces(const std::vector<XrSurface>& surfaces);
 
  private:
   world::Lens lens_;
   world::Pose pose_;
   XrViewerFrame latest_;
+  std::shared_ptr<const std::vector<SensedSurface>> surfaces_;
+  std::map<std::uint64_t, bool> faces_;  // by surface id: turned over to face the phone
   std::uint64_t session_ = 0;
   std::uint64_t sessions_ = 0;
   bool inSession_ = false;

@@ -5,6 +5,7 @@
 // counts what it is given; the GL backend (gl_backend.hpp) draws.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct CameraView {
   Vec3 position{0};
   CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
   Color background{0, 0, 0, 1};
+  // Only these pixels of the target (lower-left origin) are cleared and
+  // drawn; none: all of it. Those drawn are the same as a whole draw's.
+  std::optional<Rect> only;
 };
 
 // A line renderer's polyline in world space.
@@ -140,6 +144,8 @@ class RenderBackend {
     float noise = 0;
     unsigned seed = 0;
     Vec2 blur{0};  // pixels the image moved during the exposure
+    // Only these pixels of the target (lower-left origin); none: all.
+    std::optional<Rect> only;
   };
   virtual void DrawImage(const RenderTexture& source, RenderTexture& target, const Grain& grain) = 0;
 

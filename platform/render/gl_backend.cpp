@@ -248,7 +248,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     verts_.clear();
     camTarget_ = BindTarget(target) ? &target : nullptr;
     if (!camTarget_) return;
-    gl_.Enable(GL_SCISSOR_TEST, false);
+    Scissor(view.only);
     gl_.DepthMask(GL_TRUE);
     gl_.ColorMask(GL_TRUE);
     gl_.StencilMask(0xff);
@@ -381,6 +381,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
       staged_.insert(staged_.end(), verts_.begin() + static_cast<std::ptrdiff_t>(it.first),
                      verts_.begin() + static_cast<std::ptrdiff_t>(it.first + it.count));
     }
+    Scissor(view_.only);
     gl_.UseProgram(meshProgram_.Id());
     glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, &viewProj_[0][0]);
     glUniform3fv(u_.cameraPos, 1, &view_.position[0]);
@@ -415,6 +416,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     gl_.BindVertexArray(0);
     gl_.Enable(GL_STENCIL_TEST, false);
     gl_.Enable(GL_BLEND, false);
+    gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.DepthMask(GL_TRUE);
     gl_.ColorMask(GL_TRUE);
     MarkDrawn(*camTarget_);
@@ -507,8 +509,17 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     gl_.Enable(GL_DEPTH_TEST, false);
     gl_.Enable(GL_STENCIL_TEST, false);
     gl_.Enable(GL_BLEND, false);
-    gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.BindVertexArray(emptyVao_.Id());
+    // Only part of the target: the smear reads the source up to half its
+    // length either side of each pixel drawn.
+    std::optional<Rect> smearOnly;
+    if (grain.only) {
+      const float sx = static_cast<float>(source.Width()) / static_cast<float>(std::max(1, target.Width()));
+      const float sy = static_cast<float>(source.Height()) / static_cast<float>(std::max(1, target.Height()));
+      const float reach = glm::length(grain.blur) * 0.5f + 2.0f;
+      smearOnly = Rect{grain.only->x * sx - reach, grain.only->y * sy - reach, grain.only->width * sx + 2 * reach,
+                       grain.only->height * sy + 2 * reach};
+    }
     if (taps > 1) {
       // The smear first, at the source's size into a scratch image; then
       // the scaled-up copy with the grain reads that with one sample.
@@ -517,6 +528,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
         blurScratch_->SetName("CameraImageSmear");
       }
       if (!BindTarget(*blurScratch_)) return;
+      Scissor(smearOnly);
       gl_.UseProgram(smearProgram_.Id());
       glUniform2f(u_.blur, grain.blur.x / static_cast<float>(std::max(1, source.Width())),
                   grain.blur.y / static_cast<float>(std::max(1, source.Height())));
@@ -527,12 +539,14 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
       tex = targets_.at(&blurScratch_->Gpu()).color.Id();
     }
     if (!BindTarget(target)) return;
+    Scissor(grain.only);
     gl_.UseProgram(imageProgram_.Id());
     glUniform1f(u_.noise, grain.noise);
     glUniform1ui(u_.seed, grain.seed);
     gl_.BindTexture(0, tex);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
+    gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.BindVertexArray(0);
     MarkDrawn(target);
   }
@@ -599,6 +613,20 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
 
  private:
   struct TargetEntry;
+
+  // Clears and draws only within `only` (target pixels, lower-left origin,
+  // widened to whole pixels), or everywhere.
+  void Scissor(const std::optional<Rect>& only) {
+    if (!only) {
+      gl_.Enable(GL_SCISSOR_TEST, false);
+      return;
+    }
+    const int x0 = static_cast<int>(std::floor(only->x)), y0 = static_cast<int>(std::floor(only->y));
+    const int x1 = static_cast<int>(std::ceil(only->x + only->width));
+    const int y1 = static_cast<int>(std::ceil(only->y + only->height));
+    gl_.Enable(GL_SCISSOR_TEST, true);
+    glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+  }
 
   // Takes a read's pixels once the device has passed its fence; false when
   // it has not and `wait` is not asked. A device failure leaves the pixels

@@ -10,7 +10,7 @@ RoomImage::RoomImage() = default;
 RoomImage::~RoomImage() = default;
 
 void RoomImage::Draw(RenderBackend& backend, RenderTexture& target, const RoomScene& scene, Vec3 position,
-                     Quat rotation, float hfovDegrees, long long frame) {
+                     Quat rotation, float hfovDegrees, long long frame, const std::optional<Rect>& only) {
   if (!backend.DrawsPixels()) return;
   ++draws_;
   const int iw = std::max(1, target.Width()), ih = std::max(1, target.Height());
@@ -26,12 +26,26 @@ void RoomImage::Draw(RenderBackend& backend, RenderTexture& target, const RoomSc
   v.position = position;
   v.clearFlags = CameraClearFlags::SolidColor;
   v.background = Color{0.82f, 0.88f, 0.95f, 1};  // daylight through the window and the door
+  const bool again = havePrevious_ && frame == previousFrame_;
+  const RenderBackend::Grain before = lastGrain_;
+  if (only) {
+    // The smear reads the room up to half its longest reach either side.
+    const float reach = 14.0f;
+    v.only = Rect{only->x - reach, only->y - reach, only->width + 2 * reach, only->height + 2 * reach};
+  }
   backend.BeginCamera(v, *image_);
   for (const RoomScene::Part& part : scene.parts) backend.DrawMesh(*part.mesh, Mat4(1.0f), part.material.get());
   backend.EndCamera();
 
   // The smear of the exposure: how far a point ahead moved on the image
   // since the last frame, half of it within the exposure.
+  if (again) {
+    // More of the same frame: its grain and smear as before.
+    RenderBackend::Grain g = before;
+    g.only = only;
+    backend.DrawImage(*image_, target, g);
+    return;
+  }
   const Mat4 vp = v.projection * v.worldToCamera;
   RenderBackend::Grain g;
   g.noise = kGrain;
@@ -53,6 +67,8 @@ void RoomImage::Draw(RenderBackend& backend, RenderTexture& target, const RoomSc
   previous_ = vp;
   havePrevious_ = true;
   previousFrame_ = frame;
+  lastGrain_ = g;
+  g.only = only;
   backend.DrawImage(*image_, target, g);
 }
 

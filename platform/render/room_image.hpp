@@ -6,6 +6,7 @@
 // tracker reads it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/render/backend.hpp"
@@ -33,9 +34,12 @@ class RoomImage {
   // `rotation` (the scene's coordinates): the whole lens, `hfovDegrees`
   // across the target's width and the target's aspect, drawn at the
   // target's full size. `frame` numbers the camera's frames: only motion
-  // since the frame just before smears the picture.
+  // since the frame just before smears the picture. `only`: just these
+  // pixels of the target (lower-left origin), the same there as a whole
+  // picture's; drawn again in the same frame (more of it), the picture keeps
+  // that frame's grain and smear.
   void Draw(RenderBackend& backend, RenderTexture& target, const RoomScene& scene, Vec3 position, Quat rotation,
-            float hfovDegrees, long long frame);
+            float hfovDegrees, long long frame, const std::optional<Rect>& only = std::nullopt);
 
   // Pictures drawn so far.
   std::uint64_t Draws() const { return draws_; }
@@ -48,6 +52,8 @@ class RoomImage {
   bool havePrevious_ = false;
   long long previousFrame_ = -1;
   unsigned seed_ = 0;
+  // What the last frame drawn was drawn with, for drawing more of it.
+  RenderBackend::Grain lastGrain_;
   std::uint64_t draws_ = 0;
 };
 

@@ -10,6 +10,9 @@
 #include "platform/engine/log.hpp"
 #include "platform/io/trace.hpp"
 #include "platform/services/app_paths.hpp"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser.hpp"
+#endif
 
 namespace platform {
 namespace {
@@ -240,8 +243,10 @@ bool SqliteAnalyticsClient::Open() {
     sqlite3_busy_timeout(db->db, 2000);
     // WAL with normal syncing: a committed batch survives the process being
     // killed (it is in the OS's hands); only a power cut may lose the last one.
-    const char* setup =
-        "PRAGMA journal_mode=WAL;"
+    // Where the file is copied after each commit, the reports must be in the
+    // file itself by then, not in a write-ahead log beside it.
+    const std::string setup =
+        std::string(opts_.afterCommit ? "PRAGMA journal_mode=DELETE;" : "PRAGMA journal_mode=WAL;") +
         "PRAGMA synchronous=NORMAL;"
         "CREATE TABLE IF NOT EXISTS reports("
         " id INTEGER PRIMARY KEY,"
@@ -251,7 +256,7 @@ bool SqliteAnalyticsClient::Open() {
         " category TEXT, action TEXT, label TEXT, value INTEGER,"
         " interval_ms INTEGER, name TEXT, title TEXT);";
     char* err = nullptr;
-    const int rc = sqlite3_exec(db->db, setup, nullptr, nullptr, &err);
+    const int rc = sqlite3_exec(db->db, setup.c_str(), nullptr, nullptr, &err);
     const std::string why = err ? err : sqlite3_errstr(rc);
     sqlite3_free(err);
     if (rc == SQLITE_OK) {
@@ -377,6 +382,7 @@ void SqliteAnalyticsClient::Run() {
         if (Write(batch)) {
           stored = batch.size();
           batch.clear();
+          if (opts_.afterCommit) opts_.afterCommit(path_);
         }
       }
       if (!batch.empty()) nextTry = Clock::now() + opts_.retryInterval;
@@ -404,8 +410,27 @@ void SqliteAnalyticsClient::Run() {
 }
 
 std::shared_ptr<AnalyticsClient> DefaultAnalyticsClient() {
-  static std::shared_ptr<AnalyticsClient> client = std::make_shared<SqliteAnalyticsClient>(
-      (std::filesystem::path(AppPaths::DataDir()) / kAnalyticsDatabaseName).string());
+  static std::shared_ptr<AnalyticsClient> client = [] {
+    SqliteAnalyticsClient::Options o;
+#ifdef __EMSCRIPTEN__
+    // The page's files live in memory; each committed batch is stored in the
+    // browser's persistent store, so the reports survive a reload. The
+    // writer waits for it, so the next batch cannot change the file while
+    // it is copied.
+    if (web::HasPersistentStore())
+      o.afterCommit = [](const std::string& path) {
+        static bool warned = false;
+        if (!web::PersistDataFolder(path, std::chrono::seconds(10)) && !warned) {
+          warned = true;
+          engine::Log::Warning("Analytics: " + path +
+                               " could not be stored in the browser's storage; "
+                               "its reports are lost at a reload");
+        }
+      };
+#endif
+    return std::make_shared<SqliteAnalyticsClient>(
+        (std::filesystem::path(AppPaths::DataDir()) / kAnalyticsDatabaseName).string(), o);
+  }();
   return client;
 }
 

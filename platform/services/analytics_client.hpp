@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,6 +55,13 @@ class SqliteAnalyticsClient final : public AnalyticsClient {
     std::size_t maxPending = 1u << 20;              // waiting or kept reports; beyond this reports are dropped
     std::chrono::milliseconds retryInterval{1000};  // how often a database that failed is tried again
     bool trace = true;                              // put each report on the platform trace
+    // Called on the writer thread after each batch is committed, with the
+    // database's path, before the next transaction starts: the database file
+    // is whole and nothing writes it until this returns (a page copies it
+    // into its persistent store then). With it the database keeps a rollback
+    // journal, gone at each commit, so that the file alone holds every
+    // committed report.
+    std::function<void(const std::string& databasePath)> afterCommit;
   };
   explicit SqliteAnalyticsClient(std::string databasePath);
   SqliteAnalyticsClient(std::string databasePath, Options options);

@@ -65,12 +65,7 @@ void ArCamera::Awake() {
   feed.EnsureAttached();
   World::Instance().BeginSession();
   if (auto* cam = GetComponent<engine::Camera>()) {
-    // The camera image fills the screen: the view is the lens cropped (or
-    // scaled) to the screen's shape.
-    const world::Lens lens = feed.Source().Lens();
-    const float sw = static_cast<float>(engine::Screen::Width()), sh = static_cast<float>(engine::Screen::Height());
-    const float scale = std::max(sw / static_cast<float>(lens.width), sh / static_cast<float>(lens.height));
-    cam->fieldOfView = glm::degrees(2.0f * std::atan(sh * 0.5f / (lens.FocalPixels() * scale)));
+    FitLens(feed.Source().Lens());
     cam->nearClipPlane = 0.05f;
     cam->farClipPlane = 100.0f;
     // Behind the AR content: the camera's picture of the room.
@@ -78,6 +73,17 @@ void ArCamera::Awake() {
   }
   Follow();
   Subscribe(feed.FrameReady, [this](const camera::CameraFrame& f) { Follow(f); });
+}
+
+void ArCamera::FitLens(const world::Lens& lens) {
+  lens_ = lens;
+  auto* cam = GetComponent<engine::Camera>();
+  if (!cam || lens.width <= 0 || lens.height <= 0) return;
+  // The camera image fills the screen: the view is the lens cropped (or
+  // scaled) to the screen's shape.
+  const float sw = static_cast<float>(engine::Screen::Width()), sh = static_cast<float>(engine::Screen::Height());
+  const float scale = std::max(sw / static_cast<float>(lens.width), sh / static_cast<float>(lens.height));
+  cam->fieldOfView = glm::degrees(2.0f * std::atan(sh * 0.5f / (lens.FocalPixels() * scale)));
 }
 
 void ArCamera::OnDestroy() {
@@ -90,6 +96,9 @@ void ArCamera::Follow() {
 }
 
 void ArCamera::Follow(const camera::CameraFrame& frame) {
+  // A browser's session tells its lens with its first frames.
+  if (frame.lens.hfov != lens_.hfov || frame.lens.width != lens_.width || frame.lens.height != lens_.height)
+    FitLens(frame.lens);
   transform().SetPositionAndRotation(frame.pose.position, frame.pose.rotation);
 }
 
@@ -148,8 +157,76 @@ std::string ArKitController::Describe() const {
   return fmt::format("surfaces={} horizontal={} vertical={}", surfaces_.size(), h, v);
 }
 
+namespace {
+// The surface's mesh from its outline (counter-clockwise seen from its +y):
+// a fan wound the other way round, since the engine's front faces are
+// clockwise.
+void BuildOutlineMesh(engine::Mesh& mesh, const std::vector<engine::Vec2>& outline) {
+  std::vector<engine::Vec3> v;
+  v.reserve(outline.size());
+  for (engine::Vec2 q : outline) v.emplace_back(q.x, 0.0f, q.y);
+  std::vector<int> tri;
+  for (int k = 1; k + 1 < static_cast<int>(v.size()); ++k) tri.insert(tri.end(), {0, k + 1, k});
+  mesh.SetTriangles({});
+  mesh.SetVertices(std::move(v));
+  mesh.SetTriangles(std::move(tri));
+  mesh.SetNormals(std::vector<engine::Vec3>(mesh.VertexCount(), engine::Vec3(0, 1, 0)));
+}
+
+float OutlineArea(const std::vector<engine::Vec2>& h) {
+  float a = 0;
+  for (std::size_t i = 0; i < h.size(); ++i) {
+    const engine::Vec2 p = h[i], q = h[(i + 1) % h.size()];
+    a += p.x * q.y - q.x * p.y;
+  }
+  return std::abs(a) * 0.5f;
+}
+}  // namespace
+
+bool ArKitController::TrackSensed(const camera::CameraFrame& frame) {
+  if (session_ != frame.session) {
+    session_ = frame.session;
+    surfaces_.clear();
+    versions_.clear();
+    detector_.reset();
+  }
+  bool changed = false;
+  for (const camera::SensedSurface& p : *frame.sensed) {
+    auto it = std::find_if(surfaces_.begin(), surfaces_.end(), [&](const ArSurface& s) { return s.id == p.id; });
+    if (it == surfaces_.end()) {
+      ArSurface s;
+      s.id = p.id;
+      s.type = p.vertical ? SurfaceType::VERTICAL_PLANE : SurfaceType::HORIZONTAL_PLANE;
+      s.mesh = std::make_shared<engine::Mesh>(fmt::format("surface-{}", p.id));
+      surfaces_.push_back(s);
+      versions_.push_back(0);
+      it = surfaces_.end() - 1;
+      Trace::Action("ar-kit", fmt::format("surface {} {} found (the browser's)", p.id, SurfaceTypeName(s.type)));
+    }
+    ArSurface& s = *it;
+    const auto& had = s.mesh->Vertices();
+    bool same = s.center == p.pose.position && s.rotation == p.pose.rotation && had.size() == p.outline.size();
+    for (std::size_t k = 0; same && k < had.size(); ++k) same = had[k].x == p.outline[k].x && had[k].z == p.outline[k].y;
+    if (same) continue;
+    changed = true;
+    s.center = p.pose.position;
+    s.rotation = p.pose.rotation;
+    s.area = OutlineArea(p.outline);
+    BuildOutlineMesh(*s.mesh, p.outline);
+  }
+  return changed;
+}
+
 void ArKitController::Track(const camera::CameraFrame& frame) {
   camera::CameraFeed::Instance().EnsureSession();
+  if (frame.sensed) {
+    // The platform finds the surfaces itself (a browser's AR session).
+    const bool changed = TrackSensed(frame);
+    if (changed) ++stamp_;
+    for (ArKitSurface* surf : std::vector<ArKitSurface*>(Live<ArKitSurface>())) surf->Sync(*this);
+    if (changed) SurfacesChanged.Raise();
+    return;
+  }
   // Surfaces are found from the simulated room's geometry; a camera that
   // shows no room (a recording) finds none.
   if (!frame.truth || !frame.truth->room) return;
@@ -192,17 +269,7 @@ void ArKitController::Track(const camera::CameraFrame& frame) {
     s.area = p.area;
     s.openings.clear();
     for (const world::DetectedPlane::Opening& o : p.openings) s.openings.push_back({o.center, o.size});
-    // The outline runs counter-clockwise seen from the front (+y), so the fan
-    // is wound the other way round: the engine's front faces are clockwise.
-    std::vector<engine::Vec3> v;
-    v.reserve(p.outline.size());
-    for (engine::Vec2 q : p.outline) v.emplace_back(q.x, 0.0f, q.y);
-    std::vector<int> tri;
-    for (int k = 1; k + 1 < static_cast<int>(v.size()); ++k) tri.insert(tri.end(), {0, k + 1, k});
-    s.mesh->SetTriangles({});
-    s.mesh->SetVertices(std::move(v));
-    s.mesh->SetTriangles(std::move(tri));
-    s.mesh->SetNormals(std::vector<engine::Vec3>(s.mesh->VertexCount(), engine::Vec3(0, 1, 0)));
+    BuildOutlineMesh(*s.mesh, p.outline);
   }
   if (changed) ++stamp_;
   for (ArKitSurface* surf : std::vector<ArKitSurface*>(Live<ArKitSurface>())) surf->Sync(*this);

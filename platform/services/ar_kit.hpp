@@ -63,6 +63,11 @@ class ArCamera : public engine::Component {
   void Follow(const camera::CameraFrame& frame);
   std::string TypeName() const override { return "ArCamera"; }
   std::string Describe() const override;
+
+ private:
+  // The engine camera's field of view for this lens on this screen.
+  void FitLens(const world::Lens& lens);
+  world::Lens lens_;
 };
 
 // Creates the scene's AR camera: a root object "ARCamera" tagged
@@ -117,6 +122,10 @@ class ArKitController : public engine::Component {
   const world::SurfaceDetector* Detector() const;
 
  private:
+  // The surfaces the platform found itself, as the frame lists them;
+  // returns whether any was found or changed.
+  bool TrackSensed(const camera::CameraFrame& frame);
+
   std::unique_ptr<world::SurfaceDetector> detector_;
   std::vector<ArSurface> surfaces_;
   std::vector<std::uint64_t> versions_;

@@ -31,6 +31,9 @@
 #include "platform/render/backend.hpp"
 #include "platform/services/android.hpp"
 #include "platform/services/app_paths.hpp"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/browser.hpp"
+#endif
 
 extern char** environ;
 
@@ -439,6 +442,14 @@ std::string Relative(const std::string& path) {
   return ec || r.empty() ? path : r.string();
 }
 
+// A page's pictures stay in the page's memory: the user is offered each one
+// saved, to keep (download) or share. A desktop's are in its pictures folder.
+void OfferToUser([[maybe_unused]] const std::string& path, [[maybe_unused]] const std::string& album) {
+#ifdef __EMSCRIPTEN__
+  web::OfferPicture(path, album);
+#endif
+}
+
 // Encodes on the worker; the outcome is read by the delivery. The pixels are
 // a copy of the image's, or a read-back still on its way from the device
 // (the worker only starts once it has arrived).
@@ -564,9 +575,10 @@ void GallerySaver::SaveImageToGallery(const engine::Texture& image, const std::s
         }
         encoded->Drop();
       },
-      [result, fileName, completion = std::move(completion)] {
+      [result, album, fileName, completion = std::move(completion)] {
         if (result->ok) {
           Trace::Action("gallery-save", Relative(result->path));
+          OfferToUser(result->path, album);
         } else {
           engine::Log::Warning("[Gallery] " + fileName + " was not saved: " + result->error);
           Trace::Action("gallery-save-failed", fileName);
@@ -624,6 +636,7 @@ void GalleryToolkit::SaveImage(const engine::Texture& image, const std::string& 
       [result, name, raise] {
         if (result->ok) {
           Trace::Action("gallery-save", Relative(result->path));
+          OfferToUser(result->path, "");
           raise(result->path);
           return;
         }

@@ -20,10 +20,82 @@ MarkerTracker::MarkerTracker(std::map<int, double> tagSides, Intrinsics lens, Tr
 void MarkerTracker::Reset() {
   held_.clear();
   lastRotation_.clear();
+  surroundSeen_.clear();
   sinceFull_ = 0;
+  failedSearches_ = rested_ = 0;
 }
 
-bool MarkerTracker::OnSurround(const GrayView& frame, int id, const TagDetection& d, SquarePose& pose) const {
+namespace {
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  return {x0, y0, std::max(a.x + a.width, b.x + b.width) - x0, std::max(a.y + a.height, b.y + b.height) - y0};
+}
+
+PixelRect Clamped(const PixelRect& r, int width, int height) {
+  PixelRect c{std::max(0, r.x), std::max(0, r.y), 0, 0};
+  c.width = std::min(r.x + r.width, width) - c.x;
+  c.height = std::min(r.y + r.height, height) - c.y;
+  return c;
+}
+
+bool Inside(const PixelRect& inner, const PixelRect& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+// The box round points, grown by `margin` pixels.
+PixelRect Around(const std::array<glm::dvec2, 4>& p, double margin) {
+  double x0 = p[0].x, x1 = x0, y0 = p[0].y, y1 = y0;
+  for (const auto& c : p) {
+    x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+    y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+  }
+  PixelRect r{int(std::floor(x0 - margin)), int(std::floor(y0 - margin)), 0, 0};
+  r.width = int(std::ceil(x1 + margin)) - r.x;
+  r.height = int(std::ceil(y1 + margin)) - r.y;
+  return r;
+}
+
+}  // namespace
+
+PixelRect MarkerTracker::WindowOf(const TagDetection& d, int width, int height) const {
+  PixelRect r = Around(d.corners, options_.windowMargin * d.SidePixels());
+  // Cut at the frame's right and bottom; one that begins beyond the left or
+  // top keeps its width.
+  r.x = std::max(0, r.x), r.y = std::max(0, r.y);
+  r.width = std::min(r.width, width - r.x), r.height = std::min(r.height, height - r.y);
+  return r;
+}
+
+bool MarkerTracker::Resting() const {
+  const int every = std::max(1, options_.searchEveryWhileNoneHeld);
+  return held_.empty() && failedSearches_ >= every && rested_ < every - 1;
+}
+
+std::optional<PixelRect> MarkerTracker::NextSearch(int width, int height) const {
+  if (Resting()) return PixelRect{};
+  if (held_.empty() || sinceFull_ >= options_.fullSearchEvery) return std::nullopt;
+  PixelRect all;
+  for (const auto& [id, d] : held_) {
+    // The window, and a little round it for the corners' refinement.
+    PixelRect w = WindowOf(d, width, height);
+    w = {w.x - 4, w.y - 4, w.width + 8, w.height + 8};
+    all = Union(all, w);
+    // The print's edges, where they were seen, and a quarter of the tag
+    // round them for the phone's motion (moved further, the pose is fitted
+    // on the tag alone that frame).
+    if (const auto s = surroundSeen_.find(id); s != surroundSeen_.end()) {
+      const int m = int(std::ceil(0.25 * d.SidePixels()));
+      all = Union(all, {s->second.x - m, s->second.y - m, s->second.width + 2 * m, s->second.height + 2 * m});
+    }
+  }
+  return Clamped(all, width, height);
+}
+
+bool MarkerTracker::OnSurround(const GrayView& frame, int id, const TagDetection& d, SquarePose& pose) {
   const auto s = surrounds_.find(id);
   if (s == surrounds_.end()) return false;
   std::array<glm::dvec2, 4> guess;
@@ -44,6 +116,11 @@ bool MarkerTracker::OnSurround(const GrayView& frame, int id, const TagDetection
   profile.reach = std::max(1.25, 0.7 * s->second.band / metresPerPixel);
   profile.reachInside = std::max(2.0, 2.5 * s->second.band / metresPerPixel);
   profile.maxShift = 3.0;
+  // Fitting reads pixels this far either side of the outline: all of them
+  // must be this frame's.
+  const PixelRect reads =
+      Around(guess, std::max(profile.reach, profile.reachInside) + profile.maxShift + 3);
+  if (!Inside(Clamped(reads, frame.width, frame.height), valid_)) return false;
   const double side = sides_.at(id) / 2;
   SquarePose refined = pose;
   for (int pass = 0; pass < 2; ++pass) {
@@ -61,10 +138,11 @@ bool MarkerTracker::OnSurround(const GrayView& frame, int id, const TagDetection
   const double turned = std::acos(std::clamp((m[0][0] + m[1][1] + m[2][2] - 1) / 2, -1.0, 1.0)) * 57.29577951308232;
   if (!(refined.position.z > 0) || turned > 15 || refined.rmsError > 1.0) return false;
   pose = refined;
+  surroundNow_[id] = Union(surroundNow_[id], Clamped(reads, frame.width, frame.height));
   return true;
 }
 
-void MarkerTracker::Accept(const GrayView& frame, const TagDetection& d, std::vector<TagObservation>& out) const {
+void MarkerTracker::Accept(const GrayView& frame, const TagDetection& d, std::vector<TagObservation>& out) {
   const auto side = sides_.find(d.id);
   if (side == sides_.end()) return;
   for (const auto& o : out)
@@ -192,24 +270,27 @@ SquarePose ChoosePose(const std::vector<SquarePose>& poses, const glm::dmat3* pr
 }
 
 std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame, const glm::dvec3* up) {
+  return Track(frame, up, {0, 0, frame.width, frame.height}, {});
+}
+
+std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame, const glm::dvec3* up, const PixelRect& part,
+                                                 const std::function<bool()>& wholeFrame) {
   last_ = {};
+  if (Resting()) {
+    // Nothing held and nothing found of late: the next search is a few
+    // frames on.
+    ++rested_;
+    return {};
+  }
+  valid_ = Clamped(part, frame.width, frame.height);
+  surroundNow_.clear();
   up_.reset();
   if (up && glm::length(*up) > 1e-9) up_ = glm::normalize(*up);
   std::vector<TagObservation> out;
   bool allFound = !held_.empty();
   if (!held_.empty() && sinceFull_ < options_.fullSearchEvery) {
     for (const auto& [id, d] : held_) {
-      double x0 = d.corners[0].x, x1 = x0, y0 = d.corners[0].y, y1 = y0;
-      for (const auto& c : d.corners) {
-        x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
-        y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
-      }
-      const double m = options_.windowMargin * d.SidePixels();
-      PixelRect r{int(std::floor(x0 - m)), int(std::floor(y0 - m)), 0, 0};
-      r.width = int(std::ceil(x1 + m)) - r.x;
-      r.height = int(std::ceil(y1 + m)) - r.y;
-      r.x = std::max(0, r.x), r.y = std::max(0, r.y);
-      r.width = std::min(r.width, frame.width - r.x), r.height = std::min(r.height, frame.height - r.y);
+      const PixelRect r = WindowOf(d, frame.width, frame.height);
       ++last_.windowsSearched;
       last_.pixelsSearched += std::max(0, r.width) * std::max(0, r.height);
       const std::size_t before = out.size();
@@ -224,9 +305,14 @@ std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame, const gl
   if (!allFound) {
     // Lost one, or time to look for new ones: the whole frame.
     out.clear();
-    last_.fullSearch = true;
-    last_.pixelsSearched += frame.width * frame.height;
-    for (const auto& found : detector_.Detect(frame)) Accept(frame, found, out);
+    surroundNow_.clear();
+    const PixelRect all{0, 0, frame.width, frame.height};
+    if (Inside(all, valid_) || (wholeFrame && wholeFrame())) {
+      valid_ = all;
+      last_.fullSearch = true;
+      last_.pixelsSearched += frame.width * frame.height;
+      for (const auto& found : detector_.Detect(frame)) Accept(frame, found, out);
+    }
     sinceFull_ = 0;
   }
   held_.clear();
@@ -235,6 +321,9 @@ std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame, const gl
     held_[o.id] = o.detection;
     lastRotation_[o.id] = o.pose.rotation;
   }
+  surroundSeen_ = surroundNow_;
+  rested_ = 0;
+  failedSearches_ = out.empty() ? failedSearches_ + 1 : 0;
   return out;
 }
 

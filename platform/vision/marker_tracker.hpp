@@ -3,6 +3,7 @@
 // while a tag is held, the next frame is searched only in a window around
 // where it was, and the whole frame is searched again when it is lost or
 // every few frames to pick up tags that came into view.
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -20,6 +21,10 @@ struct TrackerOptions {
   // Frames between full searches while every held tag is found in its
   // window.
   int fullSearchEvery = 15;
+  // While no tag is held and this many searches in a row found none, the
+  // whole frame is searched only every this many frames (a tag lost or a
+  // start is searched for at once, in every frame, this many times).
+  int searchEveryWhileNoneHeld = 3;
   // Smaller than this (the tag's longest side in pixels) counts as at the
   // edge of what the detector resolves.
   double limitedBelowPixels = 24;
@@ -85,15 +90,29 @@ class MarkerTracker {
   // The tags seen in this frame. `up`, when known, is the way up (against
   // gravity) in the camera's frame (x right, y up, z forward).
   std::vector<TagObservation> Track(const GrayView& frame, const glm::dvec3* up = nullptr);
+  // The same where only `part` of `frame` holds this frame's pixels (the
+  // rest is older): `wholeFrame` brings the rest into `frame` before a
+  // search of all of it, false when it cannot (the frame is then searched
+  // no further).
+  std::vector<TagObservation> Track(const GrayView& frame, const glm::dvec3* up, const PixelRect& part,
+                                    const std::function<bool()>& wholeFrame);
+  // The pixels of a frame of that size the next Track reads while every
+  // held tag is found in its window (the windows and the print's edges
+  // round each tag, with a margin); an empty one when it reads none (no tag
+  // held and no search due); none when it searches the whole frame.
+  std::optional<PixelRect> NextSearch(int width, int height) const;
   const TrackerFrameStats& LastFrame() const { return last_; }
   void Reset();
 
   const Intrinsics& Lens() const { return lens_; }
 
  private:
-  void Accept(const GrayView& frame, const TagDetection& d, std::vector<TagObservation>& out) const;
+  void Accept(const GrayView& frame, const TagDetection& d, std::vector<TagObservation>& out);
+  PixelRect WindowOf(const TagDetection& d, int width, int height) const;
+  // No tag held and no search due this frame.
+  bool Resting() const;
   // The pose fitted on the tag's corners and its surround's, when in view.
-  bool OnSurround(const GrayView& frame, int id, const TagDetection& d, SquarePose& pose) const;
+  bool OnSurround(const GrayView& frame, int id, const TagDetection& d, SquarePose& pose);
 
   std::map<int, double> sides_;
   std::map<int, TagSurround> surrounds_;
@@ -102,7 +121,13 @@ class MarkerTracker {
   TagDetector detector_;
   std::map<int, TagDetection> held_;
   std::map<int, glm::dmat3> lastRotation_;  // of the tags held, a frame ago
+  // Where each held tag's surround was seen (pixels read fitting it).
+  std::map<int, PixelRect> surroundSeen_, surroundNow_;
+  // The pixels of this frame's picture in the frame being searched.
+  PixelRect valid_;
   int sinceFull_ = 0;
+  int failedSearches_ = 0;  // full searches in a row that found no tag
+  int rested_ = 0;          // frames not searched since the last search
   std::optional<glm::dvec3> up_;
   TrackerFrameStats last_;
 };

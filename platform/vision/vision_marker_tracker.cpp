@@ -59,6 +59,21 @@ bool VisionMarkerTracker::ReadImage(const CameraFrame& frame, int width, int hei
   return true;
 }
 
+bool VisionMarkerTracker::ReadPart(const CameraFrame& frame, int width, int height, const vision::PixelRect& part) {
+  if (source_ || !frame.image) return false;
+  const camera::PictureRegion region{part.x, part.y, part.width, part.height};
+  if (!frame.image->ReadPart(width, height, region, colour_)) return false;
+  if (image_.width != width || image_.height != height) image_ = vision::GrayImage(width, height);
+  const int x0 = std::clamp(part.x, 0, width), x1 = std::clamp(part.x + part.width, 0, width);
+  const int y0 = std::clamp(part.y, 0, height), y1 = std::clamp(part.y + part.height, 0, height);
+  for (int y = y0; y < y1; ++y) {
+    const engine::Color32* row = colour_.data() + std::size_t(height - 1 - y) * std::size_t(width);
+    std::uint8_t* grey = image_.pixels.data() + std::size_t(y) * std::size_t(width);
+    for (int x = x0; x < x1; ++x) grey[x] = std::uint8_t((row[x].r * 77 + row[x].g * 150 + row[x].b * 29) >> 8);
+  }
+  return true;
+}
+
 void VisionMarkerTracker::SetTargets(std::vector<MarkerTargetInfo> targets) {
   byTag_.clear();
   held_.clear();
@@ -129,11 +144,24 @@ std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame)
                                                        std::move(surrounds));
     trackerLens_ = frame.lens;
   }
-  if (!ReadImage(frame, width, height) || image_.width != width || image_.height != height) return out;
   // The way up in the camera's frame, from the phone's tracking (the session
   // is gravity-aligned): it tells a print's two candidate poses apart.
   const glm::dvec3 up(glm::inverse(frame.pose.rotation) * engine::Vec3(0, 1, 0));
-  for (const vision::TagObservation& o : tracker_->Track(image_.View(), &up)) {
+  // While the tags are held, only their windows of the picture are read
+  // (and drawn, where the picture is drawn for the tracker alone); the
+  // rest only when a tag is lost or a full search is due.
+  const vision::PixelRect whole{0, 0, width, height};
+  const vision::PixelRect part = tracker_->NextSearch(width, height).value_or(whole);
+  std::vector<vision::TagObservation> seen;
+  if (part.Empty()) {
+    tracker_->Track(image_.View(), &up, part, {});  // a frame between searches: nothing to read
+  } else if (ReadPart(frame, width, height, part)) {
+    seen = tracker_->Track(image_.View(), &up, part, [&] { return ReadPart(frame, width, height, whole); });
+  } else {
+    if (!ReadImage(frame, width, height) || image_.width != width || image_.height != height) return out;
+    seen = tracker_->Track(image_.View(), &up);
+  }
+  for (const vision::TagObservation& o : seen) {
     const Target& t = byTag_.at(o.id);
     // The tag's pose, then back to the print's centre.
     const glm::dvec3 toPrintCentre = o.pose.rotation * glm::dvec3{-t.tag.offsetX, 0, -t.tag.offsetZ};

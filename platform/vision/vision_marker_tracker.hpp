@@ -78,6 +78,9 @@ class VisionMarkerTracker : public MarkerTracker {
   world::Pose Steady(const std::string& target, const world::Pose& inCamera, const CameraFrame& frame,
                      double sidePixels);
   bool ReadImage(const CameraFrame& frame, int width, int height);
+  // This frame's pixels of `part` of the picture into the working image,
+  // when the picture is of the working size.
+  bool ReadPart(const CameraFrame& frame, int width, int height, const vision::PixelRect& part);
   ImageSource source_;
   PrintLoader loader_;
   VisionTrackerOptions options_;
@@ -87,6 +90,7 @@ class VisionMarkerTracker : public MarkerTracker {
   std::unique_ptr<vision::MarkerTracker> tracker_;
   world::Lens trackerLens_{};
   vision::GrayImage image_;
+  std::vector<engine::Color32> colour_;  // the picture's pixels read so far
 };
 
 // Grey pixels of a texture (its rows bottom first), top row first.

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -20,9 +21,12 @@ class BrowserCamera final : public camera::CameraSource {
   }
 
  private:
+  // What the page says of its picture (web/camera.js), then its bytes.
+  enum Field { kFormat, kWidth, kHeight, kPlanes, kFullRange = kPlanes + 6, kBt709, kBytes, kFields };
+
   // The page keeps a picture it has not handed over yet until it fits: the
-  // answer is its size (width << 16 | height), negative when the buffer was
-  // too small, 0 when the video shows nothing new.
+  // answer is 1 when it was copied, 0 when the video shows nothing new, -1
+  // when the buffer is too small for its bytes (said in the header).
   void Fetch() {
     for (int attempt = 0; attempt < 2; ++attempt) {
       const int answer = MAIN_THREAD_EM_ASM_INT(
@@ -30,26 +34,47 @@ class BrowserCamera final : public camera::CameraSource {
             const cam = window.NorvaneCamera;
             const p = cam ? cam.picture() : null;
             if (!p) return 0;
-            const size = (p.width << 16) | p.height;
-            if (p.data.length > $1) return -size;
-            HEAPU8.set(p.data, $0);
+            // (No commas outside parentheses: the code is a macro's argument.)
+            const head = [];
+            head.push(p.format, p.width, p.height);
+            for (let i = 0; i < 3; i++) head.push(p.planes[i] ? p.planes[i].offset : 0, p.planes[i] ? p.planes[i].stride : 0);
+            head.push(p.fullRange ? 1 : 0, p.bt709 ? 1 : 0, p.data.length);
+            HEAP32.set(head, $0 >> 2);
+            if (p.data.length > $2) return -1;
+            HEAPU8.set(p.data, $1);
             cam.handedOver();
-            return size;
+            return 1;
           },
-          buffer_.data(), static_cast<int>(buffer_.size()));
+          head_, buffer_.data(), static_cast<int>(buffer_.size()));
       if (answer == 0) return;
-      const int size = answer < 0 ? -answer : answer;
-      const int width = size >> 16, height = size & 0xffff;
-      if (answer > 0) {
-        video_.Push(buffer_.data(), width, height);
-        return;
+      const auto bytes = static_cast<std::size_t>(std::max(0, head_[kBytes]));
+      if (answer < 0) {
+        // At most a picture of the largest size the camera takes, four bytes a pixel.
+        if (bytes > std::size_t(8192) * 8192 * 4) return;
+        buffer_.resize(bytes);
+        continue;
       }
-      buffer_.resize(std::size_t(width) * std::size_t(height) * 4);
+      if (head_[kFormat] < 0 || head_[kFormat] > static_cast<int>(camera::VideoPixelFormat::NV12)) return;
+      camera::VideoPicture p;
+      p.format = static_cast<camera::VideoPixelFormat>(head_[kFormat]);
+      p.width = head_[kWidth];
+      p.height = head_[kHeight];
+      for (int i = 0; i < 3; ++i) {
+        p.planes[i].offset = static_cast<std::size_t>(std::max(0, head_[kPlanes + 2 * i]));
+        p.planes[i].stride = static_cast<std::size_t>(std::max(0, head_[kPlanes + 2 * i + 1]));
+      }
+      p.fullRange = head_[kFullRange] != 0;
+      p.bt709 = head_[kBt709] != 0;
+      p.data = buffer_.data();
+      p.size = std::min(bytes, buffer_.size());
+      video_.Push(p);  // a picture laid out past its bytes is refused there
+      return;
     }
   }
 
   camera::VideoCamera video_;
   std::vector<std::uint8_t> buffer_;
+  int head_[kFields] = {};
 };
 
 }  // namespace

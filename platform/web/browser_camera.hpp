@@ -1,7 +1,8 @@
 #pragma once
 // The page's camera (web/camera.js: getUserMedia) as the camera feed's
-// source. Each tick the application's thread asks the page for the video's
-// picture; the page copies a newly shown one into the application's memory.
+// source. The page copies each picture the video shows as it comes; each
+// tick the application's thread asks for the latest one, which the page
+// copies into the application's memory once, in the camera's own layout.
 #include <memory>
 
 #include "platform/camera/video_camera.hpp"

@@ -154,6 +154,69 @@ TEST(SqliteAnalyticsClient, CorruptDatabaseIsMovedAsideKeptAndReplaced) {
   EXPECT_NE(moved[0].find("moved aside to " + aside[0].string()), std::string::npos) << moved[0];
 }
 
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A page keeps the database in a persistent store by copying the file alone
+// after each commit: each copy must be a whole database with every report
+// committed so far, and the file must not change while the copy is made,
+// even with reports coming in meanwhile.
+TEST(SqliteAnalyticsClient, AfterEachCommitTheFileAloneHoldsEveryReport) {
+  TempDir dir;
+  const std::string db = dir.File("analytics.db");
+  std::vector<std::string> copies;
+  std::atomic<int> changedDuringCopy{0};
+  std::atomic<bool> journalBeside{false};
+  platform::SqliteAnalyticsClient::Options o;
+  o.flushInterval = std::chrono::milliseconds(5);
+  o.afterCommit = [&](const std::string& path) {
+    EXPECT_EQ(path, db);
+    for (const char* side : {"-wal", "-journal"})
+      if (fs::exists(path + side) && fs::file_size(path + side) > 0) journalBeside = true;
+    const std::string before = FileText(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // reports keep coming meanwhile
+    if (FileText(path) != before) ++changedDuringCopy;
+    const std::string copy = dir.File("copy-" + std::to_string(copies.size()) + ".db");
+    std::ofstream(copy, std::ios::binary) << before;
+    copies.push_back(copy);
+  };
+  std::atomic<bool> stop{false};
+  int handed = 0;
+  {
+    platform::SqliteAnalyticsClient c(db, o);
+    c.StartSession();
+    c.Flush();
+    std::thread reporter([&] {
+      for (int i = 0; !stop; ++i) {
+        c.LogEvent("Launch", "Partner", "Ardena", i);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+    reporter.join();
+    c.StopSession();
+    c.Flush();
+    handed = static_cast<int>(c.Stored());
+  }
+  ASSERT_GE(copies.size(), 3u);
+  EXPECT_EQ(changedDuringCopy.load(), 0);
+  EXPECT_FALSE(journalBeside.load());
+  int last = 0;
+  for (const std::string& copy : copies) {
+    SCOPED_TRACE(copy);
+    EXPECT_EQ(Rows(copy, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    const int n = std::stoi(Rows(copy, "SELECT COUNT(*) FROM reports").at(0));
+    EXPECT_GT(n, last);  // each copy after a commit holds that commit
+    last = n;
+  }
+  EXPECT_EQ(last, handed);  // the last copy holds every report
+  EXPECT_EQ(Rows(copies.back(), "SELECT kind FROM reports ORDER BY id DESC LIMIT 1"),
+            std::vector<std::string>{"session_stop"});
+}
+
 // A child process keeps reporting; it notes on shared memory when each report
 // was handed over. It is killed with SIGKILL; every report handed over more
 // than a second before the kill must be in the database.

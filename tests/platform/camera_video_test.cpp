@@ -83,6 +83,98 @@ TEST(VideoCamera, FramesHoldTheLatestPictureInOneStillSession) {
   }
 }
 
+// A camera's own layouts (a browser's VideoFrame: NV12 or I420 planes with
+// padded rows, BGRX pixels) give the colours the camera saw, studio or full
+// range, BT.601 or BT.709; a layout whose planes reach past its bytes is
+// refused, the picture before kept.
+TEST(VideoCamera, TheCamerasOwnLayoutsGiveTheColoursItSaw) {
+  struct Rgb {
+    int r, g, b;
+  };
+  const Rgb left{200, 40, 30}, right{20, 90, 220};  // a red and a blue half
+  constexpr int kW = 4, kH = 2, kStride = 8;        // rows padded to 8 bytes
+  struct Ycc {
+    std::uint8_t y, u, v;
+  };
+  auto toYcc = [](Rgb c, bool bt709, bool full) {
+    const double kr = bt709 ? 0.2126 : 0.299, kb = bt709 ? 0.0722 : 0.114;
+    const double y = kr * c.r + (1 - kr - kb) * c.g + kb * c.b;
+    const double u = (c.b - y) / (2 * (1 - kb)), v = (c.r - y) / (2 * (1 - kr));
+    const double ys = full ? 1.0 : 219.0 / 255, cs = full ? 1.0 : 224.0 / 255;
+    return Ycc{std::uint8_t(std::lround((full ? 0 : 16) + ys * y)), std::uint8_t(std::lround(128 + cs * u)),
+               std::uint8_t(std::lround(128 + cs * v))};
+  };
+  const struct {
+    VideoPixelFormat format;
+    bool bt709, full;
+  } cases[] = {{VideoPixelFormat::NV12, false, false},
+               {VideoPixelFormat::I420, false, false},
+               {VideoPixelFormat::NV12, true, true},
+               {VideoPixelFormat::I420, true, false},
+               {VideoPixelFormat::BGRX, false, false}};
+  for (const auto& c : cases) {
+    const Ycc a = toYcc(left, c.bt709, c.full), b = toYcc(right, c.bt709, c.full);
+    std::vector<std::uint8_t> bytes(64, 0);
+    VideoPicture p;
+    p.format = c.format;
+    p.width = kW;
+    p.height = kH;
+    p.fullRange = c.full;
+    p.bt709 = c.bt709;
+    if (c.format == VideoPixelFormat::BGRX) {
+      p.planes[0] = {4, 20};
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const Rgb& rgb = x < 2 ? left : right;
+          std::uint8_t* px = &bytes[4 + std::size_t(y) * 20 + std::size_t(x) * 4];
+          px[0] = std::uint8_t(rgb.b), px[1] = std::uint8_t(rgb.g), px[2] = std::uint8_t(rgb.r), px[3] = 0;
+        }
+    } else {
+      p.planes[0] = {0, kStride};
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) bytes[std::size_t(y) * kStride + x] = x < 2 ? a.y : b.y;
+      if (c.format == VideoPixelFormat::NV12) {
+        p.planes[1] = {24, kStride};  // U and V interleaved, one pair per 2 x 2 pixels
+        bytes[24] = a.u, bytes[25] = a.v, bytes[26] = b.u, bytes[27] = b.v;
+      } else {
+        p.planes[1] = {32, kStride};
+        p.planes[2] = {48, kStride};
+        bytes[32] = a.u, bytes[33] = b.u, bytes[48] = a.v, bytes[49] = b.v;
+      }
+    }
+    p.data = bytes.data();
+    p.size = bytes.size();
+    VideoCamera cam(53.1f, {53.1f, 1440, 1920});
+    ASSERT_TRUE(cam.Push(p));
+    const engine::Texture* t = cam.Next(1, 0.1f).image->Pixels();
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const Rgb& want = x < 2 ? left : right;
+        const engine::Color32 got = t->GetPixel32(x, y);
+        EXPECT_NEAR(got.r, want.r, 2) << int(c.format) << " at " << x << ", " << y;
+        EXPECT_NEAR(got.g, want.g, 2) << int(c.format) << " at " << x << ", " << y;
+        EXPECT_NEAR(got.b, want.b, 2) << int(c.format) << " at " << x << ", " << y;
+        EXPECT_EQ(got.a, 255);
+      }
+
+    // Planes past the bytes, rows shorter than the picture, a stride that
+    // would wrap round: refused, and the picture before stays.
+    VideoPicture bad = p;
+    bad.size = 27;
+    EXPECT_FALSE(cam.Push(bad));
+    bad = p;
+    bad.planes[0].stride = 3;
+    EXPECT_FALSE(cam.Push(bad));
+    bad = p;
+    bad.planes[0].stride = std::size_t(-1) / 2;
+    EXPECT_FALSE(cam.Push(bad));
+    bad = p;
+    bad.planes[0].offset = 1000;
+    EXPECT_FALSE(cam.Push(bad));
+    EXPECT_EQ(cam.Pictures(), 1);
+  }
+}
+
 // The pixel tracker reads a print from a pushed landscape picture (another
 // size than the tracker's own, another shape than the device's lens): the
 // print's pose within 1 % of its distance and a degree. A picture handed

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
+#include <vector>
 
 using platform::camera::CameraFrame;
 using platform::camera::LensFromXr;
@@ -131,4 +133,54 @@ TEST(XrCamera, FramesFollowTheSession) {
   f = cam.Next(6, 0.1f);
   EXPECT_EQ(f.session, 2u);
   EXPECT_EQ(f.tracking, TrackingState::NotTracking);
+}
+
+// The page's frame text to the session's surfaces: a floor that the browser
+// gives upside down (its +y pointing away from the phone, as an emulated
+// room does) is turned to face the phone, and every surface's pose and
+// outline are mirrored into the session's axes; a wrong field is named.
+TEST(XrCamera, SurfacesFaceThePhoneInTheSessionsAxes) {
+  const nlohmann::json frame = nlohmann::json::parse(R"({
+    "pose": {"position": [0, 1.4, 0], "orientation": [0, 0, 0, 1]}, "emulated": false,
+    "projection": [1.5, 0, 0, 0, 0, 3, 0, 0, 0, 0, -1, -1, 0, 0, -0.2, 0], "viewport": [540, 1080],
+    "surfaces": [
+      {"id": 7, "type": "horizontal", "position": [0.5, 0.05, -2], "orientation": [1, 0, 0, 0],
+       "polygon": [[-1, 0, -0.5], [1, 0, -0.5], [1, 0, 0.5], [-1, 0, 0.5]]},
+      {"id": 8, "type": "vertical", "position": [0, 1.2, -3], "orientation": [0.70710678, 0, 0, 0.70710678],
+       "polygon": [[-2, 0, -1], [2, 0, -1], [2, 0, 0.2], [-2, 0, 0.2]]}]})");
+  const auto in = platform::camera::XrFrameFromJson(frame);
+  ASSERT_EQ(in.surfaces.size(), 2u);
+  XrCamera cam({53.1f, 1440, 1920});
+  cam.BeginSession();
+  cam.Push(in.viewer);
+  cam.PushSurfaces(in.surfaces);
+  const CameraFrame f = cam.Next(1, 0.1f);
+  ASSERT_TRUE(f.sensed);
+  ASSERT_EQ(f.sensed->size(), 2u);
+  const auto& floor = (*f.sensed)[0];
+  EXPECT_EQ(floor.id, 7u);
+  EXPECT_FALSE(floor.vertical);
+  ExpectNear(floor.pose.position, {0.5f, 0.05f, 2.0f}, "floor centre");
+  ExpectNear(floor.pose.Up(), {0, 1, 0}, "floor normal, turned to the phone above it");
+  // The outline's corners in the session match the browser's, mirrored.
+  std::vector<Vec3> corners;
+  for (auto p : floor.outline) corners.push_back(floor.pose.TransformPoint({p.x, 0, p.y}));
+  for (Vec3 want : {Vec3(-0.5f, 0.05f, 2.5f), Vec3(1.5f, 0.05f, 2.5f), Vec3(1.5f, 0.05f, 1.5f), Vec3(-0.5f, 0.05f, 1.5f)}) {
+    bool found = false;
+    for (Vec3 c : corners) found |= glm::length(c - want) < 1e-4f;
+    EXPECT_TRUE(found) << "corner (" << want.x << ", " << want.y << ", " << want.z << ")";
+  }
+  // The wall, +y towards the phone already (XR's +z after a quarter turn about x): kept.
+  const auto& wall = (*f.sensed)[1];
+  EXPECT_TRUE(wall.vertical);
+  ExpectNear(wall.pose.Up(), {0, 0, -1}, "wall normal, towards the phone (session axes)");
+
+  nlohmann::json bad = frame;
+  bad["surfaces"][1]["polygon"][2] = {2, "x", 0.2};
+  try {
+    platform::camera::XrFrameFromJson(bad);
+    ADD_FAILURE() << "a malformed polygon was taken";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "surfaces[1].polygon[2][1]: not a finite number");
+  }
 }

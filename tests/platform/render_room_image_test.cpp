@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "platform/camera/camera_feed.hpp"
 #include "platform/engine/engine.hpp"
@@ -76,7 +77,8 @@ TEST_F(RoomImageTest, TheRoomIsSeenFromThePhone) {
   std::vector<Color32> back = Frame();
   EXPECT_LT(Difference(first, back), 6.0) << "grain only";
   EXPECT_GT(Difference(first, back), 0.0) << "the grain changes from frame to frame";
-  if (HasFailure()) WritePng(std::string(NV_BINARY_DIR) + "/room_image_failure.png", Graphics::ScreenTarget());
+  // (A path object: GCC 12 warns falsely on the string sum inlined here.)
+  if (HasFailure()) WritePng((std::filesystem::path(NV_BINARY_DIR) / "room_image_failure.png").string(), Graphics::ScreenTarget());
 }
 
 // The AR background and the pixel tracker share one picture a frame: the
@@ -105,6 +107,50 @@ TEST_F(RoomImageTest, TheRoomIsDrawnOncePerFrameForTheBackgroundAndTheTracker) {
   EXPECT_EQ(sim.RoomDraws() - before, 5u);
   ASSERT_NE(feed.Current(), nullptr);
   EXPECT_FALSE(feed.Current()->image->Made());
+}
+
+// Read by the tracker alone, only the part it reads is drawn, and it is the
+// same there as the whole picture of that frame, smear and grain included
+// (the whole is drawn as well once asked for, say by a snapshot).
+TEST_F(RoomImageTest, ThePartTheTrackerReadsIsTheWholePicturesThere) {
+  auto& feed = platform::camera::CameraFeed::Instance();
+  auto& sim = dynamic_cast<platform::camera::SimulatedCamera&>(feed.Source());
+  const int w = platform::camera::SimulatedCamera::kImageWidth;
+  int h = 0;
+  const platform::camera::PictureRegion region{200, 300, 160, 120};
+  std::vector<Color32> part, whole;
+  std::uint64_t drawsForPart = 0;
+  int frames = 0;
+  engine::Connection tracker = feed.FrameReady.Connect([&](const platform::camera::CameraFrame& f) {
+    ASSERT_TRUE(f.image);
+    h = static_cast<int>(std::lround(double(w) * f.lens.height / f.lens.width));
+    const std::uint64_t before = sim.RoomDraws();
+    ASSERT_TRUE(f.image->ReadPart(w, h, region, part));
+    drawsForPart = sim.RoomDraws() - before;
+    std::vector<Color32> other;
+    EXPECT_FALSE(f.image->ReadPart(w + 1, h, region, other));  // another size
+    if (++frames < 2) return;
+    const Texture* t = f.image->Texture();
+    ASSERT_NE(t, nullptr);
+    whole = t->Pixels32();
+  });
+  engine.Step();
+  // Turning: the second frame is smeared.
+  world::World& w0 = world::World::Instance();
+  const world::Pose start = w0.PhonePose();
+  w0.MovePhone(start.position, start.position + start.Forward() + Vec3(0.3f, 0, 0));
+  engine.Step();
+  tracker.Disconnect();
+  EXPECT_EQ(drawsForPart, 1u);
+  ASSERT_EQ(part.size(), std::size_t(w) * std::size_t(h));
+  ASSERT_EQ(whole.size(), part.size());
+  long differ = 0;
+  for (int y = region.y; y < region.y + region.height; ++y)
+    for (int x = region.x; x < region.x + region.width; ++x) {
+      const std::size_t i = std::size_t(h - 1 - y) * std::size_t(w) + std::size_t(x);
+      differ += !(part[i] == whole[i]);
+    }
+  EXPECT_EQ(differ, 0) << "pixels of the part unlike the whole picture's";
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // tag is held, the whole frame when it is lost, unknown ids ignored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <glm/geometric.hpp>
 
 #include "platform/vision/marker_tracker.hpp"
@@ -37,6 +39,69 @@ TEST(MarkerTracker, FollowsAHeldTagInWindowsAndSearchesAllWhenLost) {
   const GrayImage empty(kW, kH, 128);
   EXPECT_TRUE(tracker.Track(empty.View()).empty());
   EXPECT_TRUE(tracker.LastFrame().fullSearch);
+}
+
+// While a tag is held only the part NextSearch names is read (the rest of
+// the frame may be an older picture) and the tag is followed as from the
+// whole frame; lost there, the rest is brought in before the whole frame is
+// searched. With none held for three searches, only every third frame is.
+TEST(MarkerTracker, ReadsOnlyThePartItNamesAndRestsWhileNoneIsHeld) {
+  TrackerOptions options;
+  options.searchEveryWhileNoneHeld = 3;
+  MarkerTracker tracker({{5, 0.12}}, kTrackerLens, options);
+  ASSERT_EQ(tracker.Track(testing::RenderTag(5, 0.12, At(-0.05, 0.9), kTrackerLens, kW, kH, 2).View()).size(), 1u);
+  auto onlyPart = [](const GrayImage& picture, const PixelRect& part) {
+    GrayImage mixed(kW, kH, 128);
+    for (int y = part.y; y < part.y + part.height; ++y)
+      for (int x = part.x; x < part.x + part.width; ++x) mixed.At(x, y) = picture.pixels[std::size_t(y) * kW + x];
+    return mixed;
+  };
+  bool askedWhole = false;
+  {
+    const auto part = tracker.NextSearch(kW, kH);
+    ASSERT_TRUE(part && !part->Empty());
+    EXPECT_LT(part->width * part->height, kW * kH / 4);
+    const SquarePose truth = At(-0.03, 0.9);
+    const GrayImage mixed = onlyPart(testing::RenderTag(5, 0.12, truth, kTrackerLens, kW, kH, 2), *part);
+    const auto seen = tracker.Track(mixed.View(), nullptr, *part, [&] { return askedWhole = true; });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(askedWhole);
+    EXPECT_FALSE(tracker.LastFrame().fullSearch);
+    EXPECT_LT(glm::length(seen[0].pose.position - truth.position), 0.01);
+  }
+  {
+    // Moved out of its window.
+    const auto part = tracker.NextSearch(kW, kH);
+    ASSERT_TRUE(part && !part->Empty());
+    const SquarePose truth = At(0.25, 0.9);
+    const GrayImage picture = testing::RenderTag(5, 0.12, truth, kTrackerLens, kW, kH, 2);
+    GrayImage mixed = onlyPart(picture, *part);
+    const auto seen = tracker.Track(mixed.View(), nullptr, *part, [&] {
+      std::copy(picture.pixels.begin(), picture.pixels.end(), mixed.pixels.begin());
+      return askedWhole = true;
+    });
+    EXPECT_TRUE(askedWhole);
+    EXPECT_TRUE(tracker.LastFrame().fullSearch);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_LT(glm::length(seen[0].pose.position - truth.position), 0.01);
+  }
+  // Gone: searched for at once in three frames, then only every third
+  // frame, reading nothing in between.
+  const GrayImage empty(kW, kH, 128);
+  const std::vector<bool> search{true, true, true, false, false, true, false, false, true};
+  std::vector<bool> searched;
+  for (std::size_t f = 0; f < search.size(); ++f) {
+    // The first still reads the window where the tag was; a frame between
+    // searches reads nothing.
+    const auto part = tracker.NextSearch(kW, kH);
+    EXPECT_EQ(part.has_value(), f == 0 || !search[f]) << "frame " << f;
+    if (part) {
+      EXPECT_EQ(part->Empty(), f != 0) << "frame " << f;
+    }
+    EXPECT_TRUE(tracker.Track(empty.View()).empty());
+    searched.push_back(tracker.LastFrame().fullSearch);
+  }
+  EXPECT_EQ(searched, search);
 }
 
 TEST(MarkerTracker, IgnoresUnknownIdsAndCallsSmallTagsLimited) {

@@ -17,12 +17,13 @@ export function findChromium() {
   throw new Error("no Chromium found on PATH (scripts/deps installs Debian's chromium; NV_CHROMIUM names another)");
 }
 
-export async function launch() {
+// `contextOptions` go to the browser context (a screen, a pixel ratio).
+export async function launch(contextOptions = {}) {
   const executablePath = findChromium();
   // Without these, Chromium keeps trying the network, which is closed here.
   const args = ["--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update",
     "--disable-sync", "--enable-unsafe-swiftshader", "--use-angle=swiftshader"];
   const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), "nv-chromium-"));
-  const context = await chromium.launchPersistentContext(dataDir, { executablePath, headless: true, args });
+  const context = await chromium.launchPersistentContext(dataDir, { executablePath, headless: true, args, ...contextOptions });
   return { context, executablePath, close: async () => { await context.close(); fs.rmSync(dataDir, { recursive: true, force: true }); } };
 }

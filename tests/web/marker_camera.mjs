@@ -5,7 +5,9 @@
 // with the camera's pictures. The pixel tracker finds the print, the buy
 // button opens Ardena's page for the chosen TV, and the TV stands on the
 // print within 1 % of the viewing distance of where the video's truth puts
-// the print in the camera. Usage:
+// the print in the camera. A person's page (no scenario) in the same
+// browser, without VideoFrame, takes the camera by itself and finds the
+// print in pictures copied from a canvas. Usage:
 //   node tests/web/marker_camera.mjs --site build-web/site --tool build/tools/make-camera-video/make-camera-video
 //        [--out DIR]
 import { execFileSync } from "node:child_process";
@@ -41,16 +43,28 @@ if (!seen || !seen.whole) throw new Error(`${video}: the ${PRINT} print is not w
 const problems = [];
 const server = await serve(site);
 const browser = await launchAr({ camera: video });
-let r;
+let r, person;
 try {
   const page = await browser.context.newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/?scenario=${SCENARIO}&camera=on&args=--dump`);
-  r = await page.evaluate(async () => {
+  const result = async () => page.evaluate(async () => {
     const s = await window.norvane.done;
     const c = window.NorvaneCamera;
-    return { exitCode: s.exitCode, lines: s.lines, errors: s.errors,
-      camera: { running: c.running, width: c.width, height: c.height, pictures: c.pictures } };
+    return { exitCode: s.exitCode, lines: s.lines, errors: s.errors, caps: s.capabilities,
+      camera: { running: c.running, width: c.width, height: c.height, pictures: c.pictures, layout: c.layout } };
   });
+  r = await result();
+  // A person's page (no scenario, no device) in a browser with a camera and
+  // no AR takes the camera on its own and finds the print; this browser has
+  // no VideoFrame, so the pictures are copied from a canvas.
+  await page.addInitScript(() => { delete window.VideoFrame; });
+  await page.goto(`http://127.0.0.1:${server.address().port}/?frames=30`);
+  person = await result();
+  const found = person.lines.some((l) => l.includes(`platform marker-engine ${PRINT}: no pose -> tracked`));
+  if (person.exitCode !== 0 || !person.caps || person.caps.ar || !person.caps.camera || person.camera.pictures < 1 ||
+      person.camera.layout !== "RGBA" || !found)
+    problems.push(`a person's page: exit ${person.exitCode}, capabilities ${JSON.stringify(person.caps)}, ` +
+      `${person.camera.pictures} pictures (${person.camera.layout}), ${PRINT} ${found ? "" : "not "}tracked`);
 } finally {
   await browser.close();
   server.close();
@@ -94,5 +108,6 @@ if (problems.length) {
   console.log(`FAIL marker mode through the camera\n  ${problems.join("\n  ")}`);
   process.exit(1);
 }
-console.log(`ok   marker mode through the camera (${r.camera.width} x ${r.camera.height}, ${r.camera.pictures} pictures): ` +
-  `${PRINT}'s buy link, ${figures}; ${seconds} s`);
+console.log(`ok   marker mode through the camera (${r.camera.width} x ${r.camera.height}, ${r.camera.pictures} pictures ` +
+  `in ${r.camera.layout}): ${PRINT}'s buy link, ${figures}; a person's page found it too ` +
+  `(${person.camera.pictures} pictures in ${person.camera.layout}); ${seconds} s`);

@@ -73,7 +73,9 @@ void WriteFrame(std::ostream& out, const std::vector<engine::Color32>& px, int w
 }
 
 int Run(const Options& o) {
-  if (o.width < 16 || o.width > 4096 || o.width % 4 != 0) throw std::runtime_error("--width: a multiple of 4 from 16 to 4096");
+  // 3:4 with both sides even (the chroma is kept a sample per 2 x 2 pixels).
+  if (o.width < 18 || o.width > 4098 || o.width % 6 != 0)
+    throw std::runtime_error("--width: " + std::to_string(o.width) + ": a multiple of 6 from 18 to 4098");
   const int height = o.width * 4 / 3;  // a phone's sensor, upright
   engine::Engine engine(engine::EngineConfig{1.0 / o.fps});
   engine::Graphics::Attach(engine);
@@ -166,7 +168,7 @@ int main(int argc, char** argv) {
   to->needs("--to-at");
   cli.add_option("--frames", o.frames, "frames")->check(CLI::Range(1, 3600));
   cli.add_option("--fps", o.fps, "frames a second")->check(CLI::Range(1, 120));
-  cli.add_option("--width", o.width, "pixels across (the picture is 3:4, upright)");
+  cli.add_option("--width", o.width, "pixels across, a multiple of 6 (the picture is 3:4, upright)");
   cli.add_option("--hfov", o.hfov, "field of view across, degrees")->check(CLI::Range(10.0, 120.0));
   cli.add_option("--room", o.room, "a room under ASSETS/rooms/ or a room file");
   cli.add_option("--assets-dir", o.assets, "the assets folder");

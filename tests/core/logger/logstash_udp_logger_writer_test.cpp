@@ -216,6 +216,24 @@ TEST_F(RemoteLogTest, PortAsStringOrNumberReachesTheSamePort) {
   }
 }
 
+// The page's collector address is optional; where given, it is an http(s)
+// address or a path on the page's server, and the desktop build still sends
+// datagrams.
+TEST_F(RemoteLogTest, HttpAddressIsReadWhereGivenAndDatagramsStillGo) {
+  for (const char* address : {"http://127.0.0.1:8080/log", "https://logs.example.com", "/remote-log", "/"}) {
+    SCOPED_TRACE(address);
+    Json c = BaseConfig();
+    c["logstashHttpUrl"] = address;
+    EXPECT_EQ(Brintel::Logger::ParseLoggerConfig(c.dump(), "loggerConfig.json").logstashHttpUrl, address);
+    WriteConfig(c);
+    MakeOrdered();
+    Log::Info("with an http address");
+    EXPECT_EQ(SettleAndDrain().size(), 1u);
+    writer_.reset();
+  }
+  EXPECT_EQ(Brintel::Logger::ParseLoggerConfig(BaseConfig().dump(), "loggerConfig.json").logstashHttpUrl, "");
+}
+
 TEST_F(RemoteLogTest, UnusableConfigurationFailsNamingFileAndKey) {
   struct Case {
     std::string name;
@@ -251,6 +269,16 @@ TEST_F(RemoteLogTest, UnusableConfigurationFailsNamingFileAndKey) {
       {"host empty: nothing could be sent", with("logstashHost", ""), "logstashHost"},
       {"host a number", with("logstashHost", 127), "logstashHost"},
       {"project a boolean", with("project", true), "project"},
+      {"http address a number", with("logstashHttpUrl", 8080), "logstashHttpUrl"},
+      {"http address null", with("logstashHttpUrl", nullptr), "logstashHttpUrl"},
+      {"http address empty", with("logstashHttpUrl", ""), "logstashHttpUrl"},
+      {"http address of another scheme", with("logstashHttpUrl", "ftp://logs.example.com/"), "logstashHttpUrl"},
+      {"http address without a host", with("logstashHttpUrl", "http:///log"), "logstashHttpUrl"},
+      {"http address of another server, scheme left out", with("logstashHttpUrl", "//logs.example.com/"),
+       "logstashHttpUrl"},
+      {"http address relative", with("logstashHttpUrl", "remote-log"), "logstashHttpUrl"},
+      {"http address with a space", with("logstashHttpUrl", "/remote log"), "logstashHttpUrl"},
+      {"http address with a newline", with("logstashHttpUrl", "http://a/\nb"), "logstashHttpUrl"},
       {"port out of range",
        [](Json c) {
          c["logstashPort"] = 12345;
