@@ -223,6 +223,10 @@ void Drawing::Drive(engine::Engine& engine) {
 #endif
 }
 
+void Drawing::DrawNow() {
+  if (Draws()) engine::Graphics::RenderFrame();
+}
+
 std::string Drawing::Snapshot(const std::string& name) {
   if (opts_.framesOut.empty()) return {};
   std::string path = (fs::path(opts_.framesOut) / (name + ".png")).string();

@@ -147,6 +147,8 @@ void PageDrive::Run(double pageSeconds) {
   int frames = std::clamp(static_cast<int>(behind_ / step + 1e-6), 1, 4);
   behind_ = std::max(0.0, behind_ - frames * step);
   while (frames-- > 0 && !e.QuitRequested()) runner_.StepFrame();
+  // One picture a page frame, however many steps it took.
+  if (Drawing* d = runner_.Pictures(); d && !e.QuitRequested()) d->DrawNow();
 }
 
 json PageDrive::Report() const {

@@ -697,7 +697,15 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     assert(std::this_thread::get_id() == thread_ && "a read-back is polled and waited for on the backend's thread");
     ctx_->MakeCurrent();
     for (;;) {
+#ifdef __EMSCRIPTEN__
+      // WebGL waits on a fence for no time at all (its longest wait is 0)
+      // and signals it only between the page's tasks: a read that must wait
+      // reads at once, and glReadPixels waits for the device.
+      const GLenum r = glClientWaitSync(rb.fence_, GL_SYNC_FLUSH_COMMANDS_BIT, 0u);
+      if (wait && r == GL_TIMEOUT_EXPIRED) break;
+#else
       const GLenum r = glClientWaitSync(rb.fence_, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? 1'000'000'000u : 0u);
+#endif
       if (r == GL_ALREADY_SIGNALED || r == GL_CONDITION_SATISFIED) break;
       if (r == GL_WAIT_FAILED) {
         Log::Error("[Graphics] a read-back's fence failed; reading at once");

@@ -6,8 +6,8 @@
 // button opens Ardena's page for the chosen TV, and the TV stands on the
 // print within 1 % of the viewing distance of where the video's truth puts
 // the print in the camera. A person's page (no scenario) in the same
-// browser, without VideoFrame, takes the camera by itself and finds the
-// print in pictures copied from a canvas. Usage:
+// browser, without VideoFrame, runs live, takes the camera by itself and
+// finds the print in pictures copied from a canvas. Usage:
 //   node tests/web/marker_camera.mjs --site build-web/site --tool build/tools/make-camera-video/make-camera-video
 //        [--out DIR]
 import { execFileSync } from "node:child_process";
@@ -54,13 +54,27 @@ try {
       camera: { running: c.running, width: c.width, height: c.height, pictures: c.pictures, layout: c.layout } };
   });
   r = await result();
-  // A person's page (no scenario, no device) in a browser with a camera and
-  // no AR takes the camera on its own and finds the print; this browser has
-  // no VideoFrame, so the pictures are copied from a canvas.
+  // A person's page (no scenario, no device: the live run) in a browser
+  // with a camera and no AR takes the camera on its own and finds the
+  // print; this browser has no VideoFrame, so the pictures are copied from
+  // a canvas.
   await page.addInitScript(() => { delete window.VideoFrame; });
-  await page.goto(`http://127.0.0.1:${server.address().port}/?frames=30`);
-  person = await result();
-  const found = person.lines.some((l) => l.includes(`platform marker-engine ${PRINT}: no pose -> tracked`));
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  // The live run: its frames until the print is found, at most 20 s.
+  const tracked = `platform marker-engine ${PRINT}: no pose -> tracked`;
+  const end = Date.now() + 20000;
+  for (;;) {
+    person = await page.evaluate(async (line) => {
+      const s = window.norvane;
+      // (A run that ended brings no more frames.)
+      await (s.frames ? Promise.race([s.frames(10), s.done]) : s.done);
+      const c = window.NorvaneCamera;
+      return { exitCode: s.exitCode ?? 0, caps: s.capabilities, lines: s.lines.filter((l) => l.includes(line)),
+        camera: { pictures: c.pictures, layout: c.layout } };
+    }, tracked);
+    if (person.lines.length || Date.now() > end) break;
+  }
+  const found = person.lines.length > 0;
   if (person.exitCode !== 0 || !person.caps || person.caps.ar || !person.caps.camera || person.camera.pictures < 1 ||
       person.camera.layout !== "RGBA" || !found)
     problems.push(`a person's page: exit ${person.exitCode}, capabilities ${JSON.stringify(person.caps)}, ` +
