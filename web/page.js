@@ -2,9 +2,9 @@
 // real time, driven by touch and mouse on the canvas, in the simulated room
 // or, once an AR mode is chosen on a phone that offers it, in the phone's own
 // AR session. ?scenario=NAME plays tests/scenarios/NAME.json (or the
-// runner's failure cases, or assets/scenarios/NAME.json) frame-stepped, as
-// the desktop runner does; ?frames=N runs the start-up for N frames
-// headless. ?device=NAME picks a device profile.
+// runner's failure cases, or assets/scenarios/NAME.json, or the timed frame
+// of tests/web/figures.mjs) frame-stepped, as the desktop runner does;
+// ?frames=N runs the start-up for N frames headless. ?device=NAME picks a device profile.
 //
 // The trace lines go to the console as the desktop run prints them on its
 // standard output, the runner's reports to console.error. The driver reads
@@ -12,7 +12,10 @@
 // in a live run also report (the application's last frame report, see
 // app/page_live.hpp), frames (a promise of the report of a later frame:
 // frames(n)) and watch (names of objects whose poses and states the
-// reports carry).
+// reports carry); readFile(path): a file the run wrote (its pictures, under
+// ?args=--frames-out DIR), base64, from the module's file system, which
+// lives on the page's thread. The application draws into the canvas
+// (#canvas), handed to its worker.
 "use strict";
 (function () {
   const params = new URLSearchParams(location.search);
@@ -89,11 +92,10 @@
     link.inFlight = false;
     const r = JSON.parse(text);
     state.report = r;
-    // Until the application draws, the canvas takes the screen's shape, so
-    // that the touches land where the screen's controls are.
-    if (canvas && canvas.width === 0 && r.screen) {
-      try { canvas.width = r.screen[0]; canvas.height = r.screen[1]; } catch (e) { /* the application owns it */ }
-    }
+    // The canvas takes the screen's shape, so that the touches land where
+    // the screen's controls are; its pixels are the application's (handed to
+    // its worker at the start), so the shape is the page's style's.
+    if (canvas && r.screen && !canvas.style.aspectRatio) canvas.style.aspectRatio = `${r.screen[0]} / ${r.screen[1]}`;
     // Leaving the AR mode ends the AR session.
     if (link.wantsXr && !r.wantsXr && link.xr) window.NorvaneXr.leave();
     link.wantsXr = r.wantsXr;
@@ -177,6 +179,7 @@
   state.capabilities = caps;
   if (caps) args.push("--device", "/device/web.json");
   return NorvaneAr({
+    canvas,
     ...window.NorvaneServices.hooks(),  // the data folder's store, the gallery's offer (web/services.js)
     print: (line) => { state.lines.push(line); state.times.push(performance.now()); console.log(line); if (state.lines.length <= 2000) show(line); },
     printErr: (line) => { state.errors.push(line); console.error(line); show(line); },
@@ -192,7 +195,7 @@
       // The scenario by its name: the tests' folder first, then the shipped ones.
       if (name !== null) {
         m.FS.mkdir("/scenario");
-        for (const dir of ["/tests/scenarios", "/tests/runner_cases", "/assets/scenarios"]) {
+        for (const dir of ["/tests/scenarios", "/tests/runner_cases", "/assets/scenarios", "/bench"]) {
           try { m.FS.stat(dir + "/" + name + ".json"); m.FS.symlink(dir + "/" + name + ".json", "/scenario/" + name + ".json"); break; } catch (e) { /* next */ }
         }
       }
@@ -210,6 +213,12 @@
     },
   }).then((m) => {
     state.module = m;
+    state.readFile = (path) => {
+      const bytes = m.FS.readFile(path);
+      let text = "";
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(text);
+    };
     status.textContent = "Работает…";
     m.callMain(args);
   });

@@ -1,8 +1,10 @@
 #pragma once
 // Where the GL backend draws: a context, made current on the calling
 // thread. Headless it is EGL's surfaceless platform (no display, no window);
-// in a window it is SDL's. Each throws GlUnavailable, saying what failed,
-// when it cannot be made, and leaves nothing half-made behind.
+// in a window it is SDL's (gl_context.cpp). In the web build both are a
+// WebGL2 context on the page's canvas (gl_context_web.cpp). Each throws
+// GlUnavailable, saying what failed, when it cannot be made, and leaves
+// nothing half-made behind.
 #include <epoxy/gl.h>
 
 #include <memory>
@@ -15,7 +17,8 @@ class GlContext {
  public:
   virtual ~GlContext() = default;
   virtual void MakeCurrent() = 0;
-  // Shows the colour texture of `fbo` (w x h) in the window; headless: nothing.
+  // Shows the colour texture of `fbo` (w x h) in the window or the page's
+  // canvas; headless: nothing.
   virtual void Present(GLuint /*fbo*/, int /*w*/, int /*h*/) {}
 };
 

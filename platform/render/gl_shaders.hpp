@@ -1,14 +1,21 @@
 #pragma once
-// The GL backend's shaders (GLSL 3.30 core), kept apart from the code that
-// draws with them.
+// The GL backend's shaders, kept apart from the code that draws with them.
+// They are written in what GLSL 3.30 core and GLSL ES 3.00 (WebGL2) both
+// accept; only the version line, and ES's default precisions, differ.
 #include <algorithm>
 #include <cmath>
 
 #include "platform/engine/math.hpp"
 
+#ifdef __EMSCRIPTEN__
+#define NV_GLSL_PRELUDE "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+#else
+#define NV_GLSL_PRELUDE "#version 330 core\n"
+#endif
+
 namespace engine::gl {
 
-constexpr const char* kMeshVS = R"(#version 330 core
+constexpr const char* kMeshVS = NV_GLSL_PRELUDE R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
@@ -30,7 +37,7 @@ void main() {
 }
 )";
 
-constexpr const char* kMeshFS = R"(#version 330 core
+constexpr const char* kMeshFS = NV_GLSL_PRELUDE R"(
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
@@ -69,7 +76,7 @@ void main() {
 }
 )";
 
-constexpr const char* kUiVS = R"(#version 330 core
+constexpr const char* kUiVS = NV_GLSL_PRELUDE R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUV;
 layout(location = 2) in vec4 aColor;
@@ -83,7 +90,7 @@ void main() {
 }
 )";
 
-constexpr const char* kUiFS = R"(#version 330 core
+constexpr const char* kUiFS = NV_GLSL_PRELUDE R"(
 in vec2 vUV;
 in vec4 vColor;
 uniform sampler2D uTex;
@@ -93,7 +100,7 @@ void main() { oColor = vColor * texture(uTex, vUV); }
 
 // The camera image: the drawn room as the sensor delivers it, smeared along
 // the motion of the exposure and with a little grain.
-constexpr const char* kImageVS = R"(#version 330 core
+constexpr const char* kImageVS = NV_GLSL_PRELUDE R"(
 out vec2 vUV;
 void main() {
   vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
@@ -102,7 +109,7 @@ void main() {
 }
 )";
 
-constexpr const char* kImageFS = R"(#version 330 core
+constexpr const char* kImageFS = NV_GLSL_PRELUDE R"(
 in vec2 vUV;
 uniform sampler2D uTex;
 uniform float uNoise;
@@ -123,7 +130,7 @@ void main() {
 
 // The smear of the exposure, at the camera image's own size: the mean of
 // `uTaps` samples along the motion.
-constexpr const char* kSmearFS = R"(#version 330 core
+constexpr const char* kSmearFS = NV_GLSL_PRELUDE R"(
 in vec2 vUV;
 uniform sampler2D uTex;
 uniform vec2 uBlur;  // in texture units

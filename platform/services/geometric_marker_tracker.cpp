@@ -125,6 +125,25 @@ bool GeometricMarkerTracker::CoveredByAnotherPrint(const Room& room, const Marke
   return false;
 }
 
+namespace {
+// Three standard normal draws, in order, from the generator's own output
+// (Box-Muller). The standard library's distributions are free to differ
+// between implementations, and so is the order a constructor's arguments
+// are evaluated in: the same run must see the same noise in every build,
+// the web page's included.
+Vec3 UnitNormals(std::mt19937_64& rng) {
+  auto draw = [&rng] {
+    const double u1 = (static_cast<double>(rng() >> 11) + 1.0) * 0x1p-53;  // (0, 1]: the log stays finite
+    const double u2 = static_cast<double>(rng() >> 11) * 0x1p-53;
+    return static_cast<float>(std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2));
+  };
+  const float x = draw();
+  const float y = draw();
+  const float z = draw();
+  return {x, y, z};
+}
+}  // namespace
+
 GeometricMarkerTracker::GeometricMarkerTracker(std::uint64_t seed, MarkerWindow window) : window_(window), rng_(seed) {}
 
 std::vector<MarkerSighting> GeometricMarkerTracker::Track(const CameraFrame& frame) {
@@ -132,7 +151,6 @@ std::vector<MarkerSighting> GeometricMarkerTracker::Track(const CameraFrame& fra
   if (!frame.truth || !frame.truth->room) return out;
   const Room& room = *frame.truth->room;
   const Pose& cam = frame.truth->camera;
-  std::normal_distribution<float> unit(0.0f, 1.0f);
   for (const MarkerTargetInfo& t : targets_) {
     const MarkerPlacement* m = room.FindMarker(t.name);
     if (!m) continue;
@@ -150,8 +168,8 @@ std::vector<MarkerSighting> GeometricMarkerTracker::Track(const CameraFrame& fra
     Pose truth = cam.Inverse() * Pose{m->position, m->Rotation()};
     const float dist = glm::length(truth.position);
     const float sigma = window_.positionNoise + window_.positionNoisePerMetre * dist;
-    truth.position += Vec3(unit(rng_), unit(rng_), unit(rng_)) * sigma;
-    truth.rotation = truth.rotation * engine::Euler(Vec3(unit(rng_), unit(rng_), unit(rng_)) * window_.angleNoise);
+    truth.position += UnitNormals(rng_) * sigma;
+    truth.rotation = truth.rotation * engine::Euler(UnitNormals(rng_) * window_.angleNoise);
     s.inCamera = truth;
     out.push_back(std::move(s));
   }

@@ -158,7 +158,12 @@ std::span<const RoomPattern> RoomPatterns() {
 }
 
 float PatternValue(const std::string& kind, int x, int y) {
-  const std::uint32_t seed = engine::Hash32(static_cast<std::uint32_t>(std::hash<std::string>{}(kind)));
+  // The seed comes from the name's bytes (FNV-1a), the same in every build:
+  // std::hash differs between standard libraries, and the page's room was
+  // drawn with other grain than the desktop's.
+  std::uint32_t h = 2166136261u;
+  for (const unsigned char c : kind) h = (h ^ c) * 16777619u;
+  const std::uint32_t seed = engine::Hash32(h);
   for (const RoomPattern& p : kPatterns)
     if (kind == p.name) return p.value(x, y, kPatternSize, seed);
   return kPatterns[0].value(x, y, kPatternSize, seed);  // an unknown pattern is plain

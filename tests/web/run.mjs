@@ -15,13 +15,8 @@ import { serve } from "./server.mjs";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "../..");
 
-// Scenarios the page does not play, and why.
-export const NATIVE_ONLY = {
-  // The Marker-mode fit distance lies next to a rounding boundary: the two
-  // math libraries differ in the last digits, and the page shows 1,92 m where
-  // the desktop shows 1,91 m.
-  fit_marker: "the fit distance lies on a rounding boundary: 1,92 m in the page, 1,91 m on the desktop",
-};
+// Scenarios the page does not play, and why (none today).
+export const NATIVE_ONLY = {};
 
 // The runner's own failures, reported by the page as the desktop reports them.
 const RUNNER_CASES = ["failing_expect", "malformed", "bad_device", "bad_room", "missing_room"];
