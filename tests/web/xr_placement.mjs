@@ -141,7 +141,10 @@ try {
     }
     await page.mouse.up();
     await report(2);
-    if (picture) {
+    if (picture && tv) {
+      // Stepped back, looking at the TV's screen from across the room.
+      const from = [0.3, 1.3, -0.9], at = xrOf(tv.position).map((v, i) => v + (i === 1 ? 0.6 : 0));
+      await holdPhone({ position: from, q: lookAt(from, at) });
       await report(10);
       await page.screenshot({ path: picture });
       console.log(`the page with the TV standing: ${picture}`);
