@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "app/phone_walk.hpp"
 #include "app/runner.hpp"
 #include "app/scenario.hpp"
 #include "platform/engine/engine.hpp"
@@ -26,7 +27,6 @@
 #include "platform/render/graphics.hpp"
 #include "platform/render/png_file.hpp"
 #include "platform/ui/ui_drawer.hpp"
-#include "platform/world/world.hpp"
 
 namespace norvane::app {
 
@@ -147,7 +147,6 @@ void Drawing::Drive(engine::Engine& engine) {
   (void)engine;
 #else
   driving_ = true;
-  platform::world::World& w = platform::world::World::Instance();
   bool pressed = false;
   auto toScreen = [](int x, int y) {
     // Window pixels (y down) to the phone's screen pixels (y up).
@@ -190,37 +189,26 @@ void Drawing::Drive(engine::Engine& engine) {
     if (engine.QuitRequested()) break;
     // Keys held move and turn the phone: 1 m/s, 60 degrees/s.
     const Uint8* k = SDL_GetKeyboardState(nullptr);
-    const float dt = static_cast<float>(engine.FixedStep());
-    const platform::world::Pose& p = w.PhonePose();
-    engine::Vec3 fwd = w.PhoneLookAt() - p.position;
-    float dist = std::max(0.1f, glm::length(fwd));
-    fwd /= dist;
-    engine::Vec3 flat = glm::length(engine::Vec3(fwd.x, 0, fwd.z)) > 1e-4f
-                            ? glm::normalize(engine::Vec3(fwd.x, 0, fwd.z))
-                            : engine::Vec3(0, 0, 1);
-    engine::Vec3 right(flat.z, 0, -flat.x);
-    engine::Vec3 move(0);
-    if (k[SDL_SCANCODE_W]) move += flat;
-    if (k[SDL_SCANCODE_S]) move -= flat;
-    if (k[SDL_SCANCODE_D]) move += right;
-    if (k[SDL_SCANCODE_A]) move -= right;
-    if (k[SDL_SCANCODE_R]) move.y += 1;
-    if (k[SDL_SCANCODE_F]) move.y -= 1;
-    float yaw = 0, pitch = 0;
-    if (k[SDL_SCANCODE_LEFT]) yaw -= 1;
-    if (k[SDL_SCANCODE_RIGHT]) yaw += 1;
-    if (k[SDL_SCANCODE_UP]) pitch += 1;
-    if (k[SDL_SCANCODE_DOWN]) pitch -= 1;
-    if (move != engine::Vec3(0) || yaw != 0 || pitch != 0) {
-      engine::Vec3 pos = p.position + move * dt;
-      engine::Quat turn = glm::angleAxis(glm::radians(60.0f * dt * yaw), engine::Vec3(0, 1, 0)) *
-                          glm::angleAxis(glm::radians(-60.0f * dt * pitch), right);
-      w.MovePhone(pos, pos + (turn * fwd) * dist);
-    }
+    WalkKeys keys;
+    keys.forward = k[SDL_SCANCODE_W];
+    keys.back = k[SDL_SCANCODE_S];
+    keys.right = k[SDL_SCANCODE_D];
+    keys.left = k[SDL_SCANCODE_A];
+    keys.up = k[SDL_SCANCODE_R];
+    keys.down = k[SDL_SCANCODE_F];
+    keys.turnLeft = k[SDL_SCANCODE_LEFT];
+    keys.turnRight = k[SDL_SCANCODE_RIGHT];
+    keys.lookUp = k[SDL_SCANCODE_UP];
+    keys.lookDown = k[SDL_SCANCODE_DOWN];
+    WalkPhone(keys, static_cast<float>(engine.FixedStep()));
     engine.Step();
   }
   driving_ = false;
 #endif
+}
+
+void Drawing::DrawNow() {
+  if (Draws()) engine::Graphics::RenderFrame();
 }
 
 std::string Drawing::Snapshot(const std::string& name) {

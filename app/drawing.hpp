@@ -34,6 +34,9 @@ class Drawing {
   Drawing(const Drawing&) = delete;
   Drawing& operator=(const Drawing&) = delete;
 
+  // Draws the screen now, as the last frame left it, when this run draws
+  // (the live page draws once for each frame the page shows).
+  void DrawNow();
   // Writes the screen as it was last drawn to <framesOut>/<name>.png.
   // Returns the path, or an error text starting with "error: ".
   std::string Snapshot(const std::string& name);

@@ -63,6 +63,23 @@ void PageDrive::Apply(const json& input) {
     for (const json& n : *w)
       if (n.is_string()) watch_.push_back(n.get<std::string>());
   }
+  // The keys held walk the simulated phone, as in the desktop's window.
+  if (auto h = input.find("held"); h != input.end() && h->is_array()) {
+    walk_ = {};
+    for (const json& k : *h) {
+      const std::string key = k.is_string() ? k.get<std::string>() : "";
+      walk_.forward |= key == "w";
+      walk_.back |= key == "s";
+      walk_.left |= key == "a";
+      walk_.right |= key == "d";
+      walk_.up |= key == "r";
+      walk_.down |= key == "f";
+      walk_.turnLeft |= key == "ArrowLeft";
+      walk_.turnRight |= key == "ArrowRight";
+      walk_.lookUp |= key == "ArrowUp";
+      walk_.lookDown |= key == "ArrowDown";
+    }
+  }
   std::vector<json> events = std::move(pending_);
   pending_.clear();
   if (auto it = input.find("events"); it != input.end() && it->is_array())
@@ -146,7 +163,13 @@ void PageDrive::Run(double pageSeconds) {
   // A page frame never runs none: a slow page plays slow rather than still.
   int frames = std::clamp(static_cast<int>(behind_ / step + 1e-6), 1, 4);
   behind_ = std::max(0.0, behind_ - frames * step);
-  while (frames-- > 0 && !e.QuitRequested()) runner_.StepFrame();
+  while (frames-- > 0 && !e.QuitRequested()) {
+    // In the browser's AR session the phone walks itself.
+    if (!xr_) WalkPhone(walk_, static_cast<float>(step));
+    runner_.StepFrame();
+  }
+  // One picture a page frame, however many steps it took.
+  if (Drawing* d = runner_.Pictures(); d && !e.QuitRequested()) d->DrawNow();
 }
 
 json PageDrive::Report() const {

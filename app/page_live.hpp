@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/phone_walk.hpp"
+
 namespace engine {
 class Engine;
 }
@@ -46,6 +48,7 @@ class PageDrive {
   Runner& runner_;
   std::vector<nlohmann::json> pending_;  // events left for the next frame
   std::vector<std::string> watch_;
+  WalkKeys walk_;  // the keys held on the page: they walk the simulated phone
   platform::camera::XrCamera* xr_ = nullptr;  // owned by the camera feed
   double behind_ = 0;                         // page time not yet run, seconds
   bool badFrameSaid_ = false;

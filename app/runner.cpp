@@ -308,7 +308,19 @@ void Runner::Boot() {
   }
 #endif
   if (!opts_.cameraRecord.empty()) feed.RecordTo(opts_.cameraRecord);
-  drawing_ = std::make_unique<Drawing>(*engine_, opts_.drawing);
+  if (opts_.live) {
+    // A person looks at the live page: it is drawn into its canvas once for
+    // each frame the page shows (app/page_live.cpp), where the build can
+    // draw; elsewhere it runs on without pictures.
+    DrawingOptions drawn = opts_.drawing;
+    drawn.pixels = true;
+    try {
+      drawing_ = std::make_unique<Drawing>(*engine_, drawn);
+    } catch (const std::runtime_error& e) {
+      engine::Log::Warning(fmt::format("[Web] The page shows no pictures: {}", e.what()));
+    }
+  }
+  if (!drawing_) drawing_ = std::make_unique<Drawing>(*engine_, opts_.drawing);
   const std::string tracker =
       opts_.markerEngine.empty()
           ? (drawing_->Draws() || ownPictures ? kVisionTracker : kGeometricTracker)

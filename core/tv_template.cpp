@@ -29,6 +29,9 @@ std::shared_ptr<engine::Material> MakeMaterial(const char* name, const char* sha
   auto m = std::make_shared<engine::Material>(shader);
   m->SetName(name);
   m->SetColor(c);
+  // The set is closed boxes and a screen seen from the front: a placed TV
+  // covers much of the screen, and its hidden faces are not shaded.
+  m->cullBackFaces = true;
   return m;
 }
 

@@ -65,14 +65,15 @@
   // the frame: the pointer's presses, moves and releases in fractions of the
   // canvas (x from the left, y from the top), the back key, the AR session
   // beginning and ending, and the session's latest frame.
-  const link = { module: null, events: [], inFlight: false, last: 0, xr: false, wantsXr: false, waiters: [], lastBack: 0 };
+  const link = { module: null, events: [], inFlight: false, last: 0, xr: false, wantsXr: false, waiters: [], lastBack: 0,
+    held: new Set() };
 
   function takeInput() {
     const now = performance.now();
     const dt = link.last ? (now - link.last) / 1000 : 1 / 60;
     link.last = now;
     const xrFrame = link.xr && window.NorvaneXr ? window.NorvaneXr.frame() : null;
-    const input = { dt, events: link.events.splice(0), watch: state.watch, xr: xrFrame };
+    const input = { dt, events: link.events.splice(0), watch: state.watch, xr: xrFrame, held: Array.from(link.held) };
     return JSON.stringify(input);
   }
 
@@ -159,9 +160,16 @@
     // Escape and the browser's back are the phone's back key. The page keeps
     // a history entry of its own to come back to; two backs within half a
     // second leave the page, as two back presses leave the application.
+    // W/S/A/D, R/F and the arrow keys held walk and turn the simulated
+    // phone, as in the desktop's window.
+    const walking = new Set(["w", "s", "a", "d", "r", "f", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown"]);
     window.addEventListener("keydown", (e) => {
       if (e.key === "Escape" && !e.repeat) link.events.push({ t: "key", key: "Escape" });
+      const k = e.key.length === 1 ? e.key.toLowerCase() : e.key;
+      if (walking.has(k)) { link.held.add(k); e.preventDefault(); }
     });
+    window.addEventListener("keyup", (e) => link.held.delete(e.key.length === 1 ? e.key.toLowerCase() : e.key));
+    window.addEventListener("blur", () => link.held.clear());
     history.replaceState({ norvane: "start" }, "");
     history.pushState({ norvane: "app" }, "");
     window.addEventListener("popstate", () => {

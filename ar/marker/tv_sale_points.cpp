@@ -154,8 +154,19 @@ void TVSalePoints::LayOut(const engine::Transform& tv, SalePointSpawner& s) {
   if (const engine::GameObject* panels = screenPanels.Get(); panels && engine::Screen::Height() > 0)
     Free(*panels, float(engine::Screen::Width()), float(engine::Screen::Height()), room);
   const float bx0 = room.x0 + gapX, bx1 = room.x1 - gapX, by0 = room.y0 + kGap, by1 = room.y1 - kGap;
-  // Too big for the box: every card smaller by the same factor.
-  const float f = std::max(0.25f, std::min({1.0f, (bx1 - bx0) / std::max(colW, 1e-6f), (by1 - by0 - gaps) / std::max(colH, 1e-6f)}));
+  // Too big for the box: every card smaller by the same factor, at most to a
+  // quarter for the column's height (over a crowded screen the letters stay
+  // legible), but always so far that the widest card fits across the box:
+  // seen from close by, the cards stand so near the camera that a quarter
+  // was still wider than the view.
+  // A card faces the camera's position, not its view plane: off the view's
+  // middle it is drawn wider than at the middle, by up to this much at the
+  // box's side edges.
+  const float tanHalfWide = std::tan(glm::radians(cam->fieldOfView) * 0.5f) * cam->Aspect();
+  const float edge = std::max(std::fabs(2 * bx0 - 1), std::fabs(2 * bx1 - 1)) * tanHalfWide;
+  const float widen = std::sqrt(1 + edge * edge);  // 1 / cos of the edge's angle
+  const float fitW = (bx1 - bx0) / std::max(colW * widen, 1e-6f), fitH = (by1 - by0 - gaps) / std::max(colH, 1e-6f);
+  const float f = std::max(0.02f, std::min({1.0f, fitW, std::max(0.25f, fitH)}));
   if (f != shrink_) {
     for (PointController* pc : labels)
       if (engine::Transform* rect = pc->LabelRect.Get()) rect->SetLocalScale(rect->LocalScale() * (f / shrink_));
@@ -193,7 +204,7 @@ void TVSalePoints::LayOut(const engine::Transform& tv, SalePointSpawner& s) {
   };
   // Labels of a TV out of view stay beside it, out of view with it.
   if (x1 > 0 && x0 < 1 && y1 > 0 && y0 < 1) {
-    cx = keep(cx, colW * 0.5f, bx0, bx1);
+    cx = keep(cx, colW * 0.5f * widen, bx0, bx1);
     cy = keep(cy, colH * 0.5f, by0, by1);
   }
 

@@ -9,10 +9,15 @@
 //   scenario run with and without extra frames after its last step, the
 //   difference divided by their number.
 //
+// - a drawn Marker-mode frame with the print held, the pixel tracker against
+//   the geometric one in the same run (each iteration runs both, on all
+//   cores and on two), the per-frame difference as above.
+//
 // NV_BENCH_APP and NV_BENCH_ASSETS run another build of the application
 // (an older commit, for a before/after in one session) with its own assets.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -38,8 +43,10 @@ struct Usage {
   int status = -1;
 };
 
-// Runs `args` with its output thrown away and returns what it used.
-Usage Run(const std::vector<std::string>& args) {
+// Runs `args` with its output thrown away and returns what it used;
+// `twoCores`: on the first two processors only, with Mesa's software
+// renderer told so (as on a two-core machine).
+Usage Run(const std::vector<std::string>& args, bool twoCores = false) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -49,11 +56,26 @@ Usage Run(const std::vector<std::string>& args) {
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   Usage u;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) {
-    posix_spawn_file_actions_destroy(&fa);
-    return u;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (!twoCores || std::string(*e).rfind("LP_NUM_THREADS=", 0) != 0) env.emplace_back(*e);
+  if (twoCores) env.emplace_back("LP_NUM_THREADS=2");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  // The child inherits the affinity of the thread that spawns it.
+  cpu_set_t all, two;
+  sched_getaffinity(0, sizeof(all), &all);
+  if (twoCores) {
+    CPU_ZERO(&two);
+    CPU_SET(0, &two);
+    CPU_SET(1, &two);
+    sched_setaffinity(0, sizeof(two), &two);
   }
+  const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+  if (twoCores) sched_setaffinity(0, sizeof(all), &all);
   posix_spawn_file_actions_destroy(&fa);
+  if (spawned != 0) return u;
   int status = 0;
   rusage ru{};
   if (wait4(pid, &status, 0, &ru) != pid) return u;
@@ -170,6 +192,51 @@ void BM_DrawnMarkerlessFrame(benchmark::State& state) {
   state.SetLabel("child CPU (user+sys, all threads) per drawn frame, TV placed");
 }
 BENCHMARK(BM_DrawnMarkerlessFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A drawn Marker-mode frame with the print held: the Corsa ZT 43 hanging on
+// the wall print (the whole print in view), the scenario run with and without
+// extra frames after its last step, with the pixel tracker and with the
+// geometric one, side by side in each iteration. The screen shows the
+// camera's picture either way, so the room is drawn for both; what the
+// pixel tracker adds is reading its part of the picture and searching it.
+void BM_DrawnMarkerFrame_VisionAgainstGeometric(benchmark::State& state) {
+  const bool twoCores = state.range(0) == 2;
+  Paths p;
+  constexpr int kFrames = 120;
+  std::vector<std::string> args = p.Args(NV_SOURCE_DIR "/tests/scenarios/marker_hanging_wall.json");
+  args.insert(args.end(), {"--draw", "--marker-engine"});
+  auto with = [&](const char* engine, int frames) {
+    std::vector<std::string> a = args;
+    a.insert(a.end(), {engine, "--frames", std::to_string(frames)});
+    return a;
+  };
+  double vision = 0, geometric = 0;
+  for (auto _ : state) {
+    const Usage g0 = Run(with("geometric", 0), twoCores), g1 = Run(with("geometric", kFrames), twoCores);
+    const Usage v0 = Run(with("vision", 0), twoCores), v1 = Run(with("vision", kFrames), twoCores);
+    for (const Usage& u : {g0, g1, v0, v1})
+      if (u.status != 0) {
+        state.SkipWithError(("exit status " + std::to_string(u.status)).c_str());
+        return;
+      }
+    const double g = std::max(0.0, g1.cpuMs - g0.cpuMs) / kFrames, v = std::max(0.0, v1.cpuMs - v0.cpuMs) / kFrames;
+    state.SetIterationTime(v / 1e3);
+    vision += v;
+    geometric += g;
+  }
+  const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["vision_frame_cpu_ms"] = vision / n;
+  state.counters["geometric_frame_cpu_ms"] = geometric / n;
+  state.counters["cpu_ratio"] = geometric > 0 ? vision / geometric : 0;
+  state.SetLabel(twoCores ? "two cores (LP_NUM_THREADS=2)" : "all cores");
+}
+BENCHMARK(BM_DrawnMarkerFrame_VisionAgainstGeometric)
+    ->ArgName("cores")
+    ->Arg(0)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -78,6 +78,7 @@ struct Op {
   std::vector<LineCall> lines;
   std::vector<WorldQuads> worldQuads;
   std::vector<UiRun> ui;
+  std::vector<UiRun> backdrop;  // a camera's, at most one
   const RenderTexture* source = nullptr;
   RenderBackend::Grain grain;
 };
@@ -112,6 +113,10 @@ class Recorder final : public RenderBackend {
   void DrawWorldQuads(std::span<const WorldUIVertex> c, const Texture* tex) override {
     if (capture) capture->back().worldQuads.push_back({std::vector<WorldUIVertex>(c.begin(), c.end()), tex});
     gl_->DrawWorldQuads(c, tex);
+  }
+  void DrawBackdrop(RenderTexture& t, std::span<const UIVertex> c, const Texture& picture) override {
+    if (capture) capture->back().backdrop.push_back({std::vector<UIVertex>(c.begin(), c.end()), &picture, false, Rect{}});
+    gl_->DrawBackdrop(t, c, picture);
   }
   void EndCamera() override { gl_->EndCamera(); }
   void Clear(RenderTexture& t, Color c) override {
@@ -312,6 +317,7 @@ class DirectLoop {
       if (!targets_.count(op.target)) targets_[op.target] = MakeTarget(op.target->Width(), op.target->Height());
       std::size_t q = 0;
       for (const UiRun& r : op.ui) q += r.corners.size() / 4;
+      q = std::max(q, op.backdrop.size());
       quads = std::max(quads, q);
       // Every mesh a buffer of its own, in its own space, made once.
       for (const MeshCall& m : op.meshes)
@@ -591,7 +597,41 @@ class DirectLoop {
     glDepthFunc(GL_LEQUAL);
     const Mat4 identity(1.0f);
     const Mat3 identity3(1.0f);
+    // The backdrop after the opaque draws, where the depth is still clear,
+    // unless one of them writes depth without colour: then before them all.
+    bool backdropDrawn = op.backdrop.empty(), backdropFirst = false;
+    for (const Draw& d : draws_)
+      if (d.queue < Material::kQueueTransparent && d.material && d.material->depthWrite && !d.material->colorWrite &&
+          !Blended(d.look))
+        backdropFirst = true;
+    auto backdrop = [&](bool behind) {
+      backdropDrawn = true;
+      const Fbo& t = targets_.at(op.target);
+      glDisable(GL_CULL_FACE);
+      glDisable(GL_STENCIL_TEST);
+      if (behind) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+      glDepthMask(GL_FALSE);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glUseProgram(ui_);
+      glUniform2f(uiSize_, static_cast<float>(t.w), static_cast<float>(t.h));
+      glBindVertexArray(uiVao_);
+      glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+      const UiRun& r = op.backdrop.front();
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.corners.size() * sizeof(UIVertex)), r.corners.data(),
+                   GL_STREAM_DRAW);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, TextureOf(r.texture));
+      if (behind) glDepthRangef(1.0f, 1.0f);
+      glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+      glDepthRangef(0.0f, 1.0f);
+      glUseProgram(prog_);
+      glEnable(GL_DEPTH_TEST);
+    };
+    if (!backdropDrawn && backdropFirst) backdrop(false);
     for (const Draw& d : draws_) {
+      if (!backdropDrawn && d.queue >= Material::kQueueTransparent) backdrop(true);
       const Material* m = d.material;
       if (Blended(d.look)) {
         glEnable(GL_BLEND);
@@ -616,6 +656,11 @@ class DirectLoop {
       } else {
         glDisable(GL_STENCIL_TEST);
       }
+      glFrontFace(GL_CW);
+      if (d.mesh && m && m->cullBackFaces && !Blended(d.look) && glm::determinant(Mat3(d.model)) >= 0)
+        glEnable(GL_CULL_FACE);
+      else
+        glDisable(GL_CULL_FACE);
       glUniform1i(loc_.lit, d.lit ? 1 : 0);
       glUniform1i(loc_.premultiply,
                   d.look == ShaderLook::Premultiplied || d.look == ShaderLook::Additive ? 1 : 0);
@@ -638,7 +683,9 @@ class DirectLoop {
         glDrawArrays(GL_TRIANGLES, d.first, d.count);
       }
     }
+    if (!backdropDrawn) backdrop(true);
     glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

@@ -95,22 +95,27 @@ class SimulatedImage final : public FrameImage {
   }
   const engine::Texture* Pixels() override { return Texture(); }
   bool Made() const override { return made_; }
+  // The device draws the picture: it is read once drawn, a frame on.
+  bool ReadLate() const override { return true; }
+
+  void RequestPart(int width, int height, const PictureRegion& region) override {
+    const PictureRegion r = Within(region, width, height);
+    requested_.reset();
+    if (auto read = Start(width, height, r)) requested_ = {r, std::move(read)};
+  }
 
   bool ReadPart(int width, int height, const PictureRegion& region, std::vector<engine::Color32>& pixels) override {
     SimulatedCamera::Sensor& s = *sensor_;
     if (width != s.width || height != HeightOf(s.width)) return false;
     const PictureRegion r = Within(region, width, height);
-    // Only the part, unless the whole is wanted this frame too (the frame
-    // before showed it); the device's pixels of that part alone come back.
-    if (!(s.frame == index_ && s.whole)) {
-      const bool whole = s.wholeAsked >= index_ - 1 || (r.width == width && r.height == height);
-      const engine::Rect part{float(r.x), float(height - r.y - r.height), float(r.width), float(r.height)};
-      if (!Draw(whole ? std::nullopt : std::optional<engine::Rect>(part))) return false;
-    }
+    std::shared_ptr<engine::PixelReadback> read;
+    if (requested_ && requested_->first.x == r.x && requested_->first.y == r.y &&
+        requested_->first.width == r.width && requested_->first.height == r.height)
+      read = requested_->second;  // started earlier: the pixels are likely there by now
+    else
+      read = Start(width, height, r);
     pixels.resize(std::size_t(width) * std::size_t(height));
     if (r.width <= 0 || r.height <= 0) return true;
-    engine::RenderBackend& backend = engine::Graphics::Backend();
-    const auto read = backend.StartReadBack(*s.target, r.x, height - r.y - r.height, r.width, r.height);
     if (!read) return false;
     read->Wait();
     if (read->Pixels().size() != std::size_t(r.width) * std::size_t(r.height)) return false;
@@ -119,6 +124,21 @@ class SimulatedImage final : public FrameImage {
   }
 
  private:
+  // Draws what `r` needs of this frame's picture and starts reading it back.
+  std::shared_ptr<engine::PixelReadback> Start(int width, int height, const PictureRegion& r) {
+    SimulatedCamera::Sensor& s = *sensor_;
+    if (width != s.width || height != HeightOf(s.width)) return nullptr;
+    // Only the part, unless the whole is wanted this frame too (the frame
+    // before showed it); the device's pixels of that part alone come back.
+    if (!(s.frame == index_ && s.whole)) {
+      const bool whole = s.wholeAsked >= index_ - 1 || (r.width == width && r.height == height);
+      const engine::Rect part{float(r.x), float(height - r.y - r.height), float(r.width), float(r.height)};
+      if (!Draw(whole ? std::nullopt : std::optional<engine::Rect>(part))) return nullptr;
+    }
+    if (r.width <= 0 || r.height <= 0) return nullptr;
+    return engine::Graphics::Backend().StartReadBack(*s.target, r.x, height - r.y - r.height, r.width, r.height);
+  }
+
   int HeightOf(int width) const {
     return std::max(16, static_cast<int>(std::lround(double(width) * lens_.height / lens_.width)));
   }
@@ -154,6 +174,7 @@ class SimulatedImage final : public FrameImage {
   world::Pose camera_;
   world::Lens lens_;
   bool made_ = false;
+  std::optional<std::pair<PictureRegion, std::shared_ptr<engine::PixelReadback>>> requested_;
 };
 
 }  // namespace
@@ -227,9 +248,7 @@ class FeedBackground final : public engine::CameraBackground {
                                       {{0, h}, {0.5f - du, 0.5f + dv}, white},
                                       {{w, h}, {0.5f + du, 0.5f + dv}, white},
                                       {{w, 0}, {0.5f + du, 0.5f - dv}, white}};
-    backend.BeginOverlay(target);
-    backend.DrawQuads(quad, picture, nullptr);
-    backend.EndOverlay();
+    backend.DrawBackdrop(target, quad, *picture);
   }
 };
 

@@ -48,6 +48,14 @@ class FrameImage {
   // of another size or there is none. A source that draws its pictures
   // need draw no more of this one than is read, until the whole is asked.
   virtual bool ReadPart(int width, int height, const PictureRegion& region, std::vector<engine::Color32>& pixels);
+  // Starts reading `region` without waiting for the device (a fence now);
+  // ReadPart with the same region takes the pixels later, a frame on say.
+  // A source that cannot start early reads in ReadPart.
+  virtual void RequestPart(int /*width*/, int /*height*/, const PictureRegion& /*region*/) {}
+  // Whether the pixel tracker reads this picture a frame late: asked for in
+  // its own frame (RequestPart), read and searched in the next. A picture
+  // already on the CPU (a video camera's) is read in its own frame.
+  virtual bool ReadLate() const { return false; }
   // Whether the picture was made this frame (read or not).
   virtual bool Made() const = 0;
 };

@@ -106,6 +106,9 @@ class FileImage final : public FrameImage {
   }
   const engine::Texture* Pixels() override { return Texture(); }
   bool Made() const override { return read_; }
+  // Read as the simulated camera's pictures were in the run that recorded
+  // them, so that the replay sees the same frames at the same times.
+  bool ReadLate() const override { return true; }
 
  private:
   std::string path_;

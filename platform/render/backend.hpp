@@ -126,6 +126,14 @@ class RenderBackend {
   }
   virtual void EndCamera() = 0;
 
+  // A camera's backdrop (the phone camera's picture in an AR view), handed
+  // over just before the camera that draws into `target` begins: one quad of
+  // four corners in target pixels, as DrawQuads takes them, covering the
+  // whole target, blended as DrawQuads blends. The base draws it at once; a
+  // backend may keep it for that camera and draw it after the opaque
+  // renderers, only where none of them was drawn, which shows the same.
+  virtual void DrawBackdrop(RenderTexture& target, std::span<const UIVertex> corners, const Texture& picture);
+
   // Fills `target` with `color` (colour, depth and stencil).
   virtual void Clear(RenderTexture& target, Color color) = 0;
 

@@ -20,7 +20,8 @@ class Camera;
 class CameraBackground {
  public:
   virtual ~CameraBackground() = default;
-  // Fills `target` before the camera's renderers are drawn over it.
+  // Fills `target` before the camera's renderers are drawn over it (with
+  // RenderBackend::DrawBackdrop, or drawing of its own).
   virtual void Draw(RenderBackend& backend, RenderTexture& target, const Camera& camera) = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -123,6 +124,7 @@ struct DrawKey {
   bool colorWrite = true;
   bool depthWrite = true;
   bool lit = false;
+  bool cullBack = false;  // faces turned away from the camera left out
   friend bool operator==(const DrawKey&, const DrawKey&) = default;
 };
 
@@ -214,6 +216,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
 
   ~GlBackend() override {
     ctx_->MakeCurrent();
+    pendingBackdrop_.reset();
     // Reads still on their way get their pixels while the device is here.
     for (auto& weak : live_)
       if (auto rb = weak.lock()) rb->Wait();
@@ -233,6 +236,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   // For a caller that issues GL calls of its own: the state cache cannot
   // know what they change, so it starts again.
   void MakeCurrent() {
+    FlushBackdrop();
     ctx_->MakeCurrent();
     gl_.Invalidate();
   }
@@ -246,6 +250,12 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     viewProj_ = view.projection * view.worldToCamera;
     items_.clear();
     verts_.clear();
+    // A backdrop kept for this target is this camera's; one for another
+    // target is drawn there now.
+    std::optional<Backdrop> mine;
+    if (pendingBackdrop_ && pendingBackdrop_->target == &target) mine.swap(pendingBackdrop_);
+    FlushBackdrop();
+    backdrop_ = mine;
     camTarget_ = BindTarget(target) ? &target : nullptr;
     if (!camTarget_) return;
     Scissor(view.only);
@@ -273,6 +283,8 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     if (m.soup.empty()) return;
     DrawItem item;
     FillKey(item, material, false);
+    // A mirroring matrix turns the winding round: both sides are drawn.
+    if (glm::determinant(Mat3(localToWorld)) < 0) item.key.cullBack = false;
     Color tint = material ? material->GetColor() : Color{1, 1, 1, 1};
     if (m.soup.size() <= kBatchVertexLimit) {
       item.batched = true;
@@ -357,6 +369,23 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     items_.push_back(item);
   }
 
+  // Kept for the camera that begins next on `target`, whose EndCamera
+  // draws it behind the opaque renderers: the pixels they cover (much of
+  // the screen with a TV placed) are not shaded twice. Any other call that
+  // comes first draws it at once.
+  void DrawBackdrop(RenderTexture& target, std::span<const UIVertex> corners, const Texture& picture) override {
+    FlushBackdrop();
+    if (corners.size() != 4) {
+      RenderBackend::DrawBackdrop(target, corners, picture);
+      return;
+    }
+    Backdrop b;
+    b.target = &target;
+    b.texture = TextureId(picture);
+    std::copy(corners.begin(), corners.end(), b.corners.begin());
+    pendingBackdrop_ = b;
+  }
+
   void EndCamera() override {
     if (!camTarget_) return;
     // Queue order; renderer order within a queue.
@@ -387,6 +416,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     glUniform3fv(u_.cameraPos, 1, &view_.position[0]);
     gl_.Enable(GL_DEPTH_TEST, true);
     gl_.DepthFunc(GL_LEQUAL);
+    gl_.FrontFace(GL_CW);  // the engine's front faces wind clockwise
     if (!staged_.empty()) {
       glBindBuffer(GL_ARRAY_BUFFER, batchVbo_.Id());
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staged_.size() * sizeof(Vertex)), staged_.data(),
@@ -394,8 +424,17 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     }
     const Mat4 identity(1.0f);
     const Mat3 identity3(1.0f);
+    // Behind the opaque renderers it would also stay out where one writes
+    // depth but no colour (a mask): then it goes first, as drawn at once.
+    // A camera drawing only part of its target leaves the rest's depth as
+    // it was: its backdrop goes first too, over the whole target.
+    bool backdropFirst = view_.only.has_value();
+    for (const DrawItem& it : items_)
+      if (it.queue < Material::kQueueTransparent && it.key.depthWrite && !it.key.colorWrite) backdropFirst = true;
+    if (backdrop_ && backdropFirst) DrawBackdropNow(false);
     for (const Run& r : runs) {
       const DrawItem& it = items_[r.item];
+      if (backdrop_ && it.queue >= Material::kQueueTransparent) DrawBackdropNow(true);
       ApplyKey(it.key);
       if (it.batched) {
         glUniformMatrix4fv(u_.model, 1, GL_FALSE, &identity[0][0]);
@@ -413,7 +452,9 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
       }
       ++stats_.drawCalls;
     }
+    if (backdrop_) DrawBackdropNow(true);
     gl_.BindVertexArray(0);
+    gl_.Enable(GL_CULL_FACE, false);
     gl_.Enable(GL_STENCIL_TEST, false);
     gl_.Enable(GL_BLEND, false);
     gl_.Enable(GL_SCISSOR_TEST, false);
@@ -424,6 +465,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   }
 
   void Clear(RenderTexture& target, Color color) override {
+    FlushBackdrop();
     ctx_->MakeCurrent();
     if (!BindTarget(target)) return;
     gl_.Enable(GL_SCISSOR_TEST, false);
@@ -438,6 +480,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   // ---- overlay ----
 
   void BeginOverlay(RenderTexture& target) override {
+    FlushBackdrop();
     ctx_->MakeCurrent();
     overlayTarget_ = &target;
     uiVerts_.clear();
@@ -446,9 +489,12 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
 
   void DrawQuads(std::span<const UIVertex> corners, const Texture* texture, const Rect* clip) override {
     if (!overlayTarget_ || corners.size() < 4) return;
+    DrawQuadsOn(corners, texture ? TextureId(*texture) : whiteTexture_.Id(), clip);
+  }
+  void DrawQuadsOn(std::span<const UIVertex> corners, GLuint tex, const Rect* clip) {
+    if (!overlayTarget_ || corners.size() < 4) return;
     std::size_t quads = corners.size() / 4;
     stats_.quads += quads;
-    GLuint tex = texture ? TextureId(*texture) : whiteTexture_.Id();
     Rect c = clip ? *clip : Rect{-1e9f, -1e9f, 2e9f, 2e9f};
     bool clipped = clip != nullptr;
     if (!uiRuns_.empty() && uiRuns_.back().texture == tex && uiRuns_.back().clipped == clipped &&
@@ -503,6 +549,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   }
 
   void DrawImage(const RenderTexture& source, RenderTexture& target, const Grain& grain) override {
+    FlushBackdrop();
     ctx_->MakeCurrent();
     GLuint tex = TextureId(source);
     const int taps = BlurTaps(grain.blur);
@@ -552,6 +599,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   }
 
   void ReadBack(RenderTexture& target) override {
+    FlushBackdrop();
     auto it = targets_.find(&target.Gpu());
     if (it == targets_.end() || target.Width() == 0 || !it->second.complete) return;
     ctx_->MakeCurrent();
@@ -565,6 +613,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   // first needed). Drawing into the target again first takes them, so a
   // read always sees what was drawn before it was asked for.
   std::shared_ptr<PixelReadback> StartReadBack(RenderTexture& target, int x, int y, int width, int height) override {
+    FlushBackdrop();
     auto it = targets_.find(&target.Gpu());
     if (it == targets_.end() || width <= 0 || height <= 0 || !it->second.complete)
       return RenderBackend::StartReadBack(target, x, y, width, height);
@@ -582,6 +631,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   }
 
   void Present(RenderTexture& screen) override {
+    FlushBackdrop();
     auto it = targets_.find(&screen.Gpu());
     if (it == targets_.end() || !it->second.complete) return;
     ctx_->MakeCurrent();
@@ -591,6 +641,15 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
 
   void Forget(const GpuLink& link) override {
     ctx_->MakeCurrent();
+    // A kept backdrop on a target or of a picture that goes is not drawn.
+    if (pendingBackdrop_) {
+      const auto t = targets_.find(&link);
+      const auto x = textures_.find(&link);
+      if (&pendingBackdrop_->target->Gpu() == &link ||
+          (t != targets_.end() && t->second.color.Id() == pendingBackdrop_->texture) ||
+          (x != textures_.end() && x->second.id.Id() == pendingBackdrop_->texture))
+        pendingBackdrop_.reset();
+    }
     if (auto t = targets_.find(&link); t != targets_.end()) {
       FinishReads(t->second);
       DeleteTarget(t->second);
@@ -607,6 +666,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   }
 
   GLuint FramebufferOf(RenderTexture& target) {
+    FlushBackdrop();
     ctx_->MakeCurrent();
     return Target(target).fbo.Id();
   }
@@ -705,6 +765,11 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     std::uint64_t version = ~std::uint64_t{0};
     std::vector<Vertex> soup;  // triangle list in mesh space
   };
+  struct Backdrop {
+    RenderTexture* target = nullptr;
+    GLuint texture = 0;
+    std::array<UIVertex, 4> corners{};  // laid out as UiVertexGpu
+  };
   struct UiRun {
     GLuint texture;
     bool clipped;
@@ -757,6 +822,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
       k.stencil = m->stencil;
       k.colorWrite = m->colorWrite;
       k.depthWrite = m->depthWrite && !Blended(look);
+      k.cullBack = m->cullBackFaces && !line && !Blended(look);
       item.queue = m->RenderQueue();
     } else {
       item.queue = Material::kQueueGeometry;
@@ -779,6 +845,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     } else {
       gl_.Enable(GL_BLEND, false);
     }
+    gl_.Enable(GL_CULL_FACE, k.cullBack);
     gl_.DepthMask(k.depthWrite ? GL_TRUE : GL_FALSE);
     GLboolean cw = k.colorWrite ? GL_TRUE : GL_FALSE;
     gl_.ColorMask(cw);
@@ -797,6 +864,48 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     glUniform1i(u_.useTex, k.texture ? 1 : 0);
     gl_.BindTexture(1, k.emissionTexture ? k.emissionTexture : whiteTexture_.Id());
     glUniform1i(u_.useEmissionTex, k.emissionTexture ? 1 : 0);
+  }
+
+  // The kept backdrop, blended as the overlay draws it; `behind`: only where
+  // the depth buffer is still clear (at the far plane, depth unchanged).
+  // The camera's mesh program and depth test are set again after it.
+  void DrawBackdropNow(bool behind) {
+    const Backdrop b = *backdrop_;
+    backdrop_.reset();
+    ++stats_.quads;
+    gl_.Enable(GL_CULL_FACE, false);
+    gl_.Enable(GL_STENCIL_TEST, false);
+    gl_.Enable(GL_SCISSOR_TEST, false);
+    gl_.Enable(GL_DEPTH_TEST, behind);
+    gl_.DepthMask(GL_FALSE);
+    gl_.ColorMask(GL_TRUE);
+    gl_.Enable(GL_BLEND, true);
+    gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    gl_.UseProgram(uiProgram_.Id());
+    glUniform2f(u_.targetSize, static_cast<float>(camTarget_->Width()), static_cast<float>(camTarget_->Height()));
+    gl_.BindVertexArray(uiVao_.Id());
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo_.Id());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof b.corners), b.corners.data(), GL_STREAM_DRAW);
+    EnsureQuadIndices(1);
+    gl_.BindTexture(0, b.texture);
+    if (behind) glDepthRangef(1.0f, 1.0f);
+    glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+    if (behind) glDepthRangef(0.0f, 1.0f);
+    ++stats_.drawCalls;
+    gl_.UseProgram(meshProgram_.Id());
+    gl_.Enable(GL_DEPTH_TEST, true);
+    Scissor(view_.only);
+  }
+
+  // A backdrop kept for a camera that did not come: drawn now, as the
+  // overlay would have drawn it.
+  void FlushBackdrop() {
+    if (!pendingBackdrop_) return;
+    const Backdrop b = *pendingBackdrop_;
+    pendingBackdrop_.reset();
+    BeginOverlay(*b.target);
+    DrawQuadsOn(b.corners, b.texture, nullptr);
+    EndOverlay();
   }
 
   void Claim(const GpuLink& link) {
@@ -996,6 +1105,8 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   CameraView view_;
   Mat4 viewProj_{1.0f};
   RenderTexture* camTarget_ = nullptr;
+  std::optional<Backdrop> backdrop_;         // this camera's, until EndCamera draws it
+  std::optional<Backdrop> pendingBackdrop_;  // handed over for the next camera
   std::vector<DrawItem> items_;
   std::vector<Vertex> verts_, staged_;
   std::vector<Run> runs_;

@@ -31,6 +31,7 @@ class GlStateCache {
     ++*issued_;
     glBlendFuncSeparate(srcRgb, dstRgb, srcA, dstA);
   }
+  void FrontFace(GLenum f) { Set(frontFace_, static_cast<long long>(f), [&] { glFrontFace(f); }); }
   void DepthMask(GLboolean on) { Set(depthMask_, on ? 1 : 0, [&] { glDepthMask(on); }); }
   void DepthFunc(GLenum f) { Set(depthFunc_, static_cast<long long>(f), [&] { glDepthFunc(f); }); }
   void ColorMask(GLboolean on) { Set(colorMask_, on ? 1 : 0, [&] { glColorMask(on, on, on, on); }); }
@@ -90,17 +91,19 @@ class GlStateCache {
         return 1;
       case GL_STENCIL_TEST:
         return 2;
+      case GL_CULL_FACE:
+        return 4;
       default:
         return 3;  // GL_SCISSOR_TEST
     }
   }
   std::size_t* issued_;
-  std::array<int, 4> caps_{-1, -1, -1, -1};
+  std::array<int, 5> caps_{-1, -1, -1, -1, -1};
   std::array<GLenum, 4> blend_{};
   bool blendKnown_ = false;
   long long depthMask_ = kUnknown, depthFunc_ = kUnknown, colorMask_ = kUnknown, stencilMask_ = kUnknown;
   long long stencilFunc_ = kUnknown, stencilOp_ = kUnknown, program_ = kUnknown, vao_ = kUnknown;
-  long long activeUnit_ = kUnknown;
+  long long activeUnit_ = kUnknown, frontFace_ = kUnknown;
   std::array<long long, kUnits> texture_{kUnknown, kUnknown};
 };
 

@@ -96,6 +96,12 @@ class CopiedReadback final : public PixelReadback {
 };
 }  // namespace
 
+void RenderBackend::DrawBackdrop(RenderTexture& target, std::span<const UIVertex> corners, const Texture& picture) {
+  BeginOverlay(target);
+  DrawQuads(corners, &picture, nullptr);
+  EndOverlay();
+}
+
 std::shared_ptr<PixelReadback> RenderBackend::StartReadBack(RenderTexture& target, int x, int y, int width,
                                                             int height) {
   return std::make_shared<CopiedReadback>(target, x, y, width, height);

@@ -59,6 +59,10 @@ class Material {
   StencilState stencil;
   bool colorWrite = true;  // false: depth and stencil only (a mask)
   bool depthWrite = true;  // blended looks never write depth
+  // The faces turned away from the camera are left out (opaque looks only):
+  // for closed meshes wound the engine's way round, whose back faces are
+  // always hidden behind their front ones and would only cost shading.
+  bool cullBackFaces = false;
   int renderQueue = -1;    // -1: the look's default
 
   ShaderLook Look() const { return LookOfShader(shader_); }

@@ -99,6 +99,23 @@ void ArCamera::Follow(const camera::CameraFrame& frame) {
   // A browser's session tells its lens with its first frames.
   if (frame.lens.hfov != lens_.hfov || frame.lens.width != lens_.width || frame.lens.height != lens_.height)
     FitLens(frame.lens);
+  // Where the platform's own AR shows the camera (a browser's session lays
+  // the page over its camera view), the view clears to transparent and
+  // draws no picture of its own, so the camera shows through.
+  const bool passThrough = frame.sensed && !frame.image;
+  if (auto* cam = GetComponent<engine::Camera>(); cam && passThrough != passThrough_) {
+    passThrough_ = passThrough;
+    if (passThrough) {
+      ownBackground_ = cam->background;
+      ownColor_ = cam->backgroundColor;
+      cam->background.reset();
+      cam->clearFlags = engine::CameraClearFlags::SolidColor;
+      cam->backgroundColor = engine::Color{0, 0, 0, 0};
+    } else {
+      cam->background = ownBackground_;
+      cam->backgroundColor = ownColor_;
+    }
+  }
   transform().SetPositionAndRotation(frame.pose.position, frame.pose.rotation);
 }
 

@@ -19,6 +19,7 @@
 
 namespace engine {
 class Camera;
+class CameraBackground;
 class Scene;
 }  // namespace engine
 
@@ -68,6 +69,9 @@ class ArCamera : public engine::Component {
   // The engine camera's field of view for this lens on this screen.
   void FitLens(const world::Lens& lens);
   world::Lens lens_;
+  bool passThrough_ = false;  // clearing to transparent for the platform's camera view
+  std::shared_ptr<engine::CameraBackground> ownBackground_;
+  engine::Color ownColor_;
 };
 
 // Creates the scene's AR camera: a root object "ARCamera" tagged

@@ -17,7 +17,7 @@ struct TrackerOptions {
   DetectorOptions detector{};
   // The window around a held tag: its bounding box grown by this fraction
   // of the tag's size on every side.
-  double windowMargin = 0.75;
+  double windowMargin = 0.5;
   // Frames between full searches while every held tag is found in its
   // window.
   int fullSearchEvery = 15;

@@ -111,6 +111,7 @@ void VisionMarkerTracker::SetTargets(std::vector<MarkerTargetInfo> targets) {
     byTag_[t.tag] = {t.name, *tag};
   }
   tracker_.reset();  // the set of tags changed
+  asked_.reset();
 }
 
 const vision::TrackerFrameStats& VisionMarkerTracker::LastFrame() const {
@@ -142,25 +143,37 @@ std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame)
     if (!options_.onSurround) surrounds.clear();
     tracker_ = std::make_unique<vision::MarkerTracker>(std::move(sides), LensAt(frame.lens, width, height), o,
                                                        std::move(surrounds));
+    asked_.reset();
     trackerLens_ = frame.lens;
   }
-  // The way up in the camera's frame, from the phone's tracking (the session
-  // is gravity-aligned): it tells a print's two candidate poses apart.
-  const glm::dvec3 up(glm::inverse(frame.pose.rotation) * engine::Vec3(0, 1, 0));
   // While the tags are held, only their windows of the picture are read
   // (and drawn, where the picture is drawn for the tracker alone); the
   // rest only when a tag is lost or a full search is due.
   const vision::PixelRect whole{0, 0, width, height};
-  const vision::PixelRect part = tracker_->NextSearch(width, height).value_or(whole);
   std::vector<vision::TagObservation> seen;
-  if (part.Empty()) {
-    tracker_->Track(image_.View(), &up, part, {});  // a frame between searches: nothing to read
-  } else if (ReadPart(frame, width, height, part)) {
-    seen = tracker_->Track(image_.View(), &up, part, [&] { return ReadPart(frame, width, height, whole); });
+  const CameraFrame* seenIn = &frame;
+  std::optional<CameraFrame> asked;
+  if (source_ || !frame.image || !frame.image->ReadLate()) {
+    asked_.reset();
+    seen = Search(frame, width, height, tracker_->NextSearch(width, height).value_or(whole));
   } else {
-    if (!ReadImage(frame, width, height) || image_.width != width || image_.height != height) return out;
-    seen = tracker_->Track(image_.View(), &up);
+    // Last frame's picture, asked for then; searched only when it is the
+    // frame just before in the same session, so that the phone's tracking
+    // carries its poses here.
+    asked.swap(asked_);
+    if (asked && asked->index + 1 == frame.index && asked->session == frame.session &&
+        SameLens(asked->lens, frame.lens)) {
+      seen = Search(*asked, width, height, askedPart_);
+      seenIn = &*asked;
+    }
+    // This frame's part: the device draws it and starts the read now.
+    askedPart_ = tracker_->NextSearch(width, height).value_or(whole);
+    if (frame.image && !askedPart_.Empty())
+      frame.image->RequestPart(width, height, {askedPart_.x, askedPart_.y, askedPart_.width, askedPart_.height});
+    asked_ = frame;
   }
+  // Where the picture's camera was, seen from this frame's.
+  const world::Pose carried = frame.pose.Inverse() * seenIn->pose;
   for (const vision::TagObservation& o : seen) {
     const Target& t = byTag_.at(o.id);
     // The tag's pose, then back to the print's centre.
@@ -170,14 +183,31 @@ std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame)
     s.quality = o.limited ? SightingQuality::Partial : SightingQuality::Full;
     s.inCamera.position = engine::Vec3(o.pose.position + toPrintCentre);
     s.inCamera.rotation = glm::normalize(glm::quat_cast(glm::mat3(o.pose.rotation)));
-    if (options_.steady) s.inCamera = Steady(t.name, s.inCamera, frame, o.detection.SidePixels());
+    s.inCamera = options_.steady ? Steady(t.name, s.inCamera, *seenIn, frame, o.detection.SidePixels())
+                                 : carried * s.inCamera;
     out.push_back(s);
   }
   return out;
 }
 
+std::vector<vision::TagObservation> VisionMarkerTracker::Search(const CameraFrame& frame, int width, int height,
+                                                                const vision::PixelRect& part) {
+  // The way up in the camera's frame, from the phone's tracking (the session
+  // is gravity-aligned): it tells a print's two candidate poses apart.
+  const glm::dvec3 up(glm::inverse(frame.pose.rotation) * engine::Vec3(0, 1, 0));
+  const vision::PixelRect whole{0, 0, width, height};
+  if (part.Empty()) {
+    tracker_->Track(image_.View(), &up, part, {});  // a frame between searches: nothing to read
+    return {};
+  }
+  if (ReadPart(frame, width, height, part))
+    return tracker_->Track(image_.View(), &up, part, [&] { return ReadPart(frame, width, height, whole); });
+  if (!ReadImage(frame, width, height) || image_.width != width || image_.height != height) return {};
+  return tracker_->Track(image_.View(), &up);
+}
+
 world::Pose VisionMarkerTracker::Steady(const std::string& target, const world::Pose& inCamera,
-                                        const CameraFrame& frame, double sidePixels) {
+                                        const CameraFrame& frame, const CameraFrame& now, double sidePixels) {
   const long long index = frame.index;
   // A print does not move: its pose where the phone's own tracking puts it
   // is filtered over frames, so a frame whose corners were read a little
@@ -209,7 +239,7 @@ world::Pose VisionMarkerTracker::Steady(const std::string& target, const world::
     h.sidePixels += w * (sidePixels - h.sidePixels);
   }
   h.lastIndex = index;
-  return phone.Inverse() * h.pose;
+  return now.pose.Inverse() * h.pose;
 }
 
 }  // namespace platform

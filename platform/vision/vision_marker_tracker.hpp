@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/camera/marker_tracker.hpp"
@@ -49,7 +50,12 @@ class VisionMarkerTracker : public MarkerTracker {
   using PrintLoader = std::function<bool(const std::string& path, vision::GrayImage&)>;
 
   VisionMarkerTracker(ImageSource source, PrintLoader loader, VisionTrackerOptions options = {});
-  // Reads the frame's own picture.
+  // Reads the frame's own picture; one that is read late (the simulated
+  // camera's, which the device draws) a frame late: the part of this
+  // frame's picture it will search is asked for now (the device draws it
+  // and starts the read behind a fence) and read and searched in the next
+  // frame, its poses carried to that frame's camera by the phone's tracking
+  // (prints stay put). Others, and an image source, in their own frame.
   explicit VisionMarkerTracker(PrintLoader loader, VisionTrackerOptions options = {});
   ~VisionMarkerTracker() override;
 
@@ -75,8 +81,13 @@ class VisionMarkerTracker : public MarkerTracker {
   };
   // `sidePixels`: how large the tag is in this frame's reading; a reading
   // from a larger view is the more exact one.
-  world::Pose Steady(const std::string& target, const world::Pose& inCamera, const CameraFrame& frame,
-                     double sidePixels);
+  // `seenIn`: the frame whose picture gave the reading; the pose returned
+  // is in the camera of `now`.
+  world::Pose Steady(const std::string& target, const world::Pose& inCamera, const CameraFrame& seenIn,
+                     const CameraFrame& now, double sidePixels);
+  // The tags in `frame`'s picture: its part `part` read (or all of it).
+  std::vector<vision::TagObservation> Search(const CameraFrame& frame, int width, int height,
+                                             const vision::PixelRect& part);
   bool ReadImage(const CameraFrame& frame, int width, int height);
   // This frame's pixels of `part` of the picture into the working image,
   // when the picture is of the working size.
@@ -91,6 +102,10 @@ class VisionMarkerTracker : public MarkerTracker {
   world::Lens trackerLens_{};
   vision::GrayImage image_;
   std::vector<engine::Color32> colour_;  // the picture's pixels read so far
+  // The frame whose picture was asked for last time, and which part of it:
+  // its pixels are read, and searched, in the next frame.
+  std::optional<CameraFrame> asked_;
+  vision::PixelRect askedPart_;
 };
 
 // Grey pixels of a texture (its rows bottom first), top row first.

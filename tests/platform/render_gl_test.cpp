@@ -164,6 +164,99 @@ TEST_F(GlSceneTest, StencilShowsTheInsideOnlyThroughTheOpening) {
   EXPECT_EQ(at({0, -0.6f, 3}), (Color32{0, 0, 0, 255}));
 }
 
+// A camera's backdrop, handed over before the camera begins as the AR view's
+// is (its picture drawn just then into a target of its own, by a camera of
+// its own), shows wherever the opaque renderers leave the screen free,
+// behind them, under the see-through ones, and through a mask that writes
+// depth but no colour, as if drawn first.
+TEST_F(GlSceneTest, TheBackdropShowsBehindOpaqueAndUnderSeeThroughContent) {
+  struct Picture final : CameraBackground {
+    RenderTexture side{4, 4, 24};
+    Texture2D red{2, 2};
+    Picture() {
+      for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) red.SetPixel32(x, y, {255, 0, 0, 255});
+      red.Apply();
+    }
+    void Draw(RenderBackend& b, RenderTexture& target, const Camera&) override {
+      CameraView v;
+      v.clearFlags = CameraClearFlags::SolidColor;
+      v.background = {0, 0, 1, 1};
+      b.BeginCamera(v, side);
+      b.EndCamera();
+      const float w = static_cast<float>(target.Width()), h = static_cast<float>(target.Height());
+      const Color32 white{255, 255, 255, 255};
+      const UIVertex quad[4] = {{{0, 0}, {0, 0}, white}, {{0, h}, {0, 1}, white}, {{w, h}, {1, 1}, white},
+                                {{w, 0}, {1, 0}, white}};
+      b.DrawBackdrop(target, quad, red);
+    }
+  };
+  auto picture = std::make_shared<Picture>();
+  cam->background = picture;
+  Box("Opaque", {0, 0, 5}, 1.0f, Unlit(Color{0, 0, 1, 1}));
+  auto glass = std::make_shared<Material>("Unlit/Transparent");
+  glass->SetColor({0, 1, 0, 0.5f});
+  Box("Glass", {1.6f, 0, 5}, 1.0f, glass);
+  auto mask = Unlit(Color{1, 1, 1, 1});
+  mask->colorWrite = false;
+  GameObject& maskBox = Box("Mask", {-1.6f, 0, 5}, 1.0f, mask);
+  for (bool withMask : {false, true}) {
+    maskBox.SetActive(withMask);
+    const RenderTexture& f = Frame();
+    auto at = [&](Vec3 w) {
+      Vec3 p = cam->WorldToScreenPoint(w);
+      return f.GetPixel32(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    const char* when = withMask ? "with a mask" : "without a mask";
+    EXPECT_EQ(at({0, 0, 5}), (Color32{0, 0, 255, 255})) << when << ": the opaque box over it";
+    EXPECT_EQ(at({0, 2.2f, 5}), (Color32{255, 0, 0, 255})) << when << ": the backdrop where nothing is";
+    const Color32 g = at({1.6f, 0, 5});
+    // Both of its sides, half green each, over the red: a quarter of it left.
+    EXPECT_NEAR(g.r, 64, 3) << when << ": the see-through box over the backdrop";
+    EXPECT_NEAR(g.g, 191, 3) << when;
+    EXPECT_EQ(at({-1.6f, 0, 5}), (Color32{255, 0, 0, 255})) << when << ": the mask leaves the backdrop";
+  }
+  cam->background = nullptr;
+}
+
+// A material that leaves out back faces draws a quad seen from the front,
+// not one turned away; a mirrored one keeps both sides, and so does a
+// material that does not ask.
+TEST_F(GlSceneTest, BackFacesAreLeftOutOnlyWhereTheMaterialAsks) {
+  struct Case {
+    const char* name;
+    bool cull;
+    float turn;   // degrees about y
+    float mirror; // x scale sign
+    bool shown;
+  } cases[] = {
+      {"front", true, 0, 1, true},
+      {"turned away", true, 180, 1, false},
+      {"turned away, mirrored", true, 180, -1, true},
+      {"turned away, both sides asked", false, 180, 1, true},
+  };
+  // Which way the quad faces the camera as made: the case with no turn is
+  // seen whatever the winding, so it settles which turn hides it.
+  GameObject& q = GameObject::Create("Quad");
+  q.transform().SetPosition({0, 0, 3});
+  q.AddComponent<MeshFilter>().sharedMesh = Mesh::Quad();
+  auto m = Unlit(Color{0, 1, 0, 1});
+  q.AddComponent<MeshRenderer>().SetSharedMaterial(m);
+  auto seen = [&] {
+    Vec3 p = cam->WorldToScreenPoint({0, 0, 3});
+    return Frame().GetPixel32(static_cast<int>(p.x), static_cast<int>(p.y)) == Color32{0, 255, 0, 255};
+  };
+  m->cullBackFaces = true;
+  const bool frontAsMade = seen();
+  for (const Case& c : cases) {
+    m->cullBackFaces = c.cull;
+    const float turn = c.turn + (frontAsMade ? 0.0f : 180.0f);
+    q.transform().SetRotation(glm::angleAxis(glm::radians(turn), Vec3(0, 1, 0)));
+    q.transform().SetLocalScale({c.mirror, 1, 1});
+    EXPECT_EQ(seen(), c.shown) << c.name;
+  }
+}
+
 TEST_F(GlSceneTest, AThousandLinesAndSpheresAreAFewDrawCalls) {
   // A surface wireframe: a line renderer per edge with its own material and
   // a sphere per vertex, as the pools make them.

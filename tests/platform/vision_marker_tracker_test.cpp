@@ -94,6 +94,73 @@ TEST(VisionMarkerTracker, FindsTheTagOnThePrintAndReportsThePrintsPose) {
   EXPECT_LT(glm::degrees(glm::angle(glm::dquat(seen[0].inCamera.rotation) * glm::inverse(want))), 1.0);
 }
 
+// A picture the device draws is read a frame late: asked for (its part)
+// in its own frame, read and searched in the next one, and the print's pose
+// carried into that frame's camera by the phone's tracking. A frame that
+// does not follow on (another session) is not carried over.
+TEST(VisionMarkerTracker, APictureReadLateIsSearchedInTheNextFrameItsPoseCarriedThere) {
+  struct LatePicture final : camera::FrameImage {
+    engine::Texture2D texture;
+    std::vector<camera::PictureRegion>* asked;
+    LatePicture(const vision::GrayImage& g, std::vector<camera::PictureRegion>* a) : texture(g.width, g.height), asked(a) {
+      std::vector<engine::Color32> px(std::size_t(g.width) * g.height);
+      for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) {
+          const std::uint8_t v = g.pixels[std::size_t(y) * g.width + x];
+          px[std::size_t(g.height - 1 - y) * g.width + x] = {v, v, v, 255};
+        }
+      texture.SetPixels32(px);
+    }
+    const engine::Texture* Texture() override { return &texture; }
+    const engine::Texture* Pixels() override { return &texture; }
+    bool Made() const override { return true; }
+    bool ReadLate() const override { return true; }
+    void RequestPart(int, int, const camera::PictureRegion& r) override { asked->push_back(r); }
+  };
+  const glm::dmat3 facing(glm::dvec3{1, 0, 0}, glm::dvec3{0, 0, -1}, glm::dvec3{0, 1, 0});
+  const glm::dvec3 printCentre{0.02, 0.0, 1.0};  // in the first frame's camera
+  const vision::SquarePose tagPose{facing, printCentre + facing * glm::dvec3{0, 0, kTagOffsetZ}, 0};
+  VisionTrackerOptions options;
+  options.steady = false;
+  VisionMarkerTracker tracker(
+      [](const std::string&, vision::GrayImage& out) {
+        out = Print(4);
+        return true;
+      },
+      options);
+  tracker.SetTargets({{"Delvara", float(kPrintW), float(kPrintH), 4, "delvara.png"}});
+  const world::Lens lens{53.1f, 1440, 1920};
+  const int w = 720, h = 960;
+  std::vector<camera::PictureRegion> asked;
+  auto frameAt = [&](long long index, engine::Vec3 phone, std::uint64_t session) {
+    CameraFrame f;
+    f.index = index;
+    f.session = session;
+    f.lens = lens;
+    f.pose.position = phone;
+    // The print where the first frame's camera saw it, from where the phone is now.
+    const vision::SquarePose here{facing, tagPose.position - glm::dvec3(phone), 0};
+    f.image = std::make_shared<LatePicture>(
+        vision::testing::RenderTag(4, kTagSide, here, vision::Intrinsics::FromHorizontalFov(lens.hfov, w, h), w, h, 4,
+                                   unsigned(index), 1.5),
+        &asked);
+    return f;
+  };
+  EXPECT_TRUE(tracker.Track(frameAt(1, {0, 0, 0}, 1)).empty()) << "nothing read yet";
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].width, w) << "nothing held: the whole picture";
+  // The phone moved 10 cm right: the first frame's picture is searched and
+  // the print reported where it now lies from the phone.
+  const auto seen = tracker.Track(frameAt(2, {0.1f, 0, 0}, 1));
+  ASSERT_EQ(seen.size(), 1u);
+  const glm::dvec3 want = printCentre - glm::dvec3{0.1, 0, 0};
+  EXPECT_LT(glm::length(glm::dvec3(seen[0].inCamera.position) - want), 0.01);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_LT(asked[1].width * asked[1].height, w * h / 4) << "held: only its window";
+  // A new session: the frame before is not carried into it.
+  EXPECT_TRUE(tracker.Track(frameAt(3, {0.1f, 0, 0}, 2)).empty());
+}
+
 // A database whose tag is not the one printed, a print with no tag, a print
 // that cannot be read: each is an error when the targets are set, naming the
 // target and the tag, and the target is left out.

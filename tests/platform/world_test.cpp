@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/camera/camera_feed.hpp"
+#include "platform/camera/xr_camera.hpp"
 #include "platform/engine/engine.hpp"
 #include "platform/physics/collider.hpp"
 #include "platform/physics/physics.hpp"
@@ -146,6 +150,58 @@ TEST(WorldSurfaces, FloorFirstThenTheWallLookedAtAndRaysHitBoth) {
   ASSERT_TRUE(s.collider->Intersect(cam->ViewportPointToRay({0.5f, 0.5f}), 100, hit));
   EXPECT_NEAR(world.SessionToRoom(hit.point).y, 0.0f, 0.01f);
   EXPECT_NEAR(world.SessionToRoom(s.surface->transform().Position()).y, 0.0f, 0.01f);
+}
+
+// A browser's AR session in place of the simulated room: its planes are the
+// AR kit's surfaces (a floor given upside down, as an emulated room gives it,
+// is turned to face the phone, so the view centre's ray hits it where the
+// browser's floor lies), and the AR camera clears to transparent and draws
+// no picture, so the browser's camera view shows through; after the session
+// the camera draws its picture again.
+TEST(WorldSurfaces, ABrowsersSessionGivesTheSurfacesAndTheCameraShowsThrough) {
+  WorldFixture w;
+  SurfaceScene s;
+  platform::camera::CameraFeed& feed = platform::camera::CameraFeed::Instance();
+  auto owned = std::make_unique<platform::camera::XrCamera>(World::Instance().GetLens());
+  platform::camera::XrCamera& xr = *owned;
+  xr.BeginSession();
+  feed.SetSource(std::move(owned));
+  platform::camera::XrViewerFrame view;
+  view.hasPose = true;
+  view.position = {0, 1.4f, 0};
+  const float down = glm::radians(-50.0f);  // about XR's x: looking down towards -z
+  view.orientation = {std::sin(down / 2), 0, 0, std::cos(down / 2)};
+  view.projection[0] = 1.0f / std::tan(glm::radians(30.0f));
+  view.viewportWidth = 720;
+  view.viewportHeight = 1560;
+  platform::camera::XrSurface floor;
+  floor.id = 1;
+  floor.position = {0, 0, -1.5f};
+  floor.orientation = {1, 0, 0, 0};  // +y pointing down
+  floor.polygon = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+  for (int i = 0; i < 3; ++i) {
+    xr.Push(view);
+    xr.PushSurfaces({floor});
+    w.engine.Step();
+  }
+  ASSERT_EQ(s.controller->GetSurfaces().size(), 1u);
+  EXPECT_EQ(s.Count(kH), 1);
+  EXPECT_EQ(s.attachedAt.size(), 1u);
+  Camera* cam = s.camera->GetComponent<Camera>();
+  RaycastHit hit;
+  ASSERT_TRUE(s.collider->Intersect(cam->ViewportPointToRay({0.5f, 0.5f}), 100, hit));
+  // XR's ray meets the floor 1.4 / tan(50 degrees) ahead, along its -z: the session's +z.
+  EXPECT_NEAR(hit.point.y, 0.0f, 1e-3f);
+  EXPECT_NEAR(hit.point.z, 1.4f / std::tan(glm::radians(50.0f)), 1e-3f);
+  EXPECT_FALSE(cam->background);
+  EXPECT_EQ(cam->clearFlags, CameraClearFlags::SolidColor);
+  EXPECT_EQ(cam->backgroundColor.a, 0.0f);
+  EXPECT_EQ(cam->backgroundColor.r + cam->backgroundColor.g + cam->backgroundColor.b, 0.0f);
+
+  xr.EndSession();
+  feed.SetSource(std::make_unique<platform::camera::SimulatedCamera>());
+  w.engine.Step();
+  EXPECT_TRUE(cam->background);
 }
 
 TEST(WorldSurfaces, WhatADeviceAndARoomLetAPhoneFind) {

@@ -64,3 +64,30 @@ export async function launchAr({ camera = false, xr = false } = {}) {
   }
   return { context, executablePath, close: async () => { await context.close(); fs.rmSync(dataDir, { recursive: true, force: true }); } };
 }
+
+// The small office of @iwer/sem: its floor's height and the wall in front
+// of the window-less side (its z), as the capture's own planes put them.
+export function officeSmall() {
+  const room = roomCapture("office_small");
+  const entity = (label, pick = () => true) => room.spatialEntities.find((e) => e.semanticLabel_META === label && pick(e));
+  return { name: "office_small", room, floorY: entity("FLOOR").locatable_META.position.y,
+    wallZ: entity("WALL_FACE", (e) => e.locatable_META.position.z > 1).locatable_META.position.z };
+}
+
+// Quaternions (x, y, z, w): the phone turned by `yaw` about +y, then tilted
+// by `pitch` about its own x (negative: looking down).
+export function orientation(yawDeg, pitchDeg) {
+  const h = (d) => (d * Math.PI) / 360;
+  const [sy, cy, sp, cp] = [Math.sin(h(yawDeg)), Math.cos(h(yawDeg)), Math.sin(h(pitchDeg)), Math.cos(h(pitchDeg))];
+  return [cy * sp, sy * cp, -sy * sp, cy * cp];
+}
+export function rotate(q, v) {
+  const [x, y, z, w] = q;
+  const t = [2 * (y * v[2] - z * v[1]), 2 * (z * v[0] - x * v[2]), 2 * (x * v[1] - y * v[0])];
+  return [v[0] + w * t[0] + (y * t[2] - z * t[1]), v[1] + w * t[1] + (z * t[0] - x * t[2]), v[2] + w * t[2] + (x * t[1] - y * t[0])];
+}
+export const sub = (a, b) => a.map((v, i) => v - b[i]);
+export const dot = (a, b) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+export const len = (a) => Math.sqrt(dot(a, a));
+// Where a ray from `o` along `d` meets the plane {p: p[axis] = at}.
+export const meet = (o, d, axis, at) => o.map((v, i) => v + d[i] * ((at - o[axis]) / d[axis]));

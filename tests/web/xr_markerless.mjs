@@ -7,7 +7,7 @@
 // Usage: node tests/web/xr_markerless.mjs [--site build-web/site]
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { launchAr, roomCapture, PHONE } from "./xr_device.mjs";
+import { launchAr, officeSmall, orientation, rotate, sub, dot, len, meet, PHONE } from "./xr_device.mjs";
 import { serve } from "./server.mjs";
 import { findChromium } from "./browser.mjs";
 
@@ -15,30 +15,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const argv = process.argv.slice(2);
 const site = argv.includes("--site") ? argv[argv.indexOf("--site") + 1] : path.resolve(here, "../../build-web/site");
 
-// The small office: the floor, and the wall in front of the window-less side.
-const ROOM = "office_small";
-const room = roomCapture(ROOM);
-const entity = (label, pick = () => true) => room.spatialEntities.find((e) => e.semanticLabel_META === label && pick(e));
-const floorY = entity("FLOOR").locatable_META.position.y;
-const wallZ = entity("WALL_FACE", (e) => e.locatable_META.position.z > 1).locatable_META.position.z;
-
-// Quaternions (x, y, z, w): the phone turned by `yaw` about +y, then tilted
-// by `pitch` about its own x (negative: looking down).
-function orientation(yawDeg, pitchDeg) {
-  const h = (d) => (d * Math.PI) / 360;
-  const [sy, cy, sp, cp] = [Math.sin(h(yawDeg)), Math.cos(h(yawDeg)), Math.sin(h(pitchDeg)), Math.cos(h(pitchDeg))];
-  return [cy * sp, sy * cp, -sy * sp, cy * cp];
-}
-function rotate(q, v) {
-  const [x, y, z, w] = q;
-  const t = [2 * (y * v[2] - z * v[1]), 2 * (z * v[0] - x * v[2]), 2 * (x * v[1] - y * v[0])];
-  return [v[0] + w * t[0] + (y * t[2] - z * t[1]), v[1] + w * t[1] + (z * t[0] - x * t[2]), v[2] + w * t[2] + (x * t[1] - y * t[0])];
-}
-const sub = (a, b) => a.map((v, i) => v - b[i]);
-const dot = (a, b) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-const len = (a) => Math.sqrt(dot(a, a));
-// Where a ray from `o` along `d` meets the plane {p: p[axis] = at}.
-const meet = (o, d, axis, at) => o.map((v, i) => v + d[i] * ((at - o[axis]) / d[axis]));
+const { name: ROOM, room, floorY, wallZ } = officeSmall();
 
 const AIMS = [
   { name: "the floor", position: [0.3, 1.4, -0.1], q: orientation(180, -50), axis: 1, at: floorY, normal: [0, 1, 0], type: "horizontal" },

@@ -11,42 +11,23 @@
 // - Portal, in a session with hit tests only (no plane detection): a press
 //   puts the portal on the floor where the ray meets it, facing the phone;
 //   a tap on the TV inside hangs it, a second stands it.
-// Usage: node tests/web/xr_placement.mjs [--site build-web/site]
+// Usage: node tests/web/xr_placement.mjs [--site build-web/site] [--picture FILE.png]
+// (--picture: the page as it looks with the TV standing, for the README)
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { launchAr, roomCapture, PHONE } from "./xr_device.mjs";
+import { launchAr, officeSmall, orientation, rotate, sub, dot, len, meet, PHONE } from "./xr_device.mjs";
 import { serve } from "./server.mjs";
 import { findChromium } from "./browser.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const argv = process.argv.slice(2);
 const site = argv.includes("--site") ? argv[argv.indexOf("--site") + 1] : path.resolve(here, "../../build-web/site");
+const picture = argv.includes("--picture") ? argv[argv.indexOf("--picture") + 1] : null;
 
-const ROOM = "office_small";
-const room = roomCapture(ROOM);
-const entity = (label, pick = () => true) => room.spatialEntities.find((e) => e.semanticLabel_META === label && pick(e));
-const floorY = entity("FLOOR").locatable_META.position.y;
-const wallZ = entity("WALL_FACE", (e) => e.locatable_META.position.z > 1).locatable_META.position.z;
-
-// Quaternions (x, y, z, w): turned by `yaw` about +y, then tilted by
-// `pitch` about the phone's own x (negative: looking down).
-function orientation(yawDeg, pitchDeg) {
-  const h = (d) => (d * Math.PI) / 360;
-  const [sy, cy, sp, cp] = [Math.sin(h(yawDeg)), Math.cos(h(yawDeg)), Math.sin(h(pitchDeg)), Math.cos(h(pitchDeg))];
-  return [cy * sp, sy * cp, -sy * sp, cy * cp];
-}
-function rotate(q, v) {
-  const [x, y, z, w] = q;
-  const t = [2 * (y * v[2] - z * v[1]), 2 * (z * v[0] - x * v[2]), 2 * (x * v[1] - y * v[0])];
-  return [v[0] + w * t[0] + (y * t[2] - z * t[1]), v[1] + w * t[1] + (z * t[0] - x * t[2]), v[2] + w * t[2] + (x * t[1] - y * t[0])];
-}
-const sub = (a, b) => a.map((v, i) => v - b[i]);
-const dot = (a, b) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-const len = (a) => Math.sqrt(dot(a, a));
+const { name: ROOM, room, floorY, wallZ } = officeSmall();
 const unit = (a) => a.map((v) => v / len(a));
 const cm = (d) => `${(d * 100).toFixed(2)} cm`;
 const fmt = (v) => `(${v.map((x) => x.toFixed(3)).join(", ")})`;
-const meet = (o, d, axis, at) => o.map((v, i) => v + d[i] * ((at - o[axis]) / d[axis]));
 // The application's session axes mirror the XR floor space's z.
 const xrOf = (v) => [v[0], v[1], -v[2]];
 // Looking from `from` at `to`: the yaw and pitch of orientation().
@@ -100,13 +81,29 @@ try {
     await page.mouse.up();
     await report(2);
   }
+  // A finger down low on the screen (clear of the TV the view centre
+  // places): the report of a few frames on, the finger still down.
+  async function press() {
+    const b = await page.evaluate(() => { const r = document.getElementById("canvas").getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+    await page.mouse.move(b[0] + 0.5 * b[2], b[1] + 0.75 * b[3]);
+    await page.mouse.down();
+    return report(6);
+  }
   const tapNamed = async (name) => {
     const r = await until((x) => x.watch[name] && x.watch[name].rect, `${name} on the screen`);
     await touch(centreOf(r.watch[name].rect), 1);
   };
+  // The phone held still there for a few of the session's frames, and the
+  // application's frames after them.
   async function holdPhone({ position, q }) {
-    await page.evaluate(({ position, q }) => { window.nvXrDevice.position.set(...position); window.nvXrDevice.quaternion.set(...q); }, { position, q });
-    return report(5);
+    await page.evaluate(async ({ position, q }) => {
+      window.nvXrDevice.position.set(...position);
+      window.nvXrDevice.quaternion.set(...q);
+      const start = window.NorvaneXr.frame().index;
+      while (window.NorvaneXr.frame().index < start + 4) await new Promise((r) => setTimeout(r, 10));
+    }, { position, q });
+    await report(2);
+    return report(2);
   }
   // A mode: its button's tap enters the AR session, then the TV is chosen.
   async function openMode(button, tips, done) {
@@ -120,17 +117,14 @@ try {
     await holdPhone(FLOOR_AIM);
     await tapNamed(LINE);
     await tapNamed("55\"");
-    return until((x) => x.watch[tips] && x.watch[tips].describe.includes(done), "the tips' legend", 20);
+    return until((x) => x.watch[tips] && x.watch[tips].describe.includes(done), "the tips' legend", 40);
   }
 
   // ---- Markerless ----
   await openMode(0, "MarkerlessTips", "legend=shown");
   await holdPhone(FLOOR_AIM);
   {
-    const b = await page.evaluate(() => { const r = document.getElementById("canvas").getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
-    await page.mouse.move(b[0] + 0.5 * b[2], b[1] + 0.75 * b[3]);
-    await page.mouse.down();
-    const r = await report(6);
+    const r = await press();
     const tv = r.watch.TVController, screen = r.watch["Panel/Screen"];
     const at = meet(FLOOR_AIM.position, rotate(FLOOR_AIM.q, [0, 0, -1]), 1, floorY);
     if (check(tv, "", "standing: no TV placed")) {
@@ -147,13 +141,18 @@ try {
     }
     await page.mouse.up();
     await report(2);
+    if (picture && tv) {
+      // Stepped back, looking at the TV's screen from across the room.
+      const from = [0.3, 1.3, -0.9], at = xrOf(tv.position).map((v, i) => v + (i === 1 ? 0.6 : 0));
+      await holdPhone({ position: from, q: lookAt(from, at) });
+      await report(10);
+      await page.screenshot({ path: picture });
+      console.log(`the page with the TV standing: ${picture}`);
+    }
   }
   await holdPhone(WALL_AIM);
   {
-    const b = await page.evaluate(() => { const r = document.getElementById("canvas").getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
-    await page.mouse.move(b[0] + 0.5 * b[2], b[1] + 0.75 * b[3]);
-    await page.mouse.down();
-    const r = await report(6);
+    const r = await press();
     const tv = r.watch.TVController, screen = r.watch["Panel/Screen"];
     const at = meet(WALL_AIM.position, rotate(WALL_AIM.q, [0, 0, -1]), 2, wallZ);
     if (check(tv, "", "hanging: no TV placed")) {
