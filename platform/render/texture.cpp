@@ -82,6 +82,14 @@ void Texture2D::SetPixel32(int x, int y, Color32 c) {
   Store(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x), c);
 }
 
+void Texture2D::Fill(Color32 c) {
+  // What a read on its way would bring is overwritten whole: it is dropped.
+  pendingRead_.reset();
+  if (format_ == TextureFormat::RGB24) c.a = 255;
+  pixels_.assign(PixelCount(), c);
+  dirty_ = true;
+}
+
 bool Texture2D::SetPixels32(const std::vector<Color32>& pixels) {
   Sync();
   if (pixels.size() != pixels_.size()) {

@@ -79,6 +79,8 @@ class Texture2D : public Texture {
   void SetPixel32(int x, int y, Color32 c);
   // Whole-texture write; a list of another length is refused (false).
   bool SetPixels32(const std::vector<Color32>& pixels);
+  // Every pixel set to `c`, without a list of them made first.
+  void Fill(Color32 c);
 
   // Copies the rectangle `source` (pixels, lower-left origin) of the active
   // render texture, or of the screen when none is active, to (destX, destY)

@@ -51,11 +51,10 @@ Font::Font(const std::string& path) : face_(std::make_unique<Face>()) {
 Font::~Font() = default;
 
 void Font::Reset() {
-  std::vector<Color32> clear(static_cast<std::size_t>(kAtlasSize) * kAtlasSize, Color32{255, 255, 255, 0});
+  atlas_->Fill(Color32{255, 255, 255, 0});
   // A white corner for plain rectangles.
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) clear[static_cast<std::size_t>(y * kAtlasSize + x)] = Color32{255, 255, 255, 255};
-  atlas_->SetPixels32(clear);
+    for (int x = 0; x < 4; ++x) atlas_->SetPixel32(x, y, Color32{255, 255, 255, 255});
   glyphs_.clear();
   penX_ = 6;
   penY_ = 0;
