@@ -73,8 +73,8 @@ XrFrameInput XrFrameFromJson(const json& f) {
       if (!s.is_object()) throw std::invalid_argument(at + ": not an object");
       XrSurface out;
       const json& id = Member(s, "id", at);
-      if (!id.is_number_unsigned()) throw std::invalid_argument(at + "id: not a whole number");
-      out.id = id.get<std::uint64_t>();
+      if (!id.is_number_integer() || id.get<long long>() < 0) throw std::invalid_argument(at + "id: not a whole number");
+      out.id = static_cast<std::uint64_t>(id.get<long long>());
       out.vertical = Member(s, "type", at) == "vertical";
       out.position = Numbers<3>(Member(s, "position", at), at + "position");
       out.orientation = Numbers<4>(Member(s, "orientation", at), at + "orientation");

@@ -201,8 +201,11 @@ float OutlineArea(const std::vector<engine::Vec2>& h) {
 }  // namespace
 
 bool ArKitController::TrackSensed(const camera::CameraFrame& frame) {
-  if (session_ != frame.session) {
+  // A new session, or the first frame after the simulated room's (whose
+  // sessions count apart from the browser's), forgets what was found.
+  if (session_ != frame.session || !sensed_) {
     session_ = frame.session;
+    sensed_ = true;
     surfaces_.clear();
     versions_.clear();
     detector_.reset();
@@ -248,9 +251,10 @@ void ArKitController::Track(const camera::CameraFrame& frame) {
   // shows no room (a recording) finds none.
   if (!frame.truth || !frame.truth->room) return;
   const camera::RoomTruth& truth = *frame.truth;
-  if (session_ != frame.session || !detector_) {
+  if (session_ != frame.session || !detector_ || sensed_) {
     // A new session forgets what the last one found.
     session_ = frame.session;
+    sensed_ = false;
     surfaces_.clear();
     versions_.clear();
     const DeviceCapabilities caps = ArKit::GetDeviceCapabilities();

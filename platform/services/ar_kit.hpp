@@ -134,6 +134,7 @@ class ArKitController : public engine::Component {
   std::vector<ArSurface> surfaces_;
   std::vector<std::uint64_t> versions_;
   std::uint64_t session_ = 0;
+  bool sensed_ = false;  // the surfaces are the platform's own (TrackSensed)
   std::uint64_t stamp_ = 0;
 };
 

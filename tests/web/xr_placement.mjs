@@ -39,6 +39,8 @@ function lookAt(from, to) {
 const FLOOR_AIM = { position: [0.3, 1.4, -0.1], q: orientation(180, -50) };
 const WALL_AIM = { position: [0.8, 1.4, 0.3], q: orientation(180, 0) };
 const PORTAL_AIM = { position: [-0.2, 1.4, -0.3], q: orientation(170, -45) };
+// The Portal scene's cards over the floor, which keep the taps made on them.
+const TIP_CARDS = ["PhoneMovingTutorial", "ShortLegend", "WaitingForFloor"];
 // The first line the catalogue shows, the Lumina QL800, at 55 inches.
 const LINE = "Lumina QL800";
 const TV = "Lumina_55_QL80055";
@@ -58,7 +60,7 @@ try {
   page.on("console", (m) => { if (m.type() === "error") console.log(`console: ${m.text()}`); else debugLines.push(m.text()); });
   await page.goto(`${base}/`);
   await page.evaluate((names) => { window.norvane.watch = names; }, [LINE, "55\"", "HomeButton",
-    "TVController", "Panel/Screen", "MarkerlessTips", "PortalTips", "Portal", TV, "PortalTouchArea", "Surface", "TouchArea", "ARCamera"]);
+    "TVController", "Panel/Screen", "MarkerlessTips", "PortalTips", "Portal", TV, "PortalTouchArea", "Surface", "TouchArea", "ARCamera", ...TIP_CARDS]);
 
   const report = (n = 1) => page.evaluate((k) => window.norvane.frames(k), n);
   // Frames until `pred(report)` holds, at most `seconds` of the page's time.
@@ -188,6 +190,10 @@ try {
   const built = await page.evaluate(() => window.NorvaneXr.frame().surfaces);
   check(built.length > 0 && built.every((x) => x.points > 0), `portal: ${built.length} surface(s), built up from the hits`,
     `portal: the surfaces are not the hits' own: ${JSON.stringify(built).slice(0, 300)}`);
+  // The tips' cards take the taps made on them (the portal is placed once
+  // they end), and the legend is still fading out when the tips report it
+  // shown: tap once the cards are gone, as the user does.
+  await until((x) => !TIP_CARDS.some((n) => x.watch[n]), "the tips' cards gone from the screen", 30);
   await touch([0.5, 0.71], 1);
   {
     const r = await report(3);
