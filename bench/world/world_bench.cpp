@@ -375,6 +375,13 @@ Phase DetectorPhase(const SquareRoom& sq) {
   return p;
 }
 
+
+// The floor's sides (metres) both detection cases run at, and how their
+// time grows with its area.
+void FloorSides(benchmark::internal::Benchmark* b) {
+  for (int side : {2, 4, 8, 16, 32}) b->Arg(side);
+  b->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+}
 void BM_DetectionByAreaInView(benchmark::State& state) {
   const SquareRoom sq(static_cast<float>(state.range(0)));
   const std::vector<std::size_t> expected = DetectorPhase(sq).seen;
@@ -397,14 +404,7 @@ void BM_DetectionByAreaInView(benchmark::State& state) {
   state.counters["area_m2"] = sq.side * sq.side;
   state.counters["cells"] = static_cast<double>(d->CellCount());
 }
-BENCHMARK(BM_DetectionByAreaInView)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(16)
-    ->Arg(32)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DetectionByAreaInView)->Apply(FloorSides);
 
 // Its same-work baseline: the floor as a plain grid of cells written out
 // here, each frame the same tests (range, view, facing, nearness) and the
@@ -526,14 +526,7 @@ void BM_DetectionByAreaInView_PlainGrid(benchmark::State& state) {
   state.counters["area_m2"] = sq.side * sq.side;
   state.counters["checked_seen_cells"] = static_cast<double>(checkedSeen);
 }
-BENCHMARK(BM_DetectionByAreaInView_PlainGrid)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(16)
-    ->Arg(32)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DetectionByAreaInView_PlainGrid)->Apply(FloorSides);
 
 }  // namespace
 
