@@ -95,17 +95,9 @@ void BM_SustainedReportsStored_PlainSqlite(benchmark::State& state) {
     sqlite3_close(db);
     return;
   }
-  sqlite3_exec(db,
-               "PRAGMA journal_mode=WAL;"
-               "PRAGMA synchronous=NORMAL;"
-               "CREATE TABLE IF NOT EXISTS reports("
-               " id INTEGER PRIMARY KEY,"
-               " time_ms INTEGER NOT NULL,"
-               " session TEXT NOT NULL,"
-               " kind TEXT NOT NULL,"
-               " category TEXT, action TEXT, label TEXT, value INTEGER,"
-               " interval_ms INTEGER, name TEXT, title TEXT);",
-               nullptr, nullptr, nullptr);
+  const std::string setup =
+      std::string("PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;") + platform::kReportsTableSql;
+  sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db,
                      "INSERT INTO reports(time_ms, session, kind, category, action, label, value, interval_ms, name, "

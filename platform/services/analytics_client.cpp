@@ -247,14 +247,8 @@ bool SqliteAnalyticsClient::Open() {
     // file itself by then, not in a write-ahead log beside it.
     const std::string setup =
         std::string(opts_.afterCommit ? "PRAGMA journal_mode=DELETE;" : "PRAGMA journal_mode=WAL;") +
-        "PRAGMA synchronous=NORMAL;"
-        "CREATE TABLE IF NOT EXISTS reports("
-        " id INTEGER PRIMARY KEY,"
-        " time_ms INTEGER NOT NULL,"
-        " session TEXT NOT NULL,"
-        " kind TEXT NOT NULL,"
-        " category TEXT, action TEXT, label TEXT, value INTEGER,"
-        " interval_ms INTEGER, name TEXT, title TEXT);";
+        "PRAGMA synchronous=NORMAL;" +
+        kReportsTableSql;
     char* err = nullptr;
     const int rc = sqlite3_exec(db->db, setup.c_str(), nullptr, nullptr, &err);
     const std::string why = err ? err : sqlite3_errstr(rc);

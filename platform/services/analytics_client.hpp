@@ -27,6 +27,17 @@
 
 namespace platform {
 
+// The reports table of the analytics database, as the writer makes it (a
+// reader or a same-work baseline makes it alike from here).
+inline constexpr const char* kReportsTableSql =
+    "CREATE TABLE IF NOT EXISTS reports("
+    " id INTEGER PRIMARY KEY,"
+    " time_ms INTEGER NOT NULL,"
+    " session TEXT NOT NULL,"
+    " kind TEXT NOT NULL,"
+    " category TEXT, action TEXT, label TEXT, value INTEGER,"
+    " interval_ms INTEGER, name TEXT, title TEXT);";
+
 class AnalyticsClient {
  public:
   virtual ~AnalyticsClient() = default;
