@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/render/png_file.hpp"
@@ -291,10 +292,11 @@ void BM_RoomTrackerAlongTheWalk(benchmark::State& state) {
 BENCHMARK(BM_RoomTrackerAlongTheWalk)->Arg(480)->Arg(720)->Unit(benchmark::kMillisecond);
 
 // The walked-to print's sighting among a frame's (others may be in view).
-const platform::MarkerSighting* WallPrint(const std::vector<platform::MarkerSighting>& seen) {
+// A copy: the frame's sightings are a temporary.
+std::optional<platform::MarkerSighting> WallPrint(const std::vector<platform::MarkerSighting>& seen) {
   for (const auto& s : seen)
-    if (s.target == kWallPrint) return &s;
-  return nullptr;
+    if (s.target == kWallPrint) return s;
+  return std::nullopt;
 }
 
 double DegreesBetween(const platform::world::Pose& a, const platform::world::Pose& b) {
@@ -304,24 +306,34 @@ double DegreesBetween(const platform::world::Pose& a, const platform::world::Pos
 
 // What fraction of the walk's frames that show the whole print with its tag
 // 60 px or more across hold a pose (goal: all), and the worst errors there;
-// and the worst rotation of any frame held up to 2 m. Run unfiltered (each
-// frame as read) and filtered (the app's filter over the walk), labelled.
+// and the worst rotation and position of any frame held up to 2 m and
+// further. Run unfiltered (each frame as read) and filtered (the app's
+// filter over the walk), labelled.
 void BM_RoomWalkCoverage(benchmark::State& state) {
   const auto& shots = RoomWalk(int(state.range(0)));
   const bool filtered = state.range(1) != 0;
-  double eligible = 0, held = 0, worstPct = 0, worstDeg = 0, worstDegTo2m = 0;
+  double eligible = 0, held = 0, worstPct = 0, worstDeg = 0;
+  // Over every frame that holds a pose, up to 2 m and further.
+  double worstDegTo2m = 0, worstPctTo2m = 0, worstDegPast2m = 0, worstPctPast2m = 0;
   for (auto _ : state) {
     std::size_t frame = 0;
     auto tracker = MakeTracker(shots, &frame, filtered);
     platform::CameraFrame cf;
     cf.lens = shots.lens;
-    eligible = held = worstPct = worstDeg = worstDegTo2m = 0;
+    eligible = held = worstPct = worstDeg = worstDegTo2m = worstPctTo2m = worstDegPast2m = worstPctPast2m = 0;
     for (; frame < shots.frames.size(); ++frame) {
       const auto& f = shots.frames[frame];
       cf = bench::StandAt(shots, frame);
-      const auto* seen = WallPrint(tracker->Track(cf));
+      const auto seen = WallPrint(tracker->Track(cf));
       const double distance = glm::length(f.truth.position);
-      if (seen && distance <= 2.0) worstDegTo2m = std::max(worstDegTo2m, DegreesBetween(seen->inCamera, f.truth));
+      if (seen) {
+        const double deg = DegreesBetween(seen->inCamera, f.truth);
+        const double pct = double(glm::length(seen->inCamera.position - f.truth.position)) / distance * 100;
+        double& worstDegHere = distance <= 2.0 ? worstDegTo2m : worstDegPast2m;
+        double& worstPctHere = distance <= 2.0 ? worstPctTo2m : worstPctPast2m;
+        worstDegHere = std::max(worstDegHere, deg);
+        worstPctHere = std::max(worstPctHere, pct);
+      }
       if (!f.wholeAndLarge) continue;
       eligible += 1;
       if (!seen) continue;
@@ -336,6 +348,9 @@ void BM_RoomWalkCoverage(benchmark::State& state) {
   state.counters["worst_pos_err_pct"] = worstPct;
   state.counters["worst_rot_err_deg"] = worstDeg;
   state.counters["worst_rot_deg_to_2m"] = worstDegTo2m;
+  state.counters["worst_pos_pct_to_2m"] = worstPctTo2m;
+  state.counters["worst_rot_deg_past_2m"] = worstDegPast2m;
+  state.counters["worst_pos_pct_past_2m"] = worstPctPast2m;
 }
 BENCHMARK(BM_RoomWalkCoverage)
     ->ArgsProduct({{480, 720}, {0, 1}})
@@ -360,7 +375,7 @@ void BM_RoomPoseError(benchmark::State& state) {
     std::size_t frame = 0;
     auto tracker = MakeTracker(shots, &frame);
     const platform::CameraFrame cf = bench::StandAt(shots, 0);
-    const auto* seen = WallPrint(tracker->Track(cf));
+    const auto seen = WallPrint(tracker->Track(cf));
     if (!seen) continue;
     const auto& truth = shots.frames[0].truth;
     posPct = double(glm::length(seen->inCamera.position - truth.position)) / d * 100;
@@ -377,6 +392,14 @@ BENCHMARK(BM_RoomPoseError)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// The same, a few degrees off the print's normal, where a tilt barely shows
+// in the outline: single frames there read the print as facing the camera.
+BENCHMARK(BM_RoomPoseError)
+    ->Name("BM_RoomPoseErrorNearHeadOn")
+    ->ArgsProduct({{720}, {150, 200, 300}, {3, 6, 10, 15}, {0, 10}})
+    ->ArgNames({"width", "cm", "deg", "above"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
