@@ -124,15 +124,21 @@ TextLayout::Options Text::LayoutOptions(float pixelsPerUnit) const {
 }
 
 float Text::PreferredWidth() const {
+  if (widthAsked_.Same(*this, false, 0)) return widthAsked_.size;
   TextLayout::Options o = LayoutOptions(1.0f);
   o.wrap = false;
-  return std::ceil(TextLayout::Make(Font::Default(), text, Rect{0, 0, 0, 0}, o).Size().x);
+  const float w = std::ceil(TextLayout::Make(Font::Default(), text, Rect{0, 0, 0, 0}, o).Size().x);
+  widthAsked_.Keep(*this, false, 0, w);
+  return w;
 }
 
 float Text::PreferredHeight() const {
+  const Vec2 size = transform().RectSize();
+  if (heightAsked_.Same(*this, wrap, size.x)) return heightAsked_.size;
   const TextLayout::Options o = LayoutOptions(1.0f);
-  Vec2 size = transform().RectSize();
-  return std::ceil(TextLayout::Make(Font::Default(), text, Rect{0, 0, size.x, 0}, o).Size().y);
+  const float h = std::ceil(TextLayout::Make(Font::Default(), text, Rect{0, 0, size.x, 0}, o).Size().y);
+  heightAsked_.Keep(*this, wrap, size.x, h);
+  return h;
 }
 
 float CanvasGroup::EffectiveAlpha(const GameObject& go) {
