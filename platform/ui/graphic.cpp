@@ -18,8 +18,11 @@ template <class F>
 void ForEachGroup(const GameObject& go, F&& f) {
   for (const Transform* t = &go.transform(); t; t = t->Parent()) {
     bool stop = false;
-    for (CanvasGroup* g : t->gameObject().GetComponents<CanvasGroup>()) {
-      if (!g->Enabled()) continue;
+    // The components themselves, not a list of them: asked for every
+    // element of a panel, every frame.
+    for (const auto& c : t->gameObject().Components()) {
+      const auto* g = c->IsDestroyed() ? nullptr : dynamic_cast<const CanvasGroup*>(c.get());
+      if (!g || !g->Enabled()) continue;
       if (!f(*g)) return;
       if (g->ignoreParentGroups) stop = true;
     }
