@@ -48,7 +48,14 @@ SquarePose ChooseCandidate(const std::vector<SquarePose>& poses, const glm::dmat
     const glm::dvec3 a = glm::normalize(best.rotation[1]), b = glm::normalize(other.rotation[1]);
     const double ua = glm::dot(a, *up), ub = glm::dot(b, *up);
     const double near = std::sin(options.straddleDegrees * kPi / 180);
-    const bool wall = std::abs(ua) < near && std::abs(ub) < near && ua * ub < 0;
+    // On a wall the lie is every level normal: it lies between the two only
+    // where the way from one to the other crosses the level, not where it
+    // runs along it, as for a print seen from the side, whose two poses are
+    // both nearly level and turned either way about the vertical (halfway
+    // between them lies a print seen head-on, wrong by the whole turn).
+    const double apart = std::acos(std::clamp(glm::dot(a, b), -1.0, 1.0));
+    const double rise = std::abs(std::asin(std::clamp(ua, -1.0, 1.0)) - std::asin(std::clamp(ub, -1.0, 1.0)));
+    const bool wall = std::abs(ua) < near && std::abs(ub) < near && ua * ub < 0 && rise >= 0.5 * apart;
     const bool table = ua > std::cos(options.straddleDegrees * kPi / 180) &&
                        ub > std::cos(options.straddleDegrees * kPi / 180) &&
                        glm::dot(a - ua * *up, b - ub * *up) < 0;
