@@ -82,8 +82,8 @@ void VisionMarkerTracker::SetTargets(std::vector<MarkerTargetInfo> targets) {
     // A print that does not show its own tag is never seen: said once, here,
     // naming the target and the tag, rather than a marker that never tracks.
     auto refuse = [&](const std::string& why) {
-      engine::Log::Error("[VisionMarkerTracker] target \"" + t.name + "\" (tag " + std::to_string(t.tag) + ", print " +
-                         t.imagePath + "): " + why + "; it will not be tracked");
+      engine::Log::Error("[VisionMarkerTracker] target \"" + t.name + "\" (tag " + std::to_string(t.tag) +
+                         ", print " + t.imagePath + "): " + why + "; it will not be tracked");
       uncalibrated_.push_back(t.name);
     };
     vision::GrayImage print;
@@ -132,9 +132,7 @@ std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame)
     for (const auto& [id, t] : byTag_) {
       sides[id] = t.tag.side;
       if (const auto& f = t.tag.field)
-        surrounds[id] = {{glm::dvec3{-f->left, 0, f->top},
-                          {f->right, 0, f->top},
-                          {f->right, 0, -f->bottom},
+        surrounds[id] = {{glm::dvec3{-f->left, 0, f->top}, {f->right, 0, f->top}, {f->right, 0, -f->bottom},
                           {-f->left, 0, -f->bottom}},
                          f->band};
     }
@@ -185,7 +183,8 @@ std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame)
     s.quality = o.limited ? SightingQuality::Partial : SightingQuality::Full;
     s.inCamera.position = engine::Vec3(o.pose.position + toPrintCentre);
     s.inCamera.rotation = glm::normalize(glm::quat_cast(glm::mat3(o.pose.rotation)));
-    s.inCamera = options_.steady ? Steady(t.name, s.inCamera, *seenIn, frame, o) : carried * s.inCamera;
+    s.inCamera = options_.steady ? Steady(t.name, s.inCamera, *seenIn, frame, o.detection.SidePixels())
+                                 : carried * s.inCamera;
     out.push_back(s);
   }
   return out;
@@ -208,15 +207,39 @@ std::vector<vision::TagObservation> VisionMarkerTracker::Search(const CameraFram
 }
 
 world::Pose VisionMarkerTracker::Steady(const std::string& target, const world::Pose& inCamera,
-                                        const CameraFrame& frame, const CameraFrame& now,
-                                        const vision::TagObservation& observation) {
+                                        const CameraFrame& frame, const CameraFrame& now, double sidePixels) {
+  const long long index = frame.index;
   // A print does not move: its pose where the phone's own tracking puts it
   // is filtered over frames, so a frame whose corners were read a little
   // off (grain, a head-on view that hardly shows tilt) does not tilt the TV.
-  auto h = held_.try_emplace(target, options_.steadiness).first;
-  const world::Pose& held = h->second.Add(frame.pose * inCamera, frame.pose.position, frame.index,
-                                          observation.detection.SidePixels(), observation.onSurround);
-  return now.pose.Inverse() * held;
+  const world::Pose& phone = frame.pose;
+  const world::Pose seen = phone * inCamera;
+  Held& h = held_[target];
+  // The turn between two rotations, 0 to 180 degrees whichever sign their
+  // quaternions have.
+  const float angle = glm::degrees(2.0f * std::acos(std::min(
+                                              1.0f, std::abs(glm::dot(seen.rotation, h.pose.rotation)))));
+  const bool fresh = h.lastIndex < 0 || index - h.lastIndex > options_.steadyGapFrames ||
+                     glm::length(seen.position - h.pose.position) > options_.steadyResetMetres ||
+                     angle > options_.steadyResetDegrees;
+  if (fresh) {
+    h.pose = seen;
+    h.sidePixels = sidePixels;
+  } else {
+    // Readings far from the held pose count for little: they are likelier
+    // a misread than a move of the print; unless the view is much larger
+    // than the ones held, as when walking up to the print from afar, whose
+    // first readings are the roughest.
+    const bool closer = sidePixels > options_.steadyCloserBy * h.sidePixels;
+    const float w = closer ? std::max(options_.steadyWeight, 0.5f)
+                    : angle > options_.steadyOutlierDegrees ? options_.steadyWeight / 5
+                                                            : options_.steadyWeight;
+    h.pose.position = glm::mix(h.pose.position, seen.position, w);
+    h.pose.rotation = glm::normalize(glm::slerp(h.pose.rotation, seen.rotation, w));
+    h.sidePixels += w * (sidePixels - h.sidePixels);
+  }
+  h.lastIndex = index;
+  return now.pose.Inverse() * h.pose;
 }
 
 }  // namespace platform

@@ -13,7 +13,6 @@
 #include "platform/render/texture.hpp"
 #include "platform/vision/marker_tracker.hpp"
 #include "platform/vision/print_calibration.hpp"
-#include "platform/vision/steady_pose.hpp"
 
 namespace platform {
 
@@ -33,7 +32,12 @@ struct VisionTrackerOptions {
   // Filtering of each print's pose in the session (prints stay put), with
   // the phone's own tracked pose; off: every frame's reading as it is.
   bool steady = true;
-  SteadyOptions steadiness{};
+  float steadyWeight = 0.3f;          // of a new reading
+  float steadyOutlierDegrees = 3.0f;  // readings turned further count a fifth
+  float steadyResetDegrees = 20.0f;   // further still, or
+  float steadyResetMetres = 0.10f;    // moved this far, or
+  long long steadyGapFrames = 5;      // unseen this long: start again
+  double steadyCloserBy = 1.25;       // a view this many times larger than the held ones counts half
 };
 
 class VisionMarkerTracker : public MarkerTracker {
@@ -70,11 +74,17 @@ class VisionMarkerTracker : public MarkerTracker {
     std::string name;
     vision::PrintedTag tag;
   };
-  // `observation`: this frame's reading of the target's tag (its size and
-  // fit tell how exact it is); `seenIn`: the frame whose picture gave the
-  // reading; the pose returned is in the camera of `now`.
+  struct Held {
+    world::Pose pose;  // session coordinates
+    long long lastIndex = -1;
+    double sidePixels = 0;  // how large the tag was seen in the readings held, weighted alike
+  };
+  // `sidePixels`: how large the tag is in this frame's reading; a reading
+  // from a larger view is the more exact one.
+  // `seenIn`: the frame whose picture gave the reading; the pose returned
+  // is in the camera of `now`.
   world::Pose Steady(const std::string& target, const world::Pose& inCamera, const CameraFrame& seenIn,
-                     const CameraFrame& now, const vision::TagObservation& observation);
+                     const CameraFrame& now, double sidePixels);
   // The tags in `frame`'s picture: its part `part` read (or all of it).
   std::vector<vision::TagObservation> Search(const CameraFrame& frame, int width, int height,
                                              const vision::PixelRect& part);
@@ -86,7 +96,7 @@ class VisionMarkerTracker : public MarkerTracker {
   PrintLoader loader_;
   VisionTrackerOptions options_;
   std::map<int, Target> byTag_;
-  std::map<std::string, SteadyPose> held_;
+  std::map<std::string, Held> held_;
   std::vector<std::string> uncalibrated_;
   std::unique_ptr<vision::MarkerTracker> tracker_;
   world::Lens trackerLens_{};
