@@ -136,7 +136,7 @@ std::shared_ptr<engine::Texture2D> MakePicture(bool portrait) {
   auto t = std::make_shared<engine::Texture2D>(w, h);
   t->SetName(portrait ? "ScreenPortrait" : "ScreenLandscape");
   // Painted when first drawn or read: a headless run never looks at it.
-  t->MakePixelsWith([w, h, portrait](engine::Texture2D& p) {
+  t->MakePixelsWith([=](engine::Texture2D& p) {
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const float tu = (static_cast<float>(x) + 0.5f) / static_cast<float>(w);
