@@ -75,34 +75,16 @@ Found FoundSurfaces() {
 
 }  // namespace
 
-// The TV holders and portals under an active root, in tree order, found in
-// one walk (this runs every frame over every loaded scene).
-void CollectHolders(const engine::GameObject& g, std::vector<TVSceneController*>& holders,
-                    std::vector<PortalTVController*>& portals) {
-  for (const auto& c : g.Components()) {
-    if (c->IsDestroyed()) continue;
-    if (auto* h = dynamic_cast<TVSceneController*>(c.get())) holders.push_back(h);
-    if (auto* p = dynamic_cast<PortalTVController*>(c.get())) portals.push_back(p);
-  }
-  for (const engine::Transform* t : g.transform().Children())
-    if (!t->gameObject().IsDestroyed() && t->gameObject().ActiveSelf()) CollectHolders(t->gameObject(), holders, portals);
-}
-
 PlacedTV FindPlacedTV() {
   PlacedTV found;
-  std::vector<TVSceneController*> holders;
-  std::vector<PortalTVController*> portals;
   ForEachRoot([&](engine::GameObject& r) {
-    if (found.tv || !r.ActiveInHierarchy()) return;
-    holders.clear();
-    portals.clear();
-    CollectHolders(r, holders, portals);
-    for (TVSceneController* c : holders)
+    if (found.tv) return;
+    for (TVSceneController* c : r.GetComponentsInChildren<TVSceneController>(false))
       if (engine::Transform* tv = c->CurrentTV(); tv && Placed(*tv)) {
         found.tv = tv;
         return;
       }
-    for (PortalTVController* p : portals)
+    for (PortalTVController* p : r.GetComponentsInChildren<PortalTVController>(false))
       if (engine::GameObject* tv = p->currentTV.Get(); tv && p->isActive() && Placed(tv->transform())) {
         found = {&tv->transform(), p};
         return;
