@@ -21,7 +21,7 @@ void ForEachGroup(const GameObject& go, F&& f) {
     // The components themselves, not a list of them: asked for every
     // element of a panel, every frame.
     for (const auto& c : t->gameObject().Components()) {
-      const auto* g = c->IsDestroyed() ? nullptr : dynamic_cast<const CanvasGroup*>(c.get());
+      const auto* g = c->IsDestroyed() ? nullptr : detail::As<const CanvasGroup>(c.get());
       if (!g || !g->Enabled()) continue;
       if (!f(*g)) return;
       if (g->ignoreParentGroups) stop = true;
@@ -162,7 +162,7 @@ CanvasGroup::AlphaPath::AlphaPath(const GameObject& go) {
 void CanvasGroup::AlphaPath::Enter(const GameObject& go) {
   Level l;
   for (const auto& c : go.Components()) {
-    const auto* g = c->IsDestroyed() ? nullptr : dynamic_cast<const CanvasGroup*>(c.get());
+    const auto* g = c->IsDestroyed() ? nullptr : detail::As<const CanvasGroup>(c.get());
     if (!g || !g->Enabled()) continue;
     l.alphas.push_back(g->alpha);
     if (g->ignoreParentGroups) l.ignoresParents = true;

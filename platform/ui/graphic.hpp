@@ -124,7 +124,7 @@ class Image : public Graphic {
 
 // Panel opacity group: its alpha multiplies the alpha of everything below it,
 // and it can make its subtree non-interactable or transparent to the pointer.
-class CanvasGroup : public Component {
+class CanvasGroup final : public Component {
  public:
   float alpha = 1.0f;  // kept in 0..1 by SetAlpha
   bool interactable = true;
