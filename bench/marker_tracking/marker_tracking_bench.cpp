@@ -343,31 +343,43 @@ BENCHMARK(BM_RoomWalkCoverage)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// Pose error of one frame, unfiltered, against the room's truth with the
-// phone `cm` from the print, `deg` off its normal, held level with the
+// Pose error of single frames, unfiltered, against the room's truth with
+// the phone `cm` from the print, `deg` off its normal, held level with the
 // print's centre or `above` cm higher (looking down at it), at a working
 // width; a frame turned more than 10 degrees from the truth counts as a
-// mirror pose.
+// mirror pose. The sensor's grain differs from frame to frame and moves a
+// small tag's corners: each case is drawn `kGrains` times (each its own
+// grain) and the worst of them counts, so that a figure does not hang on
+// which grain a case happened to get (that used to depend on how many
+// frames the run had drawn before it).
 void BM_RoomPoseError(benchmark::State& state) {
+  constexpr int kGrains = 4;
   const int width = int(state.range(0));
   const float d = float(state.range(1)) / 100, tilt = glm::radians(float(state.range(2)));
   const Vec3 kPrintAt = PrintAt();
   // Towards the room's middle, so the phone stays inside it.
   const Vec3 from = kPrintAt + Vec3(std::sin(tilt), 0, -std::cos(tilt)) * d + Vec3(0, float(state.range(3)) / 100, 0);
-  double posPct = -1, rotDeg = -1;
+  double posPct = 0, rotDeg = 0, unseen = 0;
   for (auto _ : state) {
-    const auto shots = bench::Shoot(kWallPrint, {{from, kPrintAt}}, width);
-    std::size_t frame = 0;
-    auto tracker = MakeTracker(shots, &frame);
-    const platform::CameraFrame cf = bench::StandAt(shots, 0);
-    const auto* seen = WallPrint(tracker->Track(cf));
-    if (!seen) continue;
-    const auto& truth = shots.frames[0].truth;
-    posPct = double(glm::length(seen->inCamera.position - truth.position)) / d * 100;
-    rotDeg = DegreesBetween(seen->inCamera, truth);
+    posPct = rotDeg = unseen = 0;
+    for (int grain = 0; grain < kGrains; ++grain) {
+      const auto shots = bench::Shoot(kWallPrint, {{from, kPrintAt}}, width);
+      std::size_t frame = 0;
+      auto tracker = MakeTracker(shots, &frame);
+      const platform::CameraFrame cf = bench::StandAt(shots, 0);
+      const auto* seen = WallPrint(tracker->Track(cf));
+      if (!seen) {
+        unseen += 1;
+        continue;
+      }
+      const auto& truth = shots.frames[0].truth;
+      posPct = std::max(posPct, double(glm::length(seen->inCamera.position - truth.position)) / d * 100);
+      rotDeg = std::max(rotDeg, DegreesBetween(seen->inCamera, truth));
+    }
   }
   state.SetLabel("unfiltered");
-  state.counters["pos_err_pct"] = posPct;  // -1: not seen
+  state.counters["unseen"] = unseen;  // of kGrains frames
+  state.counters["pos_err_pct"] = posPct;
   state.counters["rot_err_deg"] = rotDeg;
   state.counters["mirror"] = rotDeg > 10 ? 1 : 0;
 }

@@ -149,6 +149,17 @@ TEST(ChoosePose, GravityOnAFirstSightingThePreviousFrameOnceHeld) {
   const SquarePose onTable{{glm::cross(upright, glm::dvec3{0, 0, 1}), upright, glm::dvec3{0, 0, 1}}, {0, -1, 2}, 0.2};
   const SquarePose rival2{facingWith(leaning), {0, -1, 2}, 0.1};
   EXPECT_GT(glm::dot(normalOf(ChoosePose({rival2, onTable}, nullptr, &up, o)), upright), 0.999);
+  // Seen from the side, both poses level and turned either way about the
+  // vertical: the level lies along the way between them, not across it, so
+  // the better fit stands (halfway between is a print seen head-on).
+  // (A grain's worth of lean up and down, as read.)
+  auto turnedAboutUp = [&](double degrees) {
+    const glm::dvec3 n = glm::dmat3(glm::angleAxis(degrees * kPi / 180, up)) * level;
+    return glm::normalize(n + up * (degrees > 0 ? 0.01 : -0.01));
+  };
+  const SquarePose fromTheSide{facingWith(turnedAboutUp(30)), {0, 0, 3}, 0.25};
+  const SquarePose itsMirror{facingWith(turnedAboutUp(-30)), {0, 0, 3}, 0.40};
+  EXPECT_GT(glm::dot(normalOf(ChoosePose({fromTheSide, itsMirror}, nullptr, &up, o)), turnedAboutUp(30)), 0.9999);
   // A lone pose a few degrees off level is settled onto it, keeping its
   // turn about the normal; without the way up it stays as read.
   const glm::dvec3 nearLevel = glm::normalize(level * std::cos(5 * kPi / 180) + up * std::sin(5 * kPi / 180));
