@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/vision/marker_tracker.hpp"
 #include "tests/platform/vision_synthetic.hpp"
