@@ -105,6 +105,7 @@ void PageDrive::Apply(const json& input) {
         const platform::camera::XrFrameInput in = platform::camera::XrFrameFromJson(*f);
         xr_->Push(in.viewer);
         xr_->PushSurfaces(in.surfaces);
+        xr_->PushAnchors(in.anchors);
       } catch (const std::invalid_argument& e) {
         if (!badFrameSaid_) engine::Log::Warning(fmt::format("[Web] The AR session's frame is malformed: {}", e.what()));
         badFrameSaid_ = true;
@@ -141,7 +142,7 @@ void PageDrive::BeginXr(const json& e) {
     platform::Device::SetCurrent(p);
   }
   auto cam = std::make_unique<platform::camera::XrCamera>(platform::world::World::Instance().GetLens());
-  cam->BeginSession();
+  cam->BeginSession(e.value("anchors", false) == true);
   xr_ = cam.get();
   platform::camera::CameraFeed::Instance().SetSource(std::move(cam));
   engine::Log::Info("[Web] AR session began");
@@ -172,7 +173,7 @@ void PageDrive::Run(double pageSeconds) {
   if (Drawing* d = runner_.Pictures(); d && !e.QuitRequested()) d->DrawNow();
 }
 
-json PageDrive::Report() const {
+json PageDrive::Report() {
   engine::Engine& e = runner_.Engine();
   json r = {{"frame", e.FrameCount()}, {"time", e.GameTime()}, {"wantsXr", InArMode(e)},
             {"screen", {engine::Screen::Width(), engine::Screen::Height()}},
@@ -185,6 +186,16 @@ json PageDrive::Report() const {
   for (const char* name : kArButtons)
     if (engine::GameObject* g = runner_.FindActive(name)) buttons.push_back(PageRect(g->transform().ScreenRect()));
   r["arButtons"] = buttons;
+  // The anchors the page is to make (in its next XR frame) and delete.
+  if (xr_) {
+    const platform::camera::XrCamera::AnchorRequests q = xr_->TakeAnchorRequests();
+    if (!q.Empty()) {
+      json add = json::array();
+      for (const auto& a : q.add)
+        add.push_back({{"id", a.id}, {"position", a.position}, {"orientation", a.orientation}});
+      r["anchors"] = {{"add", add}, {"remove", q.remove}};
+    }
+  }
   json watched = json::object();
   for (const std::string& name : watch_) {
     engine::GameObject* g = runner_.FindActive(name);

@@ -37,7 +37,9 @@ class PageDrive {
   // Runs the frames the page's time asks for: real time at the fixed step,
   // at most four a page frame.
   void Run(double pageSeconds);
-  nlohmann::json Report() const;
+  // The frame's report; it hands the AR session's anchor requests over
+  // once (the page acts on them in its next XR frame).
+  nlohmann::json Report();
   bool InXrSession() const { return xr_ != nullptr; }
 
  private:

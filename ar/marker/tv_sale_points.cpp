@@ -79,8 +79,9 @@ struct Room {
 };
 void Free(const engine::GameObject& go, float w, float h, Room& room) {
   if (!go.ActiveSelf() || go.IsDestroyed()) return;
-  for (const engine::Image* img : go.GetComponents<engine::Image>()) {
-    if (!img->Enabled() || img->color.a * engine::CanvasGroup::EffectiveAlpha(go) < 0.5f) continue;
+  for (const auto& c : go.Components()) {
+    const auto* img = c->IsDestroyed() ? nullptr : dynamic_cast<const engine::Image*>(c.get());
+    if (!img || !img->Enabled() || img->color.a * engine::CanvasGroup::EffectiveAlpha(go) < 0.5f) continue;
     const engine::Rect r = go.transform().ScreenRect();
     if (r.height > 0.5f * h || r.width <= 0 || r.height <= 0) continue;
     const float mid = (r.y + 0.5f * r.height) / h;

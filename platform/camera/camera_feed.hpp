@@ -31,6 +31,12 @@ class CameraSource {
   // Begins a tracking session when none runs yet and puts the frame's pose
   // in it (a source whose poses always are in a session does nothing).
   virtual void EnsureSession(CameraFrame& /*frame*/) {}
+  // An anchor at `pose` in the tracking session, kept where the platform's
+  // own AR holds it to the real world; the frames list it by its id once it
+  // is made. 0: this source keeps no anchors.
+  virtual std::uint64_t AddAnchor(const world::Pose& /*pose*/) { return 0; }
+  // Lets an anchor go; an id it does not keep is ignored.
+  virtual void RemoveAnchor(std::uint64_t /*id*/) {}
 };
 
 // The simulated room: the world's phone through its lens. The picture is the

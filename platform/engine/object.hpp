@@ -362,6 +362,13 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   static void DeactivateTree(GameObject& g);
   // Removes this object from its parent's children or its scene's roots.
   void LeaveOwnerList(bool ownerMayBeTearingDown);
+  // The searches below an object that is active in the hierarchy (or when
+  // inactive ones count): a child is then active exactly when it is active
+  // itself, so no level walks up to the root again.
+  template <class T>
+  T* FindBelow(bool includeInactive) const;
+  template <class T>
+  void CollectBelow(std::vector<T*>& out, bool includeInactive) const;
 
   std::string name_;
   std::string tag_ = "Untagged";
@@ -420,23 +427,34 @@ T* Component::GetComponent() const {
 }
 
 template <class T>
-T* GameObject::GetComponentInChildren(bool includeInactive) const {
-  if (!includeInactive && !ActiveInHierarchy()) return nullptr;
+T* GameObject::FindBelow(bool includeInactive) const {
   if (auto* t = GetComponent<T>()) return t;
   for (const auto& ch : children_)
-    if (!ch->destroyed_)
-      if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+    if (!ch->destroyed_ && (includeInactive || ch->activeSelf_))
+      if (auto* t = ch->FindBelow<T>(includeInactive)) return t;
   return nullptr;
+}
+
+template <class T>
+void GameObject::CollectBelow(std::vector<T*>& out, bool includeInactive) const {
+  for (const auto& c : components_)
+    if (!c->destroyed_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  for (const auto& ch : children_)
+    if (!ch->destroyed_ && (includeInactive || ch->activeSelf_)) ch->CollectBelow(out, includeInactive);
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !ActiveInHierarchy()) return nullptr;
+  return FindBelow<T>(includeInactive);
 }
 
 template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
   std::vector<T*> out;
   if (!includeInactive && !ActiveInHierarchy()) return out;
-  for (T* t : GetComponents<T>()) out.push_back(t);
-  for (const auto& ch : children_)
-    if (!ch->destroyed_)
-      for (T* t : ch->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+  CollectBelow(out, includeInactive);
   return out;
 }
 

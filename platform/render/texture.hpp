@@ -5,6 +5,7 @@
 // screen-sized target that only the device draws and nobody reads (a
 // headless run, a capture target between captures) costs no memory.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,6 +93,12 @@ class Texture2D : public Texture {
   // The read-back still on its way into this texture, if any.
   const std::shared_ptr<PixelReadback>& PendingRead() const { return pendingRead_; }
 
+  // The pixels are made by `make` (writing them with SetPixel and the like)
+  // at their first CPU access, which a backend's upload is: a picture that
+  // nothing draws or reads (a headless run) is never made. Counts as applied;
+  // a later write or fill replaces it as usual.
+  void MakePixelsWith(std::function<void(Texture2D&)> make);
+
   // Marks the pixels as final for the backend to pick up. Changes since the
   // last Apply are pending until then.
   void Apply(bool updateMipmaps = true);
@@ -104,6 +111,7 @@ class Texture2D : public Texture {
  private:
   void Store(std::size_t i, Color32 c);
   mutable std::shared_ptr<PixelReadback> pendingRead_;
+  mutable std::function<void(Texture2D&)> make_;
   TextureFormat format_;
   bool mipChain_;
   bool dirty_ = false;

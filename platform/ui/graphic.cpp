@@ -18,8 +18,11 @@ template <class F>
 void ForEachGroup(const GameObject& go, F&& f) {
   for (const Transform* t = &go.transform(); t; t = t->Parent()) {
     bool stop = false;
-    for (CanvasGroup* g : t->gameObject().GetComponents<CanvasGroup>()) {
-      if (!g->Enabled()) continue;
+    // The components themselves, not a list of them: asked for every
+    // element of a panel, every frame.
+    for (const auto& c : t->gameObject().Components()) {
+      const auto* g = c->IsDestroyed() ? nullptr : dynamic_cast<const CanvasGroup*>(c.get());
+      if (!g || !g->Enabled()) continue;
       if (!f(*g)) return;
       if (g->ignoreParentGroups) stop = true;
     }
@@ -124,15 +127,21 @@ TextLayout::Options Text::LayoutOptions(float pixelsPerUnit) const {
 }
 
 float Text::PreferredWidth() const {
+  if (widthAsked_.Same(*this, false, 0)) return widthAsked_.size;
   TextLayout::Options o = LayoutOptions(1.0f);
   o.wrap = false;
-  return std::ceil(TextLayout::Make(Font::Default(), text, Rect{0, 0, 0, 0}, o).Size().x);
+  const float w = std::ceil(TextLayout::Make(Font::Default(), text, Rect{0, 0, 0, 0}, o).Size().x);
+  widthAsked_.Keep(*this, false, 0, w);
+  return w;
 }
 
 float Text::PreferredHeight() const {
+  const Vec2 size = transform().RectSize();
+  if (heightAsked_.Same(*this, wrap, size.x)) return heightAsked_.size;
   const TextLayout::Options o = LayoutOptions(1.0f);
-  Vec2 size = transform().RectSize();
-  return std::ceil(TextLayout::Make(Font::Default(), text, Rect{0, 0, size.x, 0}, o).Size().y);
+  const float h = std::ceil(TextLayout::Make(Font::Default(), text, Rect{0, 0, size.x, 0}, o).Size().y);
+  heightAsked_.Keep(*this, wrap, size.x, h);
+  return h;
 }
 
 float CanvasGroup::EffectiveAlpha(const GameObject& go) {

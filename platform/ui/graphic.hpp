@@ -80,6 +80,34 @@ class Text : public Graphic {
 
   std::string TypeName() const override { return "Text"; }
   std::string Describe() const override { return text; }
+
+ private:
+  // The last size asked for and what it was asked with: labels that take
+  // their text's size every frame (the sale-point cards) ask again and again
+  // with the same text.
+  struct SizeAsked {
+    std::string text;
+    int fontSize = 0;
+    bool richText = false, wrap = false;
+    float lineSpacing = 0, width = 0;
+    float size = 0;
+    bool valid = false;
+    bool Same(const Text& t, bool w, float boxWidth) const {
+      return valid && fontSize == t.fontSize && richText == t.richText && wrap == w && lineSpacing == t.lineSpacing &&
+             width == boxWidth && text == t.text;
+    }
+    void Keep(const Text& t, bool w, float boxWidth, float got) {
+      text = t.text;
+      fontSize = t.fontSize;
+      richText = t.richText;
+      wrap = w;
+      lineSpacing = t.lineSpacing;
+      width = boxWidth;
+      size = got;
+      valid = true;
+    }
+  };
+  mutable SizeAsked widthAsked_, heightAsked_;
 };
 
 class Image : public Graphic {
