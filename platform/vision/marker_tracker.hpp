@@ -35,6 +35,9 @@ struct TrackerOptions {
   // while it fits them within this many pixels (rms) more: then the frame
   // before, or gravity, tells which of the two the print has.
   double ambiguousWithinPixels = 0.5;
+  // Rivals fitting within this many pixels (rms) of each other are taken
+  // for a print seen nearly along its normal: the pose halfway between.
+  double equalFitPixels = 0.02;
   // Gravity tells the two apart when one lies this many degrees nearer a
   // print's usual lie (flat on a table: its normal up; on a wall: level).
   double gravityMarginDegrees = 8;

@@ -2,6 +2,7 @@
 // in every run, grainy but not noisy, smeared when the phone turns fast.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 

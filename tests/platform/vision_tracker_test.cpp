@@ -7,6 +7,7 @@
 #include <vector>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/vision/marker_tracker.hpp"
 #include "tests/platform/vision_synthetic.hpp"
@@ -214,6 +215,13 @@ TEST(ChoosePose, GravityOnAFirstSightingThePreviousFrameOnceHeld) {
   const SquarePose fromTheSide{facingWith(turnedAboutUp(30)), {0, 0, 3}, 0.25};
   const SquarePose itsMirror{facingWith(turnedAboutUp(-30)), {0, 0, 3}, 0.40};
   EXPECT_GT(glm::dot(normalOf(ChoosePose({fromTheSide, itsMirror}, nullptr, &up, o)), turnedAboutUp(30)), 0.9999);
+  // Fitting alike to a hundredth of a pixel, turned 8 degrees either way
+  // about the vertical: the print faces the camera, halfway, whatever the
+  // frame before chose.
+  const SquarePose leftish{facingWith(turnedAboutUp(8)), {0, 0, 3}, 0.100};
+  const SquarePose rightish{facingWith(turnedAboutUp(-8)), {0, 0, 3}, 0.110};
+  for (const glm::dmat3* before : {static_cast<const glm::dmat3*>(nullptr), &leftish.rotation, &rightish.rotation})
+    EXPECT_GT(glm::dot(normalOf(ChoosePose({leftish, rightish}, before, &up, o)), level), 0.9999);
   // A lone pose a few degrees off level is settled onto it, keeping its
   // turn about the normal; without the way up it stays as read.
   const glm::dvec3 nearLevel = glm::normalize(level * std::cos(5 * kPi / 180) + up * std::sin(5 * kPi / 180));
