@@ -132,11 +132,11 @@ engine::Color PortraitAt(float u, float v) {
 }
 
 std::shared_ptr<engine::Texture2D> MakePicture(bool portrait) {
-  const int w = TVScreenPictures::kLongSide, h = TVScreenPictures::kShortSide;
+  constexpr int w = TVScreenPictures::kLongSide, h = TVScreenPictures::kShortSide;
   auto t = std::make_shared<engine::Texture2D>(w, h);
   t->SetName(portrait ? "ScreenPortrait" : "ScreenLandscape");
   // Painted when first drawn or read: a headless run never looks at it.
-  t->MakePixelsWith([w, h, portrait](engine::Texture2D& p) {
+  t->MakePixelsWith([portrait](engine::Texture2D& p) {
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const float tu = (static_cast<float>(x) + 0.5f) / static_cast<float>(w);

@@ -182,22 +182,27 @@ const bench::RoomShots& RoomWalk(int width, int grain = 0) {
     if (t > 0.82f && t < 0.92f) at = from + Vec3(3.0f, -0.5f, 0.3f);  // looking away
     path.push_back({from, at});
   }
-  return cache[{width, grain}] = bench::Shoot(kWallPrint, path, width);
+  return cache[{width, grain}] = bench::Shoot(kWallPrint, path, width, true);
 }
 
 // `filtered`: the app's filter of each print's pose over frames, with the
 // phone's tracked pose; off: each frame's reading as it is.
 std::unique_ptr<platform::VisionMarkerTracker> MakeTracker(const bench::RoomShots& shots, const std::size_t* frame,
-                                                           bool filtered = false) {
+                                                           bool filtered = false, bool finer = true) {
   platform::VisionTrackerOptions options;
   options.workingWidth = shots.width;
   options.steady = filtered;
+  if (!finer) options.tracker.finerBelowPixels = 0;
   auto t = std::make_unique<platform::VisionMarkerTracker>(
       [&shots, frame](const platform::CameraFrame&, int w, int h, GrayImage& out) {
-        const GrayImage& img = shots.frames[*frame % shots.frames.size()].image;
-        if (img.width != w || img.height != h) return false;
-        out = img;
-        return true;
+        // The working picture, or the finer one (for small tags) when drawn.
+        const auto& f = shots.frames[*frame % shots.frames.size()];
+        for (const GrayImage* img : {&f.image, &f.finer})
+          if (img->width == w && img->height == h) {
+            out = *img;
+            return true;
+          }
+        return false;
       },
       [](const std::string& path, GrayImage& out) {
         // The prints as their files hold them.
@@ -367,8 +372,9 @@ BENCHMARK(BM_RoomWalkCoverage)
 // Pose error of single frames, unfiltered, against the room's truth with
 // the phone `cm` from the print, `deg` off its normal, held level with the
 // print's centre or `above` cm higher (looking down at it), at a working
-// width; a frame turned more than 10 degrees from the truth counts as a
-// mirror pose. The sensor's grain differs from frame to frame and moves a
+// width, with small tags' corners measured again on the sensor's finer
+// picture or not; a frame turned more than 10 degrees from the truth counts
+// as a mirror pose. The sensor's grain differs from frame to frame and moves a
 // small tag's corners: each case is drawn `kGrains` times (each its own
 // grain) and the worst of them counts, so that a figure does not hang on
 // which grain a case happened to get (that used to depend on how many
@@ -380,13 +386,14 @@ void BM_RoomPoseError(benchmark::State& state) {
   const Vec3 kPrintAt = PrintAt();
   // Towards the room's middle, so the phone stays inside it.
   const Vec3 from = kPrintAt + Vec3(std::sin(tilt), 0, -std::cos(tilt)) * d + Vec3(0, float(state.range(3)) / 100, 0);
+  const bool finer = state.range(4) != 0;
   double posPct = 0, rotDeg = 0, unseen = 0;
   for (auto _ : state) {
     posPct = rotDeg = unseen = 0;
     for (int grain = 0; grain < kGrains; ++grain) {
-      const auto shots = bench::Shoot(kWallPrint, {{from, kPrintAt}}, width);
+      const auto shots = bench::Shoot(kWallPrint, {{from, kPrintAt}}, width, finer);
       std::size_t frame = 0;
-      auto tracker = MakeTracker(shots, &frame);
+      auto tracker = MakeTracker(shots, &frame, false, finer);
       const platform::CameraFrame cf = bench::StandAt(shots, 0);
       const auto seen = WallPrint(tracker->Track(cf));
       if (!seen) {
@@ -405,8 +412,8 @@ void BM_RoomPoseError(benchmark::State& state) {
   state.counters["mirror"] = rotDeg > 10 ? 1 : 0;
 }
 BENCHMARK(BM_RoomPoseError)
-    ->ArgsProduct({{480, 720}, {50, 100, 150, 200, 300}, {0, 30, 45, 60}, {0, 10}})
-    ->ArgNames({"width", "cm", "deg", "above"})
+    ->ArgsProduct({{480, 720}, {50, 100, 150, 200, 300}, {0, 30, 45, 60}, {0, 10}, {0, 1}})
+    ->ArgNames({"width", "cm", "deg", "above", "finer"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

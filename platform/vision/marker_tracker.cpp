@@ -141,11 +141,16 @@ bool MarkerTracker::OnSurround(const GrayView& frame, int id, const TagDetection
   return true;
 }
 
-void MarkerTracker::Accept(const GrayView& frame, const TagDetection& d, std::vector<TagObservation>& out) {
+void MarkerTracker::Accept(const GrayView& frame, TagDetection d, std::vector<TagObservation>& out) {
   const auto side = sides_.find(d.id);
   if (side == sides_.end()) return;
   for (const auto& o : out)
     if (o.id == d.id) return;  // found twice (overlapping windows)
+  // A small tag's corners, where the frame's pixels step a good part of a
+  // side's length, are measured again on the finer picture.
+  if (finer_ && d.SidePixels() < options_.finerBelowPixels)
+    if (const FinerPicture* f = finer_(Around(d.corners, 0.25 * d.SidePixels() + 2)))
+      d.corners = RefineOnFiner(*f, d.corners);
   const auto poses = EstimateSquarePoses(d.corners, side->second, lens_);
   if (poses.empty()) return;
   TagObservation o;
@@ -177,7 +182,7 @@ std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame, const gl
 }
 
 std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame, const glm::dvec3* up, const PixelRect& part,
-                                                 const std::function<bool()>& wholeFrame) {
+                                                 const std::function<bool()>& wholeFrame, const FinerSource& finer) {
   last_ = {};
   if (Resting()) {
     // Nothing held and nothing found of late: the next search is a few
@@ -185,6 +190,7 @@ std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame, const gl
     ++rested_;
     return {};
   }
+  finer_ = finer;
   valid_ = Clamped(part, frame.width, frame.height);
   surroundNow_.clear();
   up_.reset();
@@ -227,6 +233,7 @@ std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame, const gl
   surroundSeen_ = surroundNow_;
   rested_ = 0;
   failedSearches_ = out.empty() ? failedSearches_ + 1 : 0;
+  finer_ = {};
   return out;
 }
 
