@@ -57,6 +57,9 @@ bool InArMode(engine::Engine& e) {
 }
 }  // namespace
 
+PageDrive::PageDrive(Runner& runner) : runner_(runner) {}
+PageDrive::~PageDrive() = default;
+
 void PageDrive::Apply(const json& input) {
   if (auto w = input.find("watch"); w != input.end() && w->is_array()) {
     watch_.clear();
@@ -106,6 +109,11 @@ void PageDrive::Apply(const json& input) {
         xr_->Push(in.viewer);
         xr_->PushSurfaces(in.surfaces);
         xr_->PushAnchors(in.anchors);
+        // The camera held aside for the session (the page's getUserMedia
+        // camera, where it has one) films through the session's lens.
+        const auto& v = in.viewer;
+        if (outside_ && v.hasPose && v.projection[0] > 0 && v.viewportWidth > 0 && v.viewportHeight > 0)
+          outside_->UseSessionLens(platform::camera::LensFromXr(v.projection, v.viewportWidth, v.viewportHeight));
       } catch (const std::invalid_argument& e) {
         if (!badFrameSaid_) engine::Log::Warning(fmt::format("[Web] The AR session's frame is malformed: {}", e.what()));
         badFrameSaid_ = true;
@@ -144,7 +152,8 @@ void PageDrive::BeginXr(const json& e) {
   auto cam = std::make_unique<platform::camera::XrCamera>(platform::world::World::Instance().GetLens());
   cam->BeginSession(e.value("anchors", false) == true);
   xr_ = cam.get();
-  platform::camera::CameraFeed::Instance().SetSource(std::move(cam));
+  // The camera before the session comes back after it.
+  outside_ = platform::camera::CameraFeed::Instance().SetSource(std::move(cam));
   engine::Log::Info("[Web] AR session began");
 }
 
@@ -152,8 +161,11 @@ void PageDrive::EndXr() {
   if (!xr_) return;
   xr_->EndSession();
   xr_ = nullptr;
-  // Outside the session the simulated room is the camera again.
-  platform::camera::CameraFeed::Instance().SetSource(std::make_unique<platform::camera::SimulatedCamera>());
+  // Outside the session the camera before it is the camera again (the
+  // simulated room, or the page's camera with its own lens once more).
+  if (!outside_) outside_ = std::make_unique<platform::camera::SimulatedCamera>();
+  outside_->UseSessionLens(std::nullopt);
+  platform::camera::CameraFeed::Instance().SetSource(std::move(outside_));
   engine::Log::Info("[Web] AR session ended");
 }
 

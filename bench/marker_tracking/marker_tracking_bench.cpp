@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/render/png_file.hpp"
@@ -163,10 +164,11 @@ Vec3 PrintAt() {
 }
 
 // Towards the print from 3.5 m, swaying, then a turn that takes it out of
-// view and back.
-const bench::RoomShots& RoomWalk(int width) {
-  static std::map<int, bench::RoomShots> cache;
-  auto it = cache.find(width);
+// view and back. `grain`: which of several drawings of the same walk, each
+// with the sensor grain of its own frames.
+const bench::RoomShots& RoomWalk(int width, int grain = 0) {
+  static std::map<std::pair<int, int>, bench::RoomShots> cache;
+  auto it = cache.find({width, grain});
   if (it != cache.end()) return it->second;
   const Vec3 kPrintAt = PrintAt();
   std::vector<std::pair<Vec3, Vec3>> path;
@@ -180,7 +182,7 @@ const bench::RoomShots& RoomWalk(int width) {
     if (t > 0.82f && t < 0.92f) at = from + Vec3(3.0f, -0.5f, 0.3f);  // looking away
     path.push_back({from, at});
   }
-  return cache[width] = bench::Shoot(kWallPrint, path, width, true);
+  return cache[{width, grain}] = bench::Shoot(kWallPrint, path, width, true);
 }
 
 // `filtered`: the app's filter of each print's pose over frames, with the
@@ -296,10 +298,11 @@ void BM_RoomTrackerAlongTheWalk(benchmark::State& state) {
 BENCHMARK(BM_RoomTrackerAlongTheWalk)->Arg(480)->Arg(720)->Unit(benchmark::kMillisecond);
 
 // The walked-to print's sighting among a frame's (others may be in view).
-const platform::MarkerSighting* WallPrint(const std::vector<platform::MarkerSighting>& seen) {
+// A copy: the frame's sightings are a temporary.
+std::optional<platform::MarkerSighting> WallPrint(const std::vector<platform::MarkerSighting>& seen) {
   for (const auto& s : seen)
-    if (s.target == kWallPrint) return &s;
-  return nullptr;
+    if (s.target == kWallPrint) return s;
+  return std::nullopt;
 }
 
 double DegreesBetween(const platform::world::Pose& a, const platform::world::Pose& b) {
@@ -309,38 +312,56 @@ double DegreesBetween(const platform::world::Pose& a, const platform::world::Pos
 
 // What fraction of the walk's frames that show the whole print with its tag
 // 60 px or more across hold a pose (goal: all), and the worst errors there;
-// and the worst rotation of any frame held up to 2 m. Run unfiltered (each
-// frame as read) and filtered (the app's filter over the walk), labelled.
+// and the worst rotation and position of any frame held up to 2 m and
+// further. Run unfiltered (each frame as read) and filtered (the app's
+// filter over the walk), labelled. The walk is drawn `kGrains` times, each
+// with its own sensor grain, and the worst of them counts: a figure would
+// otherwise hang on which grain the walk happened to get (which depends on
+// how many frames the run drew before it).
 void BM_RoomWalkCoverage(benchmark::State& state) {
-  const auto& shots = RoomWalk(int(state.range(0)));
+  constexpr int kGrains = 4;
   const bool filtered = state.range(1) != 0;
-  double eligible = 0, held = 0, worstPct = 0, worstDeg = 0, worstDegTo2m = 0;
+  double eligible = 0, held = 0, worstPct = 0, worstDeg = 0;
+  // Over every frame that holds a pose, up to 2 m and further.
+  double worstDegTo2m = 0, worstPctTo2m = 0, worstDegPast2m = 0, worstPctPast2m = 0;
   for (auto _ : state) {
-    std::size_t frame = 0;
-    auto tracker = MakeTracker(shots, &frame, filtered);
-    platform::CameraFrame cf;
-    cf.lens = shots.lens;
-    eligible = held = worstPct = worstDeg = worstDegTo2m = 0;
-    for (; frame < shots.frames.size(); ++frame) {
-      const auto& f = shots.frames[frame];
-      cf = bench::StandAt(shots, frame);
-      const auto* seen = WallPrint(tracker->Track(cf));
-      const double distance = glm::length(f.truth.position);
-      if (seen && distance <= 2.0) worstDegTo2m = std::max(worstDegTo2m, DegreesBetween(seen->inCamera, f.truth));
-      if (!f.wholeAndLarge) continue;
-      eligible += 1;
-      if (!seen) continue;
-      held += 1;
-      worstPct = std::max(worstPct, double(glm::length(seen->inCamera.position - f.truth.position)) / distance * 100);
-      worstDeg = std::max(worstDeg, DegreesBetween(seen->inCamera, f.truth));
+    eligible = held = worstPct = worstDeg = worstDegTo2m = worstPctTo2m = worstDegPast2m = worstPctPast2m = 0;
+    for (int grain = 0; grain < kGrains; ++grain) {
+      const auto& shots = RoomWalk(int(state.range(0)), grain);
+      std::size_t frame = 0;
+      auto tracker = MakeTracker(shots, &frame, filtered);
+      for (; frame < shots.frames.size(); ++frame) {
+        const auto& f = shots.frames[frame];
+        const platform::CameraFrame cf = bench::StandAt(shots, frame);
+        const auto seen = WallPrint(tracker->Track(cf));
+        const double distance = glm::length(f.truth.position);
+        if (!seen) {
+          if (f.wholeAndLarge) eligible += 1;
+          continue;
+        }
+        const double deg = DegreesBetween(seen->inCamera, f.truth);
+        const double pct = double(glm::length(seen->inCamera.position - f.truth.position)) / distance * 100;
+        double& worstDegHere = distance <= 2.0 ? worstDegTo2m : worstDegPast2m;
+        double& worstPctHere = distance <= 2.0 ? worstPctTo2m : worstPctPast2m;
+        worstDegHere = std::max(worstDegHere, deg);
+        worstPctHere = std::max(worstPctHere, pct);
+        if (!f.wholeAndLarge) continue;
+        eligible += 1;
+        held += 1;
+        worstPct = std::max(worstPct, pct);
+        worstDeg = std::max(worstDeg, deg);
+      }
     }
   }
   state.SetLabel(filtered ? "filtered" : "unfiltered");
-  state.counters["eligible_frames"] = eligible;
+  state.counters["eligible_frames"] = eligible;  // over the drawings
   state.counters["held_fraction"] = eligible > 0 ? held / eligible : 0;
   state.counters["worst_pos_err_pct"] = worstPct;
   state.counters["worst_rot_err_deg"] = worstDeg;
   state.counters["worst_rot_deg_to_2m"] = worstDegTo2m;
+  state.counters["worst_pos_pct_to_2m"] = worstPctTo2m;
+  state.counters["worst_rot_deg_past_2m"] = worstDegPast2m;
+  state.counters["worst_pos_pct_past_2m"] = worstPctPast2m;
 }
 BENCHMARK(BM_RoomWalkCoverage)
     ->ArgsProduct({{480, 720}, {0, 1}})
@@ -374,7 +395,7 @@ void BM_RoomPoseError(benchmark::State& state) {
       std::size_t frame = 0;
       auto tracker = MakeTracker(shots, &frame, false, finer);
       const platform::CameraFrame cf = bench::StandAt(shots, 0);
-      const auto* seen = WallPrint(tracker->Track(cf));
+      const auto seen = WallPrint(tracker->Track(cf));
       if (!seen) {
         unseen += 1;
         continue;
@@ -393,6 +414,15 @@ void BM_RoomPoseError(benchmark::State& state) {
 BENCHMARK(BM_RoomPoseError)
     ->ArgsProduct({{480, 720}, {50, 100, 150, 200, 300}, {0, 30, 45, 60}, {0, 10}, {0, 1}})
     ->ArgNames({"width", "cm", "deg", "above", "finer"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same, a few degrees off the print's normal, where a tilt barely shows
+// in the outline: single frames there read the print as facing the camera.
+BENCHMARK(BM_RoomPoseError)
+    ->Name("BM_RoomPoseErrorNearHeadOn")
+    ->ArgsProduct({{720}, {150, 200, 300}, {3, 6, 10, 15}, {0, 10}})
+    ->ArgNames({"width", "cm", "deg", "above"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/camera/camera_recording.hpp"
 #include "platform/engine/engine.hpp"
@@ -308,8 +309,8 @@ void CameraFeed::Reset() {
   pending_ = false;
 }
 
-void CameraFeed::SetSource(std::unique_ptr<CameraSource> source) {
-  source_ = std::move(source);
+std::unique_ptr<CameraSource> CameraFeed::SetSource(std::unique_ptr<CameraSource> source) {
+  return std::exchange(source_, std::move(source));
 }
 
 CameraSource& CameraFeed::Source() {

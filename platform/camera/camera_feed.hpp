@@ -37,6 +37,10 @@ class CameraSource {
   virtual std::uint64_t AddAnchor(const world::Pose& /*pose*/) { return 0; }
   // Lets an anchor go; an id it does not keep is ignored.
   virtual void RemoveAnchor(std::uint64_t /*id*/) {}
+  // The lens of the phone's own AR session while one runs (its projection
+  // across its viewport), none once it ends: a camera that films through
+  // the same lens (a browser's getUserMedia beside its AR session) takes it.
+  virtual void UseSessionLens(std::optional<world::Lens> /*sessionLens*/) {}
 };
 
 // The simulated room: the world's phone through its lens. The picture is the
@@ -69,7 +73,8 @@ class CameraFeed {
 
   // Back to the launch state: the simulated room, no frame, no listeners.
   void Reset();
-  void SetSource(std::unique_ptr<CameraSource> source);
+  // Returns the source before (none when there was none yet).
+  std::unique_ptr<CameraSource> SetSource(std::unique_ptr<CameraSource> source);
   CameraSource& Source();
 
   // Hooks the feed to the world's frame (again after the world was reset,

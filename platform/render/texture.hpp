@@ -49,6 +49,12 @@ class Texture {
   GpuLink& Gpu() const { return gpu_; }
   // How texture coordinates outside 0..1 sample.
   TextureWrapMode wrapMode = TextureWrapMode::Clamp;
+  // Drawn much smaller than it is (a print seen from across a room): sampled
+  // from mipmaps, so that a drawn pixel shows the average of the texels it
+  // covers, as a camera's pixel does, rather than the few nearest its
+  // centre (which moves the print's edges by up to half a pixel, in a way
+  // that changes with the distance). A repeating texture always is.
+  bool mipmapped = false;
 
  protected:
   Texture(int width, int height, const char* kind);

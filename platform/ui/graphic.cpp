@@ -21,7 +21,7 @@ void ForEachGroup(const GameObject& go, F&& f) {
     // The components themselves, not a list of them: asked for every
     // element of a panel, every frame.
     for (const auto& c : t->gameObject().Components()) {
-      const auto* g = c->IsDestroyed() ? nullptr : dynamic_cast<const CanvasGroup*>(c.get());
+      const auto* g = c->IsDestroyed() ? nullptr : detail::As<const CanvasGroup>(c.get());
       if (!g || !g->Enabled()) continue;
       if (!f(*g)) return;
       if (g->ignoreParentGroups) stop = true;
@@ -150,6 +150,34 @@ float CanvasGroup::EffectiveAlpha(const GameObject& go) {
     a *= g.alpha;
     return true;
   });
+  return a;
+}
+
+CanvasGroup::AlphaPath::AlphaPath(const GameObject& go) {
+  std::vector<const GameObject*> up;
+  for (const Transform* t = &go.transform(); t; t = t->Parent()) up.push_back(&t->gameObject());
+  for (auto it = up.rbegin(); it != up.rend(); ++it) Enter(**it);
+}
+
+void CanvasGroup::AlphaPath::Enter(const GameObject& go) {
+  Level l;
+  for (const auto& c : go.Components()) {
+    const auto* g = c->IsDestroyed() ? nullptr : detail::As<const CanvasGroup>(c.get());
+    if (!g || !g->Enabled()) continue;
+    l.alphas.push_back(g->alpha);
+    if (g->ignoreParentGroups) l.ignoresParents = true;
+  }
+  levels_.push_back(std::move(l));
+}
+
+float CanvasGroup::AlphaPath::Alpha() const {
+  // As EffectiveAlpha: from the object up, each object's groups in order,
+  // stopping after an object with a group that ignores those above it.
+  float a = 1.0f;
+  for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) {
+    for (float x : it->alphas) a *= x;
+    if (it->ignoresParents) break;
+  }
   return a;
 }
 
