@@ -40,6 +40,7 @@ class EglContext final : public GlContext {
     if (context_ == EGL_NO_CONTEXT)
       throw GlUnavailable("EGL: no OpenGL 3.3 core context (error 0x" + Hex(eglGetError()) + ")");
     try {
+      if (request.made) request.made(display_, context_);
       MakeCurrent();
     } catch (...) {
       // Made but unusable: the destructor will not run, so it goes here.
@@ -57,7 +58,7 @@ class EglContext final : public GlContext {
   void MakeCurrent() override {
     if (tCurrent == this) return;
     if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
-      throw GlUnavailable("EGL: eglMakeCurrent without a surface failed");
+      throw GlUnavailable("EGL: eglMakeCurrent without a surface failed (error 0x" + Hex(eglGetError()) + ")");
     tCurrent = this;
   }
 

@@ -7,6 +7,7 @@
 // nothing half-made behind.
 #include <epoxy/gl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ std::unique_ptr<GlContext> MakeSurfacelessContext();
 struct SurfacelessRequest {
   std::vector<int> config;
   std::vector<int> context;
+  // Called with the display and the context once it is made, before it is
+  // made current here: a test binds it on another thread first, where EGL
+  // refuses to make it current (a context is current on one thread at a
+  // time), to see the half-made context reported and destroyed.
+  std::function<void(void* display, void* context)> made;
 };
 std::unique_ptr<GlContext> MakeSurfacelessContext(const SurfacelessRequest& request);
 std::unique_ptr<GlContext> MakeWindowContext(const std::string& title, int width, int height);

@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/engine.hpp"
@@ -562,6 +564,50 @@ TEST(GlContexts, ARefusedStepIsReportedAndTheDrawingContextStays) {
   // The request is what EGL is asked: the needed one makes a context.
   EXPECT_NO_THROW(MakeSurfacelessContext(needed));
   // The backend's context is made current again and draws.
+  Graphics::RenderFrame();
+  EXPECT_EQ(Graphics::ScreenTarget().GetPixel32(3, 3), (Color32{0, 0, 0, 255}));
+}
+
+// A context that is made but cannot be made current (EGL refuses a context
+// current on another thread) is reported with EGL's error and destroyed, and
+// the drawing context stays current and draws.
+TEST(GlContexts, AContextMadeButNotMadeCurrentIsDestroyed) {
+  Screen::SetSize(8, 8);
+  Engine e;
+  UseHeadlessGl();
+  Graphics::RenderFrame();
+  SurfacelessRequest request{{EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE},
+                             {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3, EGL_NONE}};
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext made = EGL_NO_CONTEXT;
+  std::promise<bool> bound;
+  std::promise<void> release;
+  std::thread other;
+  request.made = [&](void* d, void* c) {
+    display = d;
+    made = c;
+    other = std::thread([&, d, c] {
+      eglBindAPI(EGL_OPENGL_API);
+      bound.set_value(eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, c) == EGL_TRUE);
+      release.get_future().wait();
+      eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      eglReleaseThread();
+    });
+    ASSERT_TRUE(bound.get_future().get()) << "the other thread could not bind the context";
+  };
+  try {
+    MakeSurfacelessContext(request);
+    ADD_FAILURE() << "no error";
+  } catch (const GlUnavailable& err) {
+    EXPECT_NE(std::string(err.what()).find("eglMakeCurrent without a surface failed (error 0x3002)"), std::string::npos)
+        << err.what();
+  }
+  release.set_value();
+  if (other.joinable()) other.join();
+  ASSERT_NE(made, EGL_NO_CONTEXT);
+  EGLint id = 0;
+  EXPECT_EQ(eglQueryContext(display, made, EGL_CONFIG_ID, &id), EGL_FALSE) << "the half-made context is still there";
+  EXPECT_EQ(eglGetError(), EGL_BAD_CONTEXT);
   Graphics::RenderFrame();
   EXPECT_EQ(Graphics::ScreenTarget().GetPixel32(3, 3), (Color32{0, 0, 0, 255}));
 }
