@@ -428,6 +428,42 @@ TEST_F(GlSceneTest, RenderTexturesAndReadPixels) {
   EXPECT_EQ(f.GetPixel32(2, 32), (Color32{0, 0, 0, 255})) << "beside the quad";
 }
 
+// A clear is made when the target is next drawn into; one that is read, or
+// sampled while another target is being drawn, shows the clear all the same,
+// and a read asked for before the clear sees what was there before it.
+TEST_F(GlSceneTest, AClearedTargetReadOrShownBeforeItIsDrawnShowsTheClear) {
+  auto rt = std::make_shared<RenderTexture>(32, 16, 24);
+  GameObject& red = Box("red", {0, 0, 4}, 1.5f, Unlit({1, 0, 0, 1}));
+  cam->backgroundColor = {0, 0, 1, 1};
+  cam->targetTexture = rt;
+  cam->Render();
+  cam->targetTexture = nullptr;
+  red.SetActive(false);
+  Texture2D before(32, 16, TextureFormat::RGBA32), after(32, 16, TextureFormat::RGBA32);
+  RenderTexture::SetActive(rt.get());
+  before.ReadPixels(Rect{0, 0, 32, 16}, 0, 0, false);
+  Graphics::Backend().Clear(*rt, Color{0, 1, 0, 1});
+  after.ReadPixels(Rect{0, 0, 32, 16}, 0, 0, false);
+  RenderTexture::SetActive(nullptr);
+  EXPECT_EQ(before.GetPixel32(16, 8), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(after.GetPixel32(16, 8), (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(rt->GetPixel32(1, 1), (Color32{0, 255, 0, 255})) << "the CPU copy";
+
+  // Cleared again, then only shown on a quad in the screen's frame (whose
+  // own clear is kept the same way).
+  Graphics::Backend().Clear(*rt, Color{1, 1, 0, 1});
+  auto shown = std::make_shared<Material>("Unlit/Texture");
+  shown->SetTexture(Material::kMainTex, rt);
+  GameObject& q = GameObject::Create("screen");
+  q.transform().SetPosition({0, 0, 1});
+  q.AddComponent<MeshFilter>().sharedMesh = Mesh::Quad(1);
+  q.AddComponent<MeshRenderer>().SetSharedMaterial(shown);
+  cam->backgroundColor = {0, 0, 0, 1};
+  const RenderTexture& f = Frame();
+  EXPECT_EQ(f.GetPixel32(48, 32), (Color32{255, 255, 0, 255}));
+  EXPECT_EQ(f.GetPixel32(2, 32), (Color32{0, 0, 0, 255})) << "the clear went to the screen being drawn";
+}
+
 // A read that fills a whole texture does not wait for the device: the
 // pixels are taken when first used. Whatever happens to the target in
 // between, they are what was drawn before the read.
