@@ -132,8 +132,7 @@ class SdlContext final : public GlContext {
   }
   void MakeCurrent() override {
     if (tCurrent == this) return;
-    if (SDL_GL_MakeCurrent(window_, context_) != 0)
-      throw GlUnavailable(std::string("SDL: cannot make the window's context current: ") + SDL_GetError());
+    MakeSdlContextCurrent(window_, context_);
     tCurrent = this;
   }
   void Present(GLuint fbo, int w, int h) override {
@@ -164,6 +163,11 @@ std::unique_ptr<GlContext> MakeSurfacelessContext(const SurfacelessRequest& requ
       request.context.back() != EGL_NONE)
     throw GlUnavailable("EGL: an attribute list does not end in EGL_NONE");
   return std::make_unique<EglContext>(request);
+}
+
+void MakeSdlContextCurrent(void* window, void* context) {
+  if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), static_cast<SDL_GLContext>(context)) != 0)
+    throw GlUnavailable(std::string("SDL: cannot make the window's context current: ") + SDL_GetError());
 }
 
 std::unique_ptr<GlContext> MakeWindowContext(const std::string& title, int width, int height) {

@@ -38,5 +38,9 @@ struct SurfacelessRequest {
 };
 std::unique_ptr<GlContext> MakeSurfacelessContext(const SurfacelessRequest& request);
 std::unique_ptr<GlContext> MakeWindowContext(const std::string& title, int width, int height);
+// Makes an SDL window's GL context current (an SDL_Window*, an
+// SDL_GLContext), as the window context does; throws GlUnavailable with
+// SDL's words when SDL refuses (say, for a window made without OpenGL).
+void MakeSdlContextCurrent(void* window, void* context);
 
 }  // namespace engine
