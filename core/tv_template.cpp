@@ -132,19 +132,21 @@ engine::Color PortraitAt(float u, float v) {
 }
 
 std::shared_ptr<engine::Texture2D> MakePicture(bool portrait) {
-  const int w = TVScreenPictures::kLongSide, h = TVScreenPictures::kShortSide;
+  constexpr int w = TVScreenPictures::kLongSide, h = TVScreenPictures::kShortSide;
   auto t = std::make_shared<engine::Texture2D>(w, h);
   t->SetName(portrait ? "ScreenPortrait" : "ScreenLandscape");
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const float tu = (static_cast<float>(x) + 0.5f) / static_cast<float>(w);
-      const float tv = (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
-      // Turned a quarter: the texture's u runs up the upright picture and its
-      // v runs from the picture's right edge to its left.
-      t->SetPixel(x, y, portrait ? PortraitAt(1 - tv, tu) : LandscapeAt(tu, tv));
+  // Painted when first drawn or read: a headless run never looks at it.
+  t->MakePixelsWith([portrait](engine::Texture2D& p) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const float tu = (static_cast<float>(x) + 0.5f) / static_cast<float>(w);
+        const float tv = (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
+        // Turned a quarter: the texture's u runs up the upright picture and its
+        // v runs from the picture's right edge to its left.
+        p.SetPixel(x, y, portrait ? PortraitAt(1 - tv, tu) : LandscapeAt(tu, tv));
+      }
     }
-  }
-  t->Apply();
+  });
   return t;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/camera/camera_recording.hpp"
 #include "platform/engine/engine.hpp"
@@ -79,6 +80,11 @@ struct SimulatedCamera::Sensor {
   // The last frame whose whole picture was asked for: the frame after it is
   // drawn whole at once (the screen shows every frame of a drawn run).
   long long wholeAsked = -10;
+  // The sensor at a multiple of the working width (no more than the lens
+  // has), drawn only where the tracker measures a small tag's corners.
+  engine::RoomImage finerImage;
+  std::unique_ptr<engine::RenderTexture> finer;
+  long long finerFrame = 0;
 };
 
 namespace {
@@ -127,7 +133,7 @@ class SimulatedImage final : public FrameImage {
 
   bool ReadPart(int width, int height, const PictureRegion& region, std::vector<engine::Color32>& pixels) override {
     SimulatedCamera::Sensor& s = *sensor_;
-    if (width != s.width || height != HeightOf(s.width)) return false;
+    if (width != s.width || height != HeightOf(s.width)) return ReadFiner(width, height, region, pixels);
     const PictureRegion r = Within(region, width, height);
     std::shared_ptr<engine::PixelReadback> read;
     if (requested_ && requested_->first.x == r.x && requested_->first.y == r.y &&
@@ -158,6 +164,35 @@ class SimulatedImage final : public FrameImage {
     }
     if (r.width <= 0 || r.height <= 0) return nullptr;
     return engine::Graphics::Backend().StartReadBack(*s.target, r.x, height - r.y - r.height, r.width, r.height);
+  }
+
+  // `region` of the picture drawn at `width` x `height`, a whole multiple
+  // of the working size up to the lens's own: drawn and read at once.
+  bool ReadFiner(int width, int height, const PictureRegion& region, std::vector<engine::Color32>& pixels) {
+    SimulatedCamera::Sensor& s = *sensor_;
+    const int k = width / std::max(1, s.width);
+    if (k < 2 || width != k * s.width || height != k * HeightOf(s.width) || width > lens_.width) return false;
+    // Only this frame's picture, while it is the one the sensor serves.
+    if (s.frame > index_ || (made_ && s.frame != index_) || s.finerFrame > index_) return false;
+    engine::RenderBackend& backend = engine::Graphics::Backend();
+    if (!backend.DrawsPixels()) return false;
+    const PictureRegion r = Within(region, width, height);
+    pixels.resize(std::size_t(width) * std::size_t(height));
+    if (r.width <= 0 || r.height <= 0) return true;
+    if (!s.finer || s.finer->Width() != width || s.finer->Height() != height) {
+      s.finer = std::make_unique<engine::RenderTexture>(width, height, 24);
+      s.finer->SetName("SensorImageFiner");
+    }
+    if (!s.haveScene) return false;
+    const engine::Rect part{float(r.x), float(height - r.y - r.height), float(r.width), float(r.height)};
+    s.finerImage.Draw(backend, *s.finer, s.scene, camera_.position, camera_.rotation, lens_.hfov, index_, part);
+    s.finerFrame = index_;
+    const auto read = backend.StartReadBack(*s.finer, r.x, height - r.y - r.height, r.width, r.height);
+    if (!read) return false;
+    read->Wait();
+    if (read->Pixels().size() != std::size_t(r.width) * std::size_t(r.height)) return false;
+    CopyRows(read->Pixels().data(), true, width, height, r, pixels);
+    return true;
   }
 
   int HeightOf(int width) const {
@@ -296,8 +331,8 @@ void CameraFeed::Reset() {
   pending_ = false;
 }
 
-void CameraFeed::SetSource(std::unique_ptr<CameraSource> source) {
-  source_ = std::move(source);
+std::unique_ptr<CameraSource> CameraFeed::SetSource(std::unique_ptr<CameraSource> source) {
+  return std::exchange(source_, std::move(source));
 }
 
 CameraSource& CameraFeed::Source() {

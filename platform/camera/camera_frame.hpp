@@ -87,6 +87,13 @@ struct SensedSurface {
   std::vector<world::Vec2> outline;
 };
 
+// An anchor the platform keeps (CameraSource::AddAnchor): where it is now,
+// in the tracking session. The platform refines it as it learns the room.
+struct SensedAnchor {
+  std::uint64_t id = 0;
+  world::Pose pose;
+};
+
 struct CameraFrame {
   long long index = 0;        // counts from 1, one per tick of the feed
   double time = 0;            // seconds
@@ -100,6 +107,8 @@ struct CameraFrame {
   // The surfaces the platform found itself, every one so far; none where
   // the AR kit finds them from the frames.
   std::shared_ptr<const std::vector<SensedSurface>> sensed;
+  // The anchors the platform keeps this frame (those it has made so far).
+  std::vector<SensedAnchor> anchors;
 };
 
 }  // namespace platform::camera
