@@ -211,10 +211,13 @@ engine::ObjectTemplate BuildTVTemplate(int diagonalInches, const TVTemplateData&
     root.SetTag(kTVTag);
     engine::GameObject& panel = engine::GameObject::Create(TVParts::kPanel, &root.transform());
     panel.transform().SetLocalPosition(g.PanelCentre);
-    Part(panel, TVParts::kBody, {0, 0, -g.PanelDepth / 2}, TVShape::Kind::Box,
-         {g.PanelWidth, g.PanelHeight, g.PanelDepth}, mats.body);
+    // The screen before the body: it lies just in front of the body's face,
+    // so the face's pixels behind it fail the depth test instead of being
+    // shaded and then covered (a placed TV's screen is a fifth of the view).
     Part(panel, TVParts::kScreen, {0, 0, -g.PanelDepth - kScreenLift}, TVShape::Kind::Quad,
          {g.ScreenWidth, g.ScreenHeight, 0}, mats.screen);
+    Part(panel, TVParts::kBody, {0, 0, -g.PanelDepth / 2}, TVShape::Kind::Box,
+         {g.PanelWidth, g.PanelHeight, g.PanelDepth}, mats.body);
     BuildLeg(root, g, data.Stand);
     const float m = data.WallShadowMargin;
     engine::GameObject& shadow = Part(panel, TVParts::kWallShadow, {0, 0, -kShadowLift}, TVShape::Kind::Quad,

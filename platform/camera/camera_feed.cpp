@@ -76,6 +76,7 @@ struct SimulatedCamera::Sensor {
   std::unique_ptr<engine::RenderTexture> target;
   long long frame = 0;  // whose picture the target holds (0: none)
   bool whole = false;   // all of it, or only parts that were read
+  std::optional<engine::Rect> drawn;  // the part drawn, when not the whole
   // The last frame whose whole picture was asked for: the frame after it is
   // drawn whole at once (the screen shows every frame of a drawn run).
   long long wholeAsked = -10;
@@ -98,6 +99,26 @@ class SimulatedImage final : public FrameImage {
     s.wholeAsked = std::max(s.wholeAsked, index_);
     if (s.frame == index_ && s.whole) return s.target.get();
     return Draw(std::nullopt) ? s.target.get() : nullptr;
+  }
+  const engine::Texture* TextureShowing(const engine::Rect& part) override {
+    SimulatedCamera::Sensor& s = *sensor_;
+    // Whoever reads the pixels in the next frame draws the whole then, as
+    // for a view of all of it.
+    s.wholeAsked = std::max(s.wholeAsked, index_);
+    if (s.frame == index_ && s.whole) return s.target.get();
+    const float w = static_cast<float>(s.width), h = static_cast<float>(HeightOf(s.width));
+    // In whole texels, with one more each side for the filtering.
+    const float x0 = std::max(0.0f, std::floor(part.x * w) - 2), y0 = std::max(0.0f, std::floor(part.y * h) - 2);
+    const float x1 = std::min(w, std::ceil((part.x + part.width) * w) + 2);
+    const float y1 = std::min(h, std::ceil((part.y + part.height) * h) + 2);
+    if (x0 <= 0 && y0 <= 0 && x1 >= w && y1 >= h) return Texture();
+    const engine::Rect only{x0, y0, x1 - x0, y1 - y0};
+    if (s.frame == index_ && s.drawn) {
+      const engine::Rect& d = *s.drawn;
+      if (d.x <= only.x && d.y <= only.y && d.x + d.width >= x1 && d.y + d.height >= y1) return s.target.get();
+      return Texture();  // other parts of it were read: the whole, once
+    }
+    return Draw(only) ? s.target.get() : nullptr;
   }
   const engine::Texture* Pixels() override { return Texture(); }
   bool Made() const override { return made_; }
@@ -200,6 +221,7 @@ class SimulatedImage final : public FrameImage {
     s.image.Draw(backend, *s.target, s.scene, camera_.position, camera_.rotation, lens_.hfov, index_, only);
     s.frame = index_;
     s.whole = !only;
+    s.drawn = only;
     made_ = true;
     return true;
   }
@@ -272,11 +294,11 @@ class FeedBackground final : public engine::CameraBackground {
     if (!backend.DrawsPixels()) return;
     const CameraFrame* f = CameraFeed::Instance().Current();
     if (!f || !f->image || f->lens.width <= 0 || f->lens.height <= 0) return;
-    const engine::Texture* picture = f->image->Texture();
-    if (!picture) return;
     const float halfH = std::tan(glm::radians(camera.fieldOfView) * 0.5f) * f->lens.FocalPixels();
     const float halfW = halfH * camera.Aspect();
     const float du = halfW / static_cast<float>(f->lens.width), dv = halfH / static_cast<float>(f->lens.height);
+    const engine::Texture* picture = f->image->TextureShowing({0.5f - du, 0.5f - dv, 2 * du, 2 * dv});
+    if (!picture) return;
     const float w = static_cast<float>(target.Width()), h = static_cast<float>(target.Height());
     const engine::Color32 white{255, 255, 255, 255};
     const engine::UIVertex quad[4] = {{{0, 0}, {0.5f - du, 0.5f - dv}, white},

@@ -38,6 +38,11 @@ class FrameImage {
   // The picture on the device, the whole lens; none when this run has none
   // (a headless run without drawing).
   virtual const engine::Texture* Texture() = 0;
+  // The same for a view that shows only `part` of it (texture coordinates,
+  // lower-left origin): a source that draws its pictures need draw no more
+  // than that part (a tall screen shows about two thirds of the lens's
+  // width), unless the whole is asked for this frame as well.
+  virtual const engine::Texture* TextureShowing(const engine::Rect& /*part*/) { return Texture(); }
   // Its pixels on the CPU (the texture's own copy: bottom row first); none
   // as for Texture().
   virtual const engine::Texture* Pixels() = 0;

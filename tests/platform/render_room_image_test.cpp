@@ -154,6 +154,41 @@ TEST_F(RoomImageTest, ThePartTheTrackerReadsIsTheWholePicturesThere) {
   EXPECT_EQ(differ, 0) << "pixels of the part unlike the whole picture's";
 }
 
+// A screen narrower than the lens shows the middle of the picture: only that
+// part is drawn, and the screen is the same as when the whole is drawn (the
+// edges the filtering reads included: the screen is a little finer than the
+// picture there, as a phone's is).
+TEST_F(RoomImageTest, AScreenShowingPartOfThePictureDrawsThatPartAlone) {
+  Screen::SetSize(540, 1170);
+  auto& feed = platform::camera::CameraFeed::Instance();
+  auto& sim = dynamic_cast<platform::camera::SimulatedCamera&>(feed.Source());
+  const std::vector<Color32> shown = Frame();
+  ASSERT_NE(feed.Current(), nullptr);
+  platform::camera::FrameImage& image = *feed.Current()->image;
+  // A part inside the one drawn: no drawing, the picture as it stands.
+  const Texture* t = image.TextureShowing({0.45f, 0.45f, 0.1f, 0.1f});
+  ASSERT_NE(t, nullptr);
+  const std::vector<Color32> drawn = t->Pixels32();
+  const int w = t->Width(), h = t->Height();
+  ASSERT_EQ(drawn.size(), std::size_t(w) * std::size_t(h));
+  long edge = 0, middle = 0;
+  for (int y = 0; y < h; ++y) {
+    edge += drawn[std::size_t(y) * std::size_t(w)].a == 255;
+    middle += drawn[std::size_t(y) * std::size_t(w) + std::size_t(w / 2)].a == 255;
+  }
+  EXPECT_EQ(edge, 0) << "the lens's left edge is off the screen and was drawn";
+  EXPECT_EQ(middle, h);
+  const std::uint64_t before = sim.RoomDraws();
+  ASSERT_NE(image.Texture(), nullptr);
+  EXPECT_EQ(sim.RoomDraws() - before, 1u) << "the whole is drawn once asked for";
+  Graphics::RenderFrame();
+  const std::vector<Color32> fromWhole = Graphics::ScreenTarget().Pixels32();
+  ASSERT_EQ(fromWhole.size(), shown.size());
+  long differ = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) differ += !(shown[i] == fromWhole[i]);
+  EXPECT_EQ(differ, 0) << "screen pixels unlike those shown from the whole picture";
+}
+
 // Small tags' corners are measured on the sensor's finer picture: the part
 // read at twice the working size is the same view in the same place (its
 // blocks average to the working pixels, within the grain, and clearly
