@@ -159,11 +159,13 @@ void MarkerTracker::Accept(const GrayView& frame, TagDetection d, std::vector<Ta
   // larger outline tells a tilt from its mirror image far better than the
   // tag's corners alone.
   // Seen nearly head-on, the surround's edges (light against a mid-tone band)
-  // pull the tilt by a degree or two in the camera's rendering, more than
-  // they tell: there the tag's corners and the way up decide alone.
+  // pull the tilt by a degree or so, more than they tell: there the tag's
+  // corners and the way up decide alone. Not for a tag a few dozen pixels
+  // across (a print far off), whose corners tell the tilt worse still.
   std::vector<SquarePose> refined;
   const double facing = std::abs(glm::dot(glm::normalize(poses.front().position), poses.front().rotation[1]));
-  if (facing < std::cos(options_.surroundFromDegrees * 3.14159265358979323846 / 180))
+  if (facing < std::cos(options_.surroundFromDegrees * 3.14159265358979323846 / 180) ||
+      d.SidePixels() < options_.surroundAtAnyAngleBelowPixels)
     for (SquarePose p : poses)
       if (OnSurround(frame, d.id, d, p)) refined.push_back(p);
   std::sort(refined.begin(), refined.end(),

@@ -35,9 +35,6 @@ struct TrackerOptions {
   // while it fits them within this many pixels (rms) more: then the frame
   // before, or gravity, tells which of the two the print has.
   double ambiguousWithinPixels = 0.5;
-  // Rivals fitting within this many pixels (rms) of each other are taken
-  // for a print seen nearly along its normal: the pose halfway between.
-  double equalFitPixels = 0.02;
   // Gravity tells the two apart when one lies this many degrees nearer a
   // print's usual lie (flat on a table: its normal up; on a wall: level).
   double gravityMarginDegrees = 8;
@@ -45,8 +42,11 @@ struct TrackerOptions {
   // within this many degrees of it, give way to the pose between them.
   double straddleDegrees = 20;
   // The surround joins the fit only for views at least this far off the
-  // print's normal.
-  double surroundFromDegrees = 0;
+  // print's normal...
+  double surroundFromDegrees = 8;
+  // ...or for a tag smaller than this (its longest side, pixels), at any
+  // angle.
+  double surroundAtAnyAngleBelowPixels = 40;
   // A chosen pose whose normal is within this many degrees of a usual lie
   // (level on a wall, upright on a table) is settled onto it; 0: never.
   double settleWithinDegrees = 8;

@@ -80,16 +80,6 @@ SquarePose ChooseCandidate(const std::vector<SquarePose>& poses, const glm::dmat
     if (o + options.gravityMarginDegrees < b) return other;
     if (b + options.gravityMarginDegrees < o) return best;
   }
-  // Fitting alike to a grain, the two are the tilt and its mirror of a
-  // print seen nearly along its normal, which lies between them: halfway is
-  // off by half of what parts them at most, either one by all of it. The
-  // frames before could tell them apart no better.
-  if (other.rmsError - best.rmsError < options.equalFitPixels) {
-    SquarePose between = best;
-    between.rotation = glm::dmat3(glm::slerp(glm::quat_cast(best.rotation), glm::quat_cast(other.rotation), 0.5));
-    between.position = glm::mix(best.position, other.position, 0.5);
-    return between;
-  }
   // Held a frame ago: the print has not turned over since.
   if (previous) return DegreesBetween(other.rotation, *previous) < DegreesBetween(best.rotation, *previous) ? other : best;
   return best;

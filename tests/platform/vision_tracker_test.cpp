@@ -216,12 +216,14 @@ TEST(ChoosePose, GravityOnAFirstSightingThePreviousFrameOnceHeld) {
   const SquarePose itsMirror{facingWith(turnedAboutUp(-30)), {0, 0, 3}, 0.40};
   EXPECT_GT(glm::dot(normalOf(ChoosePose({fromTheSide, itsMirror}, nullptr, &up, o)), turnedAboutUp(30)), 0.9999);
   // Fitting alike to a hundredth of a pixel, turned 8 degrees either way
-  // about the vertical: the print faces the camera, halfway, whatever the
-  // frame before chose.
+  // about the vertical: the frame before says which, not a pose between
+  // them (that would read every print seen a few degrees off its normal as
+  // facing the camera); a first sighting keeps the better fit.
   const SquarePose leftish{facingWith(turnedAboutUp(8)), {0, 0, 3}, 0.100};
   const SquarePose rightish{facingWith(turnedAboutUp(-8)), {0, 0, 3}, 0.110};
-  for (const glm::dmat3* before : {static_cast<const glm::dmat3*>(nullptr), &leftish.rotation, &rightish.rotation})
-    EXPECT_GT(glm::dot(normalOf(ChoosePose({leftish, rightish}, before, &up, o)), level), 0.9999);
+  EXPECT_GT(glm::dot(normalOf(ChoosePose({leftish, rightish}, nullptr, &up, o)), turnedAboutUp(8)), 0.9999);
+  EXPECT_GT(glm::dot(normalOf(ChoosePose({leftish, rightish}, &leftish.rotation, &up, o)), turnedAboutUp(8)), 0.9999);
+  EXPECT_GT(glm::dot(normalOf(ChoosePose({leftish, rightish}, &rightish.rotation, &up, o)), turnedAboutUp(-8)), 0.9999);
   // A lone pose a few degrees off level is settled onto it, keeping its
   // turn about the normal; without the way up it stays as read.
   const glm::dvec3 nearLevel = glm::normalize(level * std::cos(5 * kPi / 180) + up * std::sin(5 * kPi / 180));
