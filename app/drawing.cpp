@@ -94,6 +94,10 @@ Drawing::Drawing(engine::Engine& engine, DrawingOptions opts) : opts_(std::move(
     throw std::runtime_error(std::string("drawing: ") + e.what());
   }
   impl_->ui = engine::UIDrawer::Attach();
+  // Nobody sees a frame-stepped run's frames as they come (the page's
+  // canvas shows only what the run left when it gives its thread back):
+  // presenting each would copy the whole screen a frame for nothing.
+  engine::Graphics::PresentEveryFrame(opts_.window || opts_.watched);
   // Snapshots alone need no frame drawn but theirs: each one draws the state
   // the last frame left, so a long scenario stays quick.
   impl_->onDemand = !opts_.window && opts_.recordDir.empty() && !opts_.draw;
@@ -135,6 +139,7 @@ const std::string& Drawing::Failure() const {
 }
 
 Drawing::~Drawing() {
+  engine::Graphics::PresentEveryFrame(true);
   impl_->recorder.Disconnect();
   impl_->ui.Disconnect();
   impl_->pacer.Disconnect();
@@ -209,6 +214,16 @@ void Drawing::Drive(engine::Engine& engine) {
 
 void Drawing::DrawNow() {
   if (Draws()) engine::Graphics::RenderFrame();
+}
+
+void Drawing::PresentLast() {
+  if (Draws() && !opts_.window && !opts_.watched) engine::Graphics::PresentScreen();
+}
+
+void Drawing::DrawEveryFrame(engine::Engine& engine) {
+  if (!impl_->onDemand) return;
+  impl_->onDemand = false;
+  engine::Graphics::Attach(engine);
 }
 
 std::string Drawing::Snapshot(const std::string& name) {

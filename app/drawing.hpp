@@ -17,6 +17,9 @@ struct DrawingOptions {
   int every = 1;
   bool window = false;  // draw into a window (SDL) instead of headless
   bool draw = false;    // draw headless even with no pictures asked for
+  // A person watches every frame as it is drawn (the live page); otherwise,
+  // without a window, only the run's last frame is presented.
+  bool watched = false;
   // GL for work on pixels other than the screen's (the camera's image for
   // the marker tracker): the screen is then drawn only for snapshots.
   bool pixels = false;
@@ -37,6 +40,12 @@ class Drawing {
   // Draws the screen now, as the last frame left it, when this run draws
   // (the live page draws once for each frame the page shows).
   void DrawNow();
+  // From now on every frame is drawn, as with --draw (a run that drew
+  // only its snapshots so far).
+  void DrawEveryFrame(engine::Engine& engine);
+  // At the run's end: presents its last frame where the frames were not
+  // presented as they came (the page's canvas then shows it).
+  void PresentLast();
   // Writes the screen as it was last drawn to <framesOut>/<name>.png.
   // Returns the path, or an error text starting with "error: ".
   std::string Snapshot(const std::string& name);

@@ -24,6 +24,9 @@ int Main(int argc, char** argv) {
                  "folder the saved pictures go to (default: the desktop's pictures folder, in \"NorvaneAR\")");
   cli.add_option("--frames", o.frames, "frames to run (without a scenario; default 300) or to add after it")
       ->check(CLI::NonNegativeNumber);
+  cli.add_flag("--time-frames", o.timeFrames,
+               "time the --frames added after the scenario until the device has drawn the last one, and report it "
+               "on standard error (with --frames-out, the last one's picture is written as timed-last.png)");
   cli.add_option("--fps", o.fps, "fixed frame rate (default 60)")->check(CLI::Range(1, 1000));
   cli.add_flag("--dump", o.dump, "print the loaded scenes, their active objects and the UI state at the end");
   cli.add_flag("--remote-log", o.remoteLog, "forward the log as JSON datagrams (see loggerConfig.json)");

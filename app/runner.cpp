@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -20,6 +21,9 @@
 #include "platform/engine/log.hpp"
 #include "platform/io/input_file.hpp"
 #include "platform/io/trace.hpp"
+#include "platform/render/backend.hpp"
+#include "platform/render/graphics.hpp"
+#include "platform/render/texture.hpp"
 #include "platform/services/analytics_client.hpp"
 #include "platform/services/app_paths.hpp"
 #include "platform/services/device.hpp"
@@ -320,6 +324,7 @@ void Runner::Boot() {
     // draw; elsewhere it runs on without pictures.
     DrawingOptions drawn = opts_.drawing;
     drawn.pixels = true;
+    drawn.watched = true;
     try {
       drawing_ = std::make_unique<Drawing>(*engine_, drawn);
     } catch (const std::runtime_error& e) {
@@ -379,7 +384,7 @@ int Runner::Run() {
   if (opts_.scenarioPath.empty() && opts_.drawing.window && frames < 0) {
     drawing_->Drive(*engine_);  // a person drives until the window closes
   } else if (opts_.scenarioPath.empty()) {
-    engine_->StepFrames(frames >= 0 ? frames : 300);
+    StepExtraFrames(frames >= 0 ? frames : 300);
   } else {
     // Each expect is watched for from the step after the previous one.
     const auto watchNext = [&](std::size_t from) {
@@ -398,9 +403,50 @@ int Runner::Run() {
       if (!RunStep(s)) break;
       if (s.kind == "expect") watchNext(i + 1);
     }
-    if (!failed_ && frames > 0) engine_->StepFrames(frames);
+    if (!failed_ && frames > 0) StepExtraFrames(frames);
   }
   return Finish();
+}
+
+void Runner::StepExtraFrames(int frames) {
+  if (!opts_.timeFrames) {
+    engine_->StepFrames(frames);
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  engine::RenderBackend& backend = engine::Graphics::Backend();
+  // The timed frames are drawn even where the scenario drew only its
+  // snapshots; one frame drawn and read back first keeps what happens only
+  // once (shaders made, textures sent) out of the time.
+  if (drawing_ && backend.DrawsPixels() && frames > 1) {
+    drawing_->DrawEveryFrame(*engine_);
+    engine_->StepFrames(1);
+    (void)engine::Graphics::ScreenTarget().Pixels32();
+    --frames;
+  }
+  const long long drawnBefore = engine::Graphics::FramesDrawn();
+  const engine::RenderStats before = backend.Stats();
+  const Clock::time_point t0 = Clock::now();
+  engine_->StepFrames(frames);
+  // The device may still be drawing what the frames asked for; reading the
+  // screen back waits until it has drawn all of it.
+  if (backend.DrawsPixels()) (void)engine::Graphics::ScreenTarget().Pixels32();
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  const long long drawn = engine::Graphics::FramesDrawn() - drawnBefore;
+  const engine::RenderStats& after = backend.Stats();
+  err_ << fmt::format(
+      "norvane-ar: timed frames: {} in {:.1f} ms, {:.2f} ms a frame; drawn {} ({} backend, {}x{}), "
+      "{} draw calls, {} state calls, {} meshes, {} UI quads\n",
+      frames, ms, ms / std::max(1, frames), drawn, backend.Name(), engine::Graphics::ScreenTarget().Width(),
+      engine::Graphics::ScreenTarget().Height(), after.drawCalls - before.drawCalls,
+      after.stateCalls - before.stateCalls, after.meshDraws - before.meshDraws, after.quads - before.quads);
+  if (drawing_ && backend.DrawsPixels()) {
+    const std::string got = drawing_->Snapshot("timed-last");
+    if (got.rfind("error: ", 0) == 0) {
+      err_ << "norvane-ar: --time-frames: " << got.substr(7) << '\n';
+      failed_ = true;
+    }
+  }
 }
 
 int Runner::Finish() {
@@ -409,6 +455,7 @@ int Runner::Finish() {
   // from the device) are finished and reported before anything is torn down.
   engine_->RequestQuit();
   platform::Gallery::Flush();
+  if (drawing_) drawing_->PresentLast();
   if (drawing_ && !drawing_->Failure().empty()) {
     err_ << "norvane-ar: " << drawing_->Failure() << '\n';
     failed_ = true;

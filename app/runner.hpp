@@ -33,6 +33,9 @@ struct RunOptions {
   std::string galleryDir;  // empty: the desktop's pictures folder (see platform/services/gallery.hpp)
   int frames = -1;         // without a scenario: frames to run (default 300); with one: extra frames at the end
   int fps = 0;             // 0: the scenario's or 60
+  // Times the extra frames after the scenario, until the device has drawn
+  // the last of them, and reports it on the error stream (benchmarks).
+  bool timeFrames = false;
   bool dump = false;
   bool remoteLog = false;
   DrawingOptions drawing;  // pictures: --frames-out, --record, --window
@@ -109,6 +112,9 @@ class Runner {
 
  private:
   void Boot();
+  // Steps `frames` frames; with --time-frames, timed until the device has
+  // drawn the last one, and reported.
+  void StepExtraFrames(int frames);
   bool RunStep(const Step& s);
   bool RunExpect(const Step& s);
   void PrintLine(const std::string& line, bool isPlatform);

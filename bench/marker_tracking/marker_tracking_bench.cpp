@@ -421,8 +421,8 @@ BENCHMARK(BM_RoomPoseError)
 // in the outline: single frames there read the print as facing the camera.
 BENCHMARK(BM_RoomPoseError)
     ->Name("BM_RoomPoseErrorNearHeadOn")
-    ->ArgsProduct({{720}, {150, 200, 300}, {3, 6, 10, 15}, {0, 10}})
-    ->ArgNames({"width", "cm", "deg", "above"})
+    ->ArgsProduct({{720}, {150, 200, 300}, {3, 6, 10, 15}, {0, 10}, {1}})
+    ->ArgNames({"width", "cm", "deg", "above", "finer"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

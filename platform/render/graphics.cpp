@@ -25,6 +25,7 @@ struct GraphicsState {
   Event<RenderBackend&, RenderTexture&, const Camera*> overlays;
   Connection hook;
   long long frames = 0;
+  bool presentEveryFrame = true;
 
   ~GraphicsState() {
     // Renderers that outlive this state (made without an engine) forget it.
@@ -173,8 +174,17 @@ void Graphics::RenderFrame() {
   for (Camera* c : cams)
     if (c->IsActiveAndEnabled()) RenderCamera(*c);
   s.overlays.Raise(*s.backend, screen, nullptr);
-  s.backend->Present(screen);
+  if (s.presentEveryFrame) s.backend->Present(screen);
   ++s.frames;
+}
+
+void Graphics::PresentEveryFrame(bool every) {
+  S().presentEveryFrame = every;
+}
+
+void Graphics::PresentScreen() {
+  State& s = S();
+  if (s.frames > 0) s.backend->Present(ScreenTarget());
 }
 
 void Graphics::Attach(Engine& engine) {

@@ -32,8 +32,14 @@ class Graphics {
   static void RenderCamera(const Camera& camera);
   // Draws a frame: the screen starts black, then every active, enabled
   // camera, lowest depth first (enable order among equals), then the
-  // overlays, then the backend presents the screen.
+  // overlays, then the backend presents the screen (see PresentEveryFrame).
   static void RenderFrame();
+  // Whether RenderFrame presents each frame it draws (the default). Where
+  // nobody sees the frames as they come, presenting only the last one
+  // (PresentScreen) saves a copy of the whole screen a frame.
+  static void PresentEveryFrame(bool every);
+  // Presents the screen as the last frame left it, if one was drawn.
+  static void PresentScreen();
   // Runs RenderFrame in the engine's drawing step from now on.
   static void Attach(Engine& engine);
   static void Detach();

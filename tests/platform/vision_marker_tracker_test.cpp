@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -29,6 +30,30 @@ vision::GrayImage Print(int tagId) {
         img.At(x, y) = vision::testing::TagCell(tagId, int(gx), int(gy)) ? 235 : 20;
     }
   return img;
+}
+
+// A grey picture as a camera's texture holds it (rows bottom first).
+void SetGrey(engine::Texture2D& t, const vision::GrayImage& g) {
+  std::vector<engine::Color32> px(std::size_t(g.width) * g.height);
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) {
+      const std::uint8_t v = g.pixels[std::size_t(y) * g.width + x];
+      px[std::size_t(g.height - 1 - y) * g.width + x] = {v, v, v, 255};
+    }
+  t.SetPixels32(px);
+}
+
+// A tracker of the one target "Delvara", its print read from Print(4),
+// taking the frames' own pictures.
+std::unique_ptr<VisionMarkerTracker> DelvaraTracker(const VisionTrackerOptions& options) {
+  auto t = std::make_unique<VisionMarkerTracker>(
+      [](const std::string&, vision::GrayImage& out) {
+        out = Print(4);
+        return true;
+      },
+      options);
+  t->SetTargets({{"Delvara", float(kPrintW), float(kPrintH), 4, "delvara.png"}});
+  return t;
 }
 
 // The light field round the tag, where a darker frame printed round the
@@ -104,13 +129,7 @@ TEST(VisionMarkerTracker, APictureReadLateIsSearchedInTheNextFrameItsPoseCarried
     engine::Texture2D texture;
     std::vector<camera::PictureRegion>* asked;
     LatePicture(const vision::GrayImage& g, std::vector<camera::PictureRegion>* a) : texture(g.width, g.height), asked(a) {
-      std::vector<engine::Color32> px(std::size_t(g.width) * g.height);
-      for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x) {
-          const std::uint8_t v = g.pixels[std::size_t(y) * g.width + x];
-          px[std::size_t(g.height - 1 - y) * g.width + x] = {v, v, v, 255};
-        }
-      texture.SetPixels32(px);
+      SetGrey(texture, g);
     }
     const engine::Texture* Texture() override { return &texture; }
     const engine::Texture* Pixels() override { return &texture; }
@@ -123,13 +142,8 @@ TEST(VisionMarkerTracker, APictureReadLateIsSearchedInTheNextFrameItsPoseCarried
   const vision::SquarePose tagPose{facing, printCentre + facing * glm::dvec3{0, 0, kTagOffsetZ}, 0};
   VisionTrackerOptions options;
   options.steady = false;
-  VisionMarkerTracker tracker(
-      [](const std::string&, vision::GrayImage& out) {
-        out = Print(4);
-        return true;
-      },
-      options);
-  tracker.SetTargets({{"Delvara", float(kPrintW), float(kPrintH), 4, "delvara.png"}});
+  const auto made = DelvaraTracker(options);
+  VisionMarkerTracker& tracker = *made;
   const world::Lens lens{53.1f, 1440, 1920};
   const int w = 720, h = 960;
   std::vector<camera::PictureRegion> asked;
@@ -170,19 +184,10 @@ TEST(VisionMarkerTracker, ASmallPrintIsMeasuredOnTheCamerasFinerPicture) {
   struct TwoSizes final : camera::FrameImage {
     engine::Texture2D working, finer;
     std::vector<camera::PictureRegion>* asked;
-    static void Fill(engine::Texture2D& t, const vision::GrayImage& g) {
-      std::vector<engine::Color32> px(std::size_t(g.width) * g.height);
-      for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x) {
-          const std::uint8_t v = g.pixels[std::size_t(y) * g.width + x];
-          px[std::size_t(g.height - 1 - y) * g.width + x] = {v, v, v, 255};
-        }
-      t.SetPixels32(px);
-    }
     TwoSizes(const vision::GrayImage& a, const vision::GrayImage& b, std::vector<camera::PictureRegion>* r)
         : working(a.width, a.height), finer(b.width, b.height), asked(r) {
-      Fill(working, a);
-      Fill(finer, b);
+      SetGrey(working, a);
+      SetGrey(finer, b);
     }
     const engine::Texture* Texture() override { return &working; }
     const engine::Texture* Pixels() override { return &working; }
@@ -219,14 +224,7 @@ TEST(VisionMarkerTracker, ASmallPrintIsMeasuredOnTheCamerasFinerPicture) {
       VisionTrackerOptions options;
       options.steady = false;
       if (!finer) options.tracker.finerBelowPixels = 0;
-      VisionMarkerTracker tracker(
-          [](const std::string&, vision::GrayImage& out) {
-            out = Print(4);
-            return true;
-          },
-          options);
-      tracker.SetTargets({{"Delvara", float(kPrintW), float(kPrintH), 4, "delvara.png"}});
-      const auto seen = tracker.Track(f);
+      const auto seen = DelvaraTracker(options)->Track(f);
       ASSERT_EQ(seen.size(), 1u);
       const double off =
           glm::degrees(glm::angle(glm::dquat(seen[0].inCamera.rotation) * glm::inverse(glm::quat_cast(turned))));

@@ -3,17 +3,29 @@
 // Chromium (startup_capable, the same run as the tests play), and the same
 // with every frame drawn (WebGL2); and one drawn Markerless frame at
 // 1080 x 2340 with the TV placed (bench/process/markerless_placed.json) in
-// the page against the same frame drawn by the desktop build on Mesa, both
-// timed here in this run: the scenario with and without extra drawn frames
-// after its last step, the difference divided by their number. Medians of N.
-//   node tests/web/figures.mjs [--site build-web/site] [--native build/norvane-ar] [--runs 5] [--frames 120]
-import { execFileSync } from "node:child_process";
+// the page against the same frame drawn by the desktop build on Mesa.
+//
+// The frame: each build plays the scenario without drawing, then draws one
+// frame untimed and times the next ones (--time-frames) until the device has
+// drawn the last of them (read back), so that neither build is timed before
+// its device has done the work. Both run on the same CPUs (taskset on the
+// whole browser, whose GPU process draws, and on the desktop run), one at a
+// time, in turns (the first to go alternates), and both report what they
+// drew: the frame counts, draw and state calls must agree, and the last
+// frame's pictures must match within the pictures test's tolerance.
+// SwiftShader sizes its own thread pool; Mesa's is LP_NUM_THREADS, given
+// here as the number of CPUs in the set unless --lp-threads says otherwise.
+//   node tests/web/figures.mjs [--site build-web/site] [--native build/norvane-ar] [--runs 7] [--frames 120]
+//                              [--cpus 8-11] [--lp-threads N] [--startup-runs 3]
+import { execFile, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 import { fileURLToPath } from "node:url";
-import { launch } from "./browser.mjs";
+import { PNG } from "pngjs";
+import { findChromium, launch } from "./browser.mjs";
+import { compare, TOLERANCE } from "./pictures.mjs";
 import { serve } from "./server.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -22,8 +34,19 @@ const argv = process.argv.slice(2);
 const opt = (k, d) => (argv.includes(k) ? argv[argv.indexOf(k) + 1] : d);
 const site = opt("--site", path.resolve(here, "../../build-web/site"));
 const nativeBin = opt("--native", path.join(root, "build/norvane-ar"));
-const runs = Number(opt("--runs", "5"));
-const extraFrames = Number(opt("--frames", "120"));
+const runs = Number(opt("--runs", "7"));
+const startupRuns = Number(opt("--startup-runs", "3"));
+const timedFrames = Number(opt("--frames", "120"));
+const cpuCount = os.cpus().length;
+const cpus = opt("--cpus", cpuCount >= 8 ? `${cpuCount - 4}-${cpuCount - 1}` : `0-${cpuCount - 1}`);
+// The CPUs of a list such as "8-11" or "0,2,4-5".
+const cpuList = cpus.split(",").flatMap((r) => {
+  const [a, b] = r.split("-").map(Number);
+  return Array.from({ length: (b ?? a) - a + 1 }, (_, i) => a + i);
+});
+const lpThreads = Number(opt("--lp-threads", String(cpuList.length)));
+if (!cpuList.length || cpuList.some((c) => !Number.isInteger(c) || c < 0 || c >= cpuCount))
+  throw new Error(`--cpus ${cpus}: not a list of this machine's CPUs (0-${cpuCount - 1})`);
 
 let total = 0;
 for (const f of ["norvane-ar.wasm", "norvane-ar.data", "norvane-ar.js", "norvane-ar.worker.js"]) {
@@ -34,37 +57,78 @@ for (const f of ["norvane-ar.wasm", "norvane-ar.data", "norvane-ar.js", "norvane
 }
 console.log(`download in all: ${(total / 1e6).toFixed(2)} MB gzip`);
 
-const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
+const sorted = (a) => [...a].sort((x, y) => x - y);
+const median = (a) => {
+  const s = sorted(a), m = Math.floor(s.length / 2);
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+const spread = (a, digits = 1) => `median ${median(a).toFixed(digits)}, ${sorted(a)[0].toFixed(digits)}–${sorted(a).at(-1).toFixed(digits)}`;
+
+// The whole browser on the CPU set: its GPU process, which draws, inherits it.
+const wrapDir = fs.mkdtempSync(path.join(os.tmpdir(), "nv-web-figures-"));
+const wrapper = path.join(wrapDir, "chromium");
+fs.writeFileSync(wrapper, `#!/bin/sh\nexec taskset -c ${cpus} ${findChromium()} "$@"\n`, { mode: 0o755 });
+process.env.NV_CHROMIUM = wrapper;
+
 const server = await serve(site);
 const base = `http://127.0.0.1:${server.address().port}`;
 const browser = await launch();
 
-// One page run: its exit code, trace times (ms from the page's navigation)
-// and the time its run ended.
-async function inPage(query) {
+// The browser's GPU process among this process's descendants: its CPUs and threads.
+function gpuProcess() {
+  const rows = execFileSync("ps", ["-eo", "pid=,ppid=,args="], { encoding: "utf8" }).split("\n")
+    .map((l) => l.trim().match(/^(\d+)\s+(\d+)\s+(.*)$/)).filter(Boolean).map((m) => ({ pid: +m[1], ppid: +m[2], args: m[3] }));
+  const mine = new Set([process.pid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const r of rows) if (!mine.has(r.pid) && mine.has(r.ppid)) { mine.add(r.pid); grew = true; }
+  }
+  const gpu = rows.find((r) => mine.has(r.pid) && r.args.includes("--type=gpu-process"));
+  if (!gpu) return null;
+  const status = fs.readFileSync(`/proc/${gpu.pid}/status`, "utf8");
+  return { cpus: status.match(/Cpus_allowed_list:\s*(\S+)/)[1], threads: Number(status.match(/Threads:\s*(\d+)/)[1]) };
+}
+
+// One page run: its exit code, trace times (ms from the page's navigation),
+// the time its run ended, its reports and (when asked) one picture.
+async function inPage(query, picture) {
   const page = await browser.context.newPage();
   try {
     await page.goto(`${base}/?${query}`);
-    return await page.evaluate(async () => {
+    return await page.evaluate(async (picture) => {
       const s = await window.norvane.done;
-      return { code: s.exitCode, lines: s.lines, times: s.times, end: s.elapsedMs, errors: s.errors.slice(0, 5) };
-    });
+      let png = null;
+      if (picture && s.exitCode === 0) try { png = s.readFile(picture); } catch (e) { /* none */ }
+      return { code: s.exitCode, lines: s.lines, times: s.times, end: s.elapsedMs, errors: s.errors, png };
+    }, picture);
   } finally {
     await page.close();
   }
 }
 
-// The desktop build's wall time for the same run, in milliseconds.
+// The desktop build on the same CPUs: its exit code, reports and picture.
 function onDesktop(args) {
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "nv-web-figures-"));
-  try {
-    const t0 = process.hrtime.bigint();
-    execFileSync(nativeBin, ["--assets-dir", path.join(root, "assets"), "--data-dir", tmp, "--gallery-dir", tmp, ...args],
-      { stdio: "ignore" });
-    return Number(process.hrtime.bigint() - t0) / 1e6;
-  } finally {
-    fs.rmSync(tmp, { recursive: true, force: true });
-  }
+  return new Promise((resolve) => {
+    execFile("taskset", ["-c", cpus, nativeBin, "--assets-dir", path.join(root, "assets"), "--data-dir", tmp,
+      "--gallery-dir", tmp, "--frames-out", tmp, ...args],
+    { env: { ...process.env, LP_NUM_THREADS: String(lpThreads) }, maxBuffer: 64 << 20 }, (err, stdout, stderr) => {
+      const file = path.join(tmp, "timed-last.png");
+      const png = fs.existsSync(file) ? fs.readFileSync(file).toString("base64") : null;
+      fs.rmSync(tmp, { recursive: true, force: true });
+      resolve({ code: err ? (typeof err.code === "number" ? err.code : 128) : 0, errors: stderr.split("\n"), png });
+    });
+  });
+}
+
+// "norvane-ar: timed frames: 120 in 2400.0 ms, 20.00 ms a frame; drawn 120 (gl backend, 1080x2340), ..."
+function timed(side, r) {
+  const line = r.errors.find((l) => l.includes("timed frames:"));
+  const m = line && line.match(/timed frames: (\d+) in ([\d.]+) ms, [\d.]+ ms a frame; (.*)$/);
+  if (r.code !== 0 || !m)
+    throw new Error(`${side}: the timed frames did not run (exit ${r.code}): ${r.errors.filter(Boolean).slice(0, 5).join(" | ")}`);
+  if (!r.png) throw new Error(`${side}: no picture of the last timed frame`);
+  return { frames: Number(m[1]), ms: Number(m[2]) / Number(m[1]), work: m[3], png: PNG.sync.read(Buffer.from(r.png, "base64")) };
 }
 
 const ready = (r) => r.lines.findIndex((l) => l.includes("LoadingPanel Disabled"));
@@ -73,41 +137,69 @@ const ready = (r) => r.lines.findIndex((l) => l.includes("LoadingPanel Disabled"
 const afterFirstFrame = (r) => r.lines.findIndex((l) => !l.startsWith("0.000 "));
 
 const first = [], menu = [], drawnFirst = [], drawnMenu = [];
-const pageFrame = [], deskFrame = [];
-const framed = "scenario=markerless_placed&device=/bench/phone-1080x2340.json&args=";
-const frameArgs = (n) => encodeURIComponent(`--draw --marker-engine geometric --frames ${n}`);
-const deskArgs = (n) => ["--scenario", path.join(root, "bench/process/markerless_placed.json"), "--device",
-  path.join(root, "bench/process/phone-1080x2340.json"), "--draw", "--marker-engine", "geometric", "--frames", String(n)];
+const pageFrame = [], deskFrame = [], ratio = [];
+const timedArgs = ["--marker-engine", "geometric", "--frames", String(timedFrames + 1), "--time-frames"];
+const framed = "scenario=markerless_placed&device=/bench/phone-1080x2340.json&args=" +
+  encodeURIComponent(["--frames-out", "/frames", ...timedArgs].join(" "));
+const deskArgs = ["--scenario", path.join(root, "bench/process/markerless_placed.json"), "--device",
+  path.join(root, "bench/process/phone-1080x2340.json"), ...timedArgs];
+let gpu = null, work = null, pictures = null;
 try {
-  for (let i = 0; i < runs; i++) {
+  for (let i = 0; i < startupRuns; i++) {
     const r = await inPage("scenario=startup_capable");
     if (r.code !== 0 || ready(r) < 0) throw new Error(`startup_capable did not reach the menu in the page (exit ${r.code})`);
     first.push(r.times[0]);
     menu.push(r.times[ready(r)]);
     const d = await inPage("scenario=startup_capable&args=--draw");
     if (d.code !== 0 || ready(d) < 0 || afterFirstFrame(d) < 0)
-      throw new Error(`startup_capable drawn did not reach the menu in the page (exit ${d.code}: ${d.errors.join(" | ")})`);
+      throw new Error(`startup_capable drawn did not reach the menu in the page (exit ${d.code}: ${d.errors.slice(0, 5).join(" | ")})`);
     drawnFirst.push(d.times[afterFirstFrame(d)]);
     drawnMenu.push(d.times[ready(d)]);
   }
   if (!fs.existsSync(nativeBin)) throw new Error(`${nativeBin} is missing (scripts/build release makes it)`);
   for (let i = 0; i < runs; i++) {
-    const short = await inPage(framed + frameArgs(0)), long = await inPage(framed + frameArgs(extraFrames));
-    if (short.code !== 0 || long.code !== 0)
-      throw new Error(`the drawn Markerless frame failed in the page (exit ${short.code}, ${long.code}: ${long.errors.join(" | ")})`);
-    // The two runs differ only in the extra frames: the page's load, its
-    // start-up and the scenario's own steps cancel out.
-    pageFrame.push((long.end - short.end) / extraFrames);
-    deskFrame.push((onDesktop(deskArgs(extraFrames)) - onDesktop(deskArgs(0))) / extraFrames);
+    // In turns, one at a time: neither build always runs on a machine the
+    // other has just warmed or loaded.
+    const runPage = async () => timed("page", await inPage(framed, "/frames/timed-last.png"));
+    const runDesk = async () => timed("desktop", await onDesktop(deskArgs));
+    let p, d;
+    if (i % 2 === 0) { p = await runPage(); gpu = gpu ?? gpuProcess(); d = await runDesk(); }
+    else { d = await runDesk(); p = await runPage(); }
+    // The same work on both sides, or the times say nothing.
+    if (p.work !== d.work) throw new Error(`the builds drew different work: page "${p.work}", desktop "${d.work}"`);
+    work = p.work;
+    const c = compare(p.png, d.png);
+    if (c.size) throw new Error(`the last timed frame: page ${c.size}`);
+    if (!c.share.every((x) => x <= TOLERANCE.share) || !c.mean.every((x) => x <= TOLERANCE.mean))
+      throw new Error(`the last timed frame differs: share over ${TOLERANCE.levels} levels ${c.share.map((x) => (x * 100).toFixed(3))} %, ` +
+        `mean ${c.mean.map((x) => x.toFixed(2))}`);
+    pictures = c;
+    pageFrame.push(p.ms);
+    deskFrame.push(d.ms);
+    ratio.push(p.ms / d.ms);
+    console.log(`  turn ${i + 1} (${i % 2 ? "desktop" : "page"} first): page ${p.ms.toFixed(2)} ms, desktop ${d.ms.toFixed(2)} ms, ` +
+      `${(p.ms / d.ms).toFixed(2)}`);
   }
 } finally {
   await browser.close();
   server.close();
+  fs.rmSync(wrapDir, { recursive: true, force: true });
 }
-console.log(`page load to the first frame's trace: ${median(first).toFixed(0)} ms (median of ${runs})`);
-console.log(`page load to the ready start menu (loading panel gone): ${median(menu).toFixed(0)} ms (median of ${runs})`);
-console.log(`every frame drawn (--draw): page load to the first line after the first drawn frame ${median(drawnFirst).toFixed(0)} ms, ` +
-  `to the ready start menu ${median(drawnMenu).toFixed(0)} ms (median of ${runs})`);
-const p = median(pageFrame), n = median(deskFrame);
-console.log(`a drawn Markerless frame at 1080x2340, TV placed: page (WebGL2, headless Chromium) ${p.toFixed(1)} ms, ` +
-  `desktop (Mesa) ${n.toFixed(1)} ms, page/desktop ${(p / n).toFixed(2)} (median of ${runs}, ${extraFrames} frames each, wall time)`);
+const load = os.loadavg()[0].toFixed(1);
+if (startupRuns > 0) {
+  console.log(`page load to the first frame's trace: ${median(first).toFixed(0)} ms (median of ${startupRuns})`);
+  console.log(`page load to the ready start menu (loading panel gone): ${median(menu).toFixed(0)} ms (median of ${startupRuns})`);
+  console.log(`every frame drawn (--draw): page load to the first line after the first drawn frame ${median(drawnFirst).toFixed(0)} ms, ` +
+    `to the ready start menu ${median(drawnMenu).toFixed(0)} ms (median of ${startupRuns})`);
+}
+if (runs > 0) {
+  console.log(`a drawn Markerless frame at 1080x2340, TV placed, ${timedFrames} frames a run, ${runs} runs each in turns, ` +
+    `CPUs ${cpus} for both (browser GPU process: CPUs ${gpu ? gpu.cpus : "?"}, ${gpu ? gpu.threads : "?"} threads; ` +
+    `desktop LP_NUM_THREADS=${lpThreads}), load average ${load}:`);
+  console.log(`  the work, the same in both: ${work}`);
+  console.log(`  the last frame's pictures: worst channel ${(Math.max(...pictures.share) * 100).toFixed(3)} % of pixels over ` +
+    `${TOLERANCE.levels} levels, mean ${Math.max(...pictures.mean).toFixed(3)}`);
+  console.log(`  page (WebGL2, headless Chromium, SwiftShader): ${spread(pageFrame, 2)} ms a frame`);
+  console.log(`  desktop (OpenGL, Mesa llvmpipe): ${spread(deskFrame, 2)} ms a frame`);
+  console.log(`  page/desktop, each turn's pair: ${spread(ratio, 2)}`);
+}
