@@ -635,7 +635,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     auto it = targets_.find(&screen.Gpu());
     if (it == targets_.end() || !it->second.complete) return;
     ctx_->MakeCurrent();
-    ctx_->Present(it->second.fbo.Id(), screen.Width(), screen.Height());
+    ctx_->Present(it->second.fbo.Id(), it->second.color.Id(), screen.Width(), screen.Height());
     gl_.Invalidate();  // the window's blit set state of its own
   }
 
