@@ -57,6 +57,9 @@ bool InArMode(engine::Engine& e) {
 }
 }  // namespace
 
+PageDrive::PageDrive(Runner& runner) : runner_(runner) {}
+PageDrive::~PageDrive() = default;
+
 void PageDrive::Apply(const json& input) {
   if (auto w = input.find("watch"); w != input.end() && w->is_array()) {
     watch_.clear();
@@ -105,6 +108,12 @@ void PageDrive::Apply(const json& input) {
         const platform::camera::XrFrameInput in = platform::camera::XrFrameFromJson(*f);
         xr_->Push(in.viewer);
         xr_->PushSurfaces(in.surfaces);
+        xr_->PushAnchors(in.anchors);
+        // The camera held aside for the session (the page's getUserMedia
+        // camera, where it has one) films through the session's lens.
+        const auto& v = in.viewer;
+        if (outside_ && v.hasPose && v.projection[0] > 0 && v.viewportWidth > 0 && v.viewportHeight > 0)
+          outside_->UseSessionLens(platform::camera::LensFromXr(v.projection, v.viewportWidth, v.viewportHeight));
       } catch (const std::invalid_argument& e) {
         if (!badFrameSaid_) engine::Log::Warning(fmt::format("[Web] The AR session's frame is malformed: {}", e.what()));
         badFrameSaid_ = true;
@@ -141,9 +150,10 @@ void PageDrive::BeginXr(const json& e) {
     platform::Device::SetCurrent(p);
   }
   auto cam = std::make_unique<platform::camera::XrCamera>(platform::world::World::Instance().GetLens());
-  cam->BeginSession();
+  cam->BeginSession(e.value("anchors", false) == true);
   xr_ = cam.get();
-  platform::camera::CameraFeed::Instance().SetSource(std::move(cam));
+  // The camera before the session comes back after it.
+  outside_ = platform::camera::CameraFeed::Instance().SetSource(std::move(cam));
   engine::Log::Info("[Web] AR session began");
 }
 
@@ -151,8 +161,11 @@ void PageDrive::EndXr() {
   if (!xr_) return;
   xr_->EndSession();
   xr_ = nullptr;
-  // Outside the session the simulated room is the camera again.
-  platform::camera::CameraFeed::Instance().SetSource(std::make_unique<platform::camera::SimulatedCamera>());
+  // Outside the session the camera before it is the camera again (the
+  // simulated room, or the page's camera with its own lens once more).
+  if (!outside_) outside_ = std::make_unique<platform::camera::SimulatedCamera>();
+  outside_->UseSessionLens(std::nullopt);
+  platform::camera::CameraFeed::Instance().SetSource(std::move(outside_));
   engine::Log::Info("[Web] AR session ended");
 }
 
@@ -172,7 +185,7 @@ void PageDrive::Run(double pageSeconds) {
   if (Drawing* d = runner_.Pictures(); d && !e.QuitRequested()) d->DrawNow();
 }
 
-json PageDrive::Report() const {
+json PageDrive::Report() {
   engine::Engine& e = runner_.Engine();
   json r = {{"frame", e.FrameCount()}, {"time", e.GameTime()}, {"wantsXr", InArMode(e)},
             {"screen", {engine::Screen::Width(), engine::Screen::Height()}},
@@ -185,6 +198,16 @@ json PageDrive::Report() const {
   for (const char* name : kArButtons)
     if (engine::GameObject* g = runner_.FindActive(name)) buttons.push_back(PageRect(g->transform().ScreenRect()));
   r["arButtons"] = buttons;
+  // The anchors the page is to make (in its next XR frame) and delete.
+  if (xr_) {
+    const platform::camera::XrCamera::AnchorRequests q = xr_->TakeAnchorRequests();
+    if (!q.Empty()) {
+      json add = json::array();
+      for (const auto& a : q.add)
+        add.push_back({{"id", a.id}, {"position", a.position}, {"orientation", a.orientation}});
+      r["anchors"] = {{"add", add}, {"remove", q.remove}};
+    }
+  }
   json watched = json::object();
   for (const std::string& name : watch_) {
     engine::GameObject* g = runner_.FindActive(name);

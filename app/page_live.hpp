@@ -9,6 +9,7 @@
 // application is in an AR mode (leaving it ends the session), and the
 // objects a test asked to watch.
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace engine {
 class Engine;
 }
 namespace platform::camera {
+class CameraSource;
 class XrCamera;
 }
 
@@ -29,7 +31,8 @@ class Runner;
 // the same on every build).
 class PageDrive {
  public:
-  explicit PageDrive(Runner& runner) : runner_(runner) {}
+  explicit PageDrive(Runner& runner);
+  ~PageDrive();
   // The page's input (JSON, see web/page.js): applies the events up to the
   // first release that follows a press (the rest wait for the next frame,
   // so every press lasts a frame), and the AR session's frame.
@@ -37,7 +40,9 @@ class PageDrive {
   // Runs the frames the page's time asks for: real time at the fixed step,
   // at most four a page frame.
   void Run(double pageSeconds);
-  nlohmann::json Report() const;
+  // The frame's report; it hands the AR session's anchor requests over
+  // once (the page acts on them in its next XR frame).
+  nlohmann::json Report();
   bool InXrSession() const { return xr_ != nullptr; }
 
  private:
@@ -50,6 +55,7 @@ class PageDrive {
   std::vector<std::string> watch_;
   WalkKeys walk_;  // the keys held on the page: they walk the simulated phone
   platform::camera::XrCamera* xr_ = nullptr;  // owned by the camera feed
+  std::unique_ptr<platform::camera::CameraSource> outside_;  // the camera before the session
   double behind_ = 0;                         // page time not yet run, seconds
   bool badFrameSaid_ = false;
 };

@@ -121,8 +121,8 @@ std::string ComponentStates(const engine::GameObject& g) {  // see Runner::Compo
   return out;
 }
 
-bool PathMatches(const engine::GameObject& g, const std::string& spec) {
-  // Compare name by name from the end.
+// "a/b/c" as its names, split once for a whole search.
+std::vector<std::string> PathParts(const std::string& spec) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (true) {
@@ -131,6 +131,11 @@ bool PathMatches(const engine::GameObject& g, const std::string& spec) {
     if (slash == std::string::npos) break;
     start = slash + 1;
   }
+  return parts;
+}
+
+bool PathMatches(const engine::GameObject& g, const std::vector<std::string>& parts) {
+  // Compare name by name from the end.
   const engine::Transform* t = &g.transform();
   for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
     if (!t || t->gameObject().Name() != *it) return false;
@@ -248,8 +253,9 @@ void Runner::InputThenFrame(std::function<void()> action) {
 
 std::vector<engine::GameObject*> Runner::FindObjects(const std::string& spec) const {
   std::vector<engine::GameObject*> out;
+  const std::vector<std::string> parts = PathParts(spec);
   std::function<void(engine::GameObject&)> walk = [&](engine::GameObject& g) {
-    if (PathMatches(g, spec)) out.push_back(&g);
+    if (PathMatches(g, parts)) out.push_back(&g);
     for (engine::Transform* c : g.transform().Children()) walk(c->gameObject());
   };
   for (engine::Scene* s : engine_->Scenes().LoadedScenes())

@@ -132,19 +132,21 @@ engine::Color PortraitAt(float u, float v) {
 }
 
 std::shared_ptr<engine::Texture2D> MakePicture(bool portrait) {
-  const int w = TVScreenPictures::kLongSide, h = TVScreenPictures::kShortSide;
+  constexpr int w = TVScreenPictures::kLongSide, h = TVScreenPictures::kShortSide;
   auto t = std::make_shared<engine::Texture2D>(w, h);
   t->SetName(portrait ? "ScreenPortrait" : "ScreenLandscape");
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const float tu = (static_cast<float>(x) + 0.5f) / static_cast<float>(w);
-      const float tv = (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
-      // Turned a quarter: the texture's u runs up the upright picture and its
-      // v runs from the picture's right edge to its left.
-      t->SetPixel(x, y, portrait ? PortraitAt(1 - tv, tu) : LandscapeAt(tu, tv));
+  // Painted when first drawn or read: a headless run never looks at it.
+  t->MakePixelsWith([portrait](engine::Texture2D& p) {
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const float tu = (static_cast<float>(x) + 0.5f) / static_cast<float>(w);
+        const float tv = (static_cast<float>(y) + 0.5f) / static_cast<float>(h);
+        // Turned a quarter: the texture's u runs up the upright picture and its
+        // v runs from the picture's right edge to its left.
+        p.SetPixel(x, y, portrait ? PortraitAt(1 - tv, tu) : LandscapeAt(tu, tv));
+      }
     }
-  }
-  t->Apply();
+  });
   return t;
 }
 
@@ -209,10 +211,13 @@ engine::ObjectTemplate BuildTVTemplate(int diagonalInches, const TVTemplateData&
     root.SetTag(kTVTag);
     engine::GameObject& panel = engine::GameObject::Create(TVParts::kPanel, &root.transform());
     panel.transform().SetLocalPosition(g.PanelCentre);
-    Part(panel, TVParts::kBody, {0, 0, -g.PanelDepth / 2}, TVShape::Kind::Box,
-         {g.PanelWidth, g.PanelHeight, g.PanelDepth}, mats.body);
+    // The screen before the body: it lies just in front of the body's face,
+    // so the face's pixels behind it fail the depth test instead of being
+    // shaded and then covered (a placed TV's screen is a fifth of the view).
     Part(panel, TVParts::kScreen, {0, 0, -g.PanelDepth - kScreenLift}, TVShape::Kind::Quad,
          {g.ScreenWidth, g.ScreenHeight, 0}, mats.screen);
+    Part(panel, TVParts::kBody, {0, 0, -g.PanelDepth / 2}, TVShape::Kind::Box,
+         {g.PanelWidth, g.PanelHeight, g.PanelDepth}, mats.body);
     BuildLeg(root, g, data.Stand);
     const float m = data.WallShadowMargin;
     engine::GameObject& shadow = Part(panel, TVParts::kWallShadow, {0, 0, -kShadowLift}, TVShape::Kind::Quad,

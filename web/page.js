@@ -99,6 +99,8 @@
     if (canvas && r.screen && !canvas.style.aspectRatio) canvas.style.aspectRatio = `${r.screen[0]} / ${r.screen[1]}`;
     // Leaving the AR mode ends the AR session.
     if (link.wantsXr && !r.wantsXr && link.xr) window.NorvaneXr.leave();
+    // The anchors the application asks for or lets go (placing a TV or a portal).
+    if (r.anchors && link.xr) window.NorvaneXr.holdAnchors(r.anchors);
     link.wantsXr = r.wantsXr;
     for (const w of link.waiters.splice(0)) {
       if (r.frame >= w.frame) w.resolve(r);
@@ -127,7 +129,7 @@
       },
     }).then((levels) => {
       link.xr = true;
-      link.events.push({ t: "xr-begin", levels });
+      link.events.push({ t: "xr-begin", levels, anchors: window.NorvaneXr.granted().includes("anchors") });
     }, (e) => {
       console.error("page: the AR session was refused: " + e);
     });

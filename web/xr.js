@@ -149,8 +149,11 @@ window.NorvaneXr = (function () {
       polygon: [[x0 - m, 0, z0 - m], [x1 + m, 0, z0 - m], [x1 + m, 0, z1 + m], [x0 - m, 0, z1 + m]] };
   }
 
-  const session = { active: null, frame: null, anchors: new Map(), pendingAnchors: [], hitSurfaces: [], overlay: null,
-    planeIds: new Map() };
+  // anchors: the application's anchors by its ids; pendingAnchors: those
+  // asked for and not made yet (made in the next XR frame, the only time a
+  // browser makes them); dropped: ids let go while their anchor was being made.
+  const session = { active: null, frame: null, anchors: new Map(), pendingAnchors: [], dropped: new Set(), hitSurfaces: [],
+    overlay: null, planeIds: new Map() };
 
   // The full-screen element that takes the touches during the session (the
   // browser's DOM overlay where it has one); its pointer events go to
@@ -209,6 +212,8 @@ window.NorvaneXr = (function () {
     session.hitSurfaces = [];
     session.planeIds = new Map();
     session.anchors.clear();
+    session.pendingAnchors = [];
+    session.dropped.clear();
     xr.addEventListener("end", () => {
       giveBack();
       overlay.remove();
@@ -247,6 +252,7 @@ window.NorvaneXr = (function () {
       out.projection = Array.from(view.projectionMatrix);
       out.viewport = [vp.width, vp.height];
     }
+    makeAnchors(s, f);
     const hits = f.getHitTestResults(s.aim);
     if (hits.length) {
       const hp = hits[0].getPose(s.floor);
@@ -254,11 +260,6 @@ window.NorvaneXr = (function () {
         const p = pose(hp.transform);
         out.aim = { ...p, normal: upOf(p.orientation) };
         if (!s.granted.includes("plane-detection")) addHitSurface(session.hitSurfaces, out.aim.position, out.aim.normal);
-        // Anchors are made inside the frame: at the aim's hit.
-        for (const req of session.pendingAnchors.splice(0)) {
-          const make = hits[0].createAnchor ? hits[0].createAnchor() : f.createAnchor(hp.transform, s.floor);
-          make.then((a) => { session.anchors.set(req.id, a); req.resolve(req.id); }, req.reject);
-        }
       }
     }
     // A browser may list an empty plane set without granting plane detection.
@@ -282,14 +283,39 @@ window.NorvaneXr = (function () {
     s.onFrame(out);
   }
 
-  // An anchor where the aim ray meets a surface, made in the next XR frame
-  // that has a hit; resolves to its id in frame.anchors.
-  let anchorIds = 0;
-  function anchorAtAim() {
-    if (!session.active || !session.active.granted.includes("anchors")) return Promise.resolve(null);
-    return new Promise((resolve, reject) => session.pendingAnchors.push({ id: ++anchorIds, resolve, reject }));
+  // The application's anchors (its frame report's "anchors"): {add: [{id,
+  // position, orientation}] in the floor space, remove: [id]}. They are made
+  // in the next XR frame; their poses come with every frame after.
+  function holdAnchors({ add = [], remove = [] } = {}) {
+    if (!session.active || !session.active.granted.includes("anchors")) return;
+    for (const id of remove) {
+      const a = session.anchors.get(id);
+      if (a) {
+        a.delete();
+        session.anchors.delete(id);
+      } else if (session.pendingAnchors.some((p) => p.id === id)) {
+        session.pendingAnchors = session.pendingAnchors.filter((p) => p.id !== id);
+      } else {
+        session.dropped.add(id);  // being made now: deleted once it is
+      }
+    }
+    session.pendingAnchors.push(...add);
   }
 
-  return { required, optional, capabilities, profileOf, grantedLevels, lensOf, enter, leave, anchorAtAim,
-    frame: () => session.frame, active: () => !!session.active };
+  function makeAnchors(s, f) {
+    if (!session.pendingAnchors.length || !f.createAnchor) return;
+    for (const req of session.pendingAnchors.splice(0)) {
+      const [x, y, z] = req.position, [qx, qy, qz, qw] = req.orientation;
+      f.createAnchor(new XRRigidTransform({ x, y, z }, { x: qx, y: qy, z: qz, w: qw }), s.floor).then((a) => {
+        if (session.active !== s || session.dropped.delete(req.id)) a.delete();
+        else session.anchors.set(req.id, a);
+      }, (e) => console.error(`xr: anchor ${req.id} was not made: ${e}`));
+    }
+  }
+
+  return { required, optional, capabilities, profileOf, grantedLevels, lensOf, enter, leave, holdAnchors,
+    frame: () => session.frame, active: () => !!session.active,
+    granted: () => (session.active ? session.active.granted.slice() : []),
+    // The browser's anchor of an application's id (for a test to look at).
+    anchor: (id) => session.anchors.get(id) || null };
 })();

@@ -77,10 +77,11 @@ namespace {
 struct Room {
   float x0 = 0, x1 = 1, y0 = 0, y1 = 1;
 };
-void Free(const engine::GameObject& go, float w, float h, Room& room) {
-  if (!go.ActiveSelf() || go.IsDestroyed()) return;
-  for (const engine::Image* img : go.GetComponents<engine::Image>()) {
-    if (!img->Enabled() || img->color.a * engine::CanvasGroup::EffectiveAlpha(go) < 0.5f) continue;
+// `alpha`: the panel opacity groups down to `go`, entered.
+void Free(const engine::GameObject& go, float w, float h, Room& room, engine::CanvasGroup::AlphaPath& alpha) {
+  for (const auto& c : go.Components()) {
+    const auto* img = c->IsDestroyed() ? nullptr : dynamic_cast<const engine::Image*>(c.get());
+    if (!img || !img->Enabled() || img->color.a * alpha.Alpha() < 0.5f) continue;
     const engine::Rect r = go.transform().ScreenRect();
     if (r.height > 0.5f * h || r.width <= 0 || r.height <= 0) continue;
     const float mid = (r.y + 0.5f * r.height) / h;
@@ -93,7 +94,13 @@ void Free(const engine::GameObject& go, float w, float h, Room& room) {
     else if (r.x < 0.1f * w)
       room.x0 = std::max(room.x0, (r.x + r.width) / w);
   }
-  for (const engine::Transform* c : go.transform().Children()) Free(c->gameObject(), w, h, room);
+  for (const engine::Transform* c : go.transform().Children()) {
+    const engine::GameObject& child = c->gameObject();
+    if (!child.ActiveSelf() || child.IsDestroyed()) continue;
+    alpha.Enter(child);
+    Free(child, w, h, room, alpha);
+    alpha.Leave();
+  }
 }
 
 }  // namespace
@@ -152,7 +159,10 @@ void TVSalePoints::LayOut(const engine::Transform& tv, SalePointSpawner& s) {
   // Where the column may stand: the view less a margin and the panels' bands.
   Room room;
   if (const engine::GameObject* panels = screenPanels.Get(); panels && engine::Screen::Height() > 0)
-    Free(*panels, float(engine::Screen::Width()), float(engine::Screen::Height()), room);
+    if (panels->ActiveSelf() && !panels->IsDestroyed()) {
+      engine::CanvasGroup::AlphaPath alpha(*panels);
+      Free(*panels, float(engine::Screen::Width()), float(engine::Screen::Height()), room, alpha);
+    }
   const float bx0 = room.x0 + gapX, bx1 = room.x1 - gapX, by0 = room.y0 + kGap, by1 = room.y1 - kGap;
   // Too big for the box: every card smaller by the same factor, at most to a
   // quarter for the column's height (over a crowded screen the letters stay

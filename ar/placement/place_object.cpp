@@ -8,6 +8,7 @@
 #include "platform/engine/input.hpp"
 #include "platform/engine/layers.hpp"
 #include "platform/engine/log.hpp"
+#include "platform/services/ar_kit.hpp"
 
 namespace norvane {
 
@@ -51,6 +52,12 @@ void PlaceObject::OnPointerUp(engine::PointerEventData& /*e*/) {
       IsPlacing = false;
       if (MeshVisualizer* v = MeshVis.Get()) v->meshColor = v->HiddenColor();
       isFirstTap = true;
+      // Placed: held where it stands in the real room (by an anchor where
+      // the platform keeps them), until it is moved again.
+      if (engine::Transform* h = TVController.Get(); h && h->gameObject().ActiveInHierarchy()) {
+        platform::ArAnchor& anchor = platform::ArAnchor::Of(h->gameObject());
+        if (!anchor.Held()) anchor.Hold();
+      }
       return;
     default:
       return;
@@ -87,6 +94,8 @@ void PlaceObject::UpdateMarkerlessStatus() {
 
   if (!holder) return;
   engine::GameObject& go = holder->gameObject();
+  // Moved again: the aim places it now, not the anchor.
+  if (auto* anchor = go.GetComponent<platform::ArAnchor>()) anchor->Release();
   if (!aimHit) {
     go.SetActive(false);
     return;

@@ -6,6 +6,7 @@
 #include "ar/portal/portal_tv_controller.hpp"
 #include "platform/engine/log.hpp"
 #include "platform/physics/physics.hpp"
+#include "platform/services/ar_kit.hpp"
 
 namespace norvane {
 
@@ -45,6 +46,9 @@ void PortalSpawner::EnablePortal(engine::Vec3 hitPoint) {
   if (engine::Camera* cam = raycastCamera.Get())
     p->transform().SetRotation(FacingRotation(cam->transform().Forward(), cam->transform().Up()));
   p->SetActive(true);
+  // Held where it stands in the real room (by an anchor where the platform
+  // keeps them); the next placement lets this anchor go.
+  platform::ArAnchor::Of(*p).Hold();
 }
 
 void PortalSpawner::SpawnPortal(engine::Vec3 hitPoint) {

@@ -20,7 +20,7 @@ enum class PortalTVPositionState : std::int32_t {
   Hanging = 1,
 };
 
-class PortalTVController : public engine::Component, public engine::IPointerClickHandler {
+class PortalTVController final : public engine::Component, public engine::IPointerClickHandler {
  public:
   // Tilt of a hanging TV about its own x axis, degrees.
   static constexpr float kHangingTilt = -10.0f;

@@ -25,7 +25,7 @@
 
 namespace norvane {
 
-class TVSceneController : public engine::Component {
+class TVSceneController final : public engine::Component {
  public:
   // The game state manager's current placement.
   TVPlacement placement() const;

@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/render/png_file.hpp"
@@ -163,10 +164,11 @@ Vec3 PrintAt() {
 }
 
 // Towards the print from 3.5 m, swaying, then a turn that takes it out of
-// view and back.
-const bench::RoomShots& RoomWalk(int width) {
-  static std::map<int, bench::RoomShots> cache;
-  auto it = cache.find(width);
+// view and back. `grain`: which of several drawings of the same walk, each
+// with the sensor grain of its own frames.
+const bench::RoomShots& RoomWalk(int width, int grain = 0) {
+  static std::map<std::pair<int, int>, bench::RoomShots> cache;
+  auto it = cache.find({width, grain});
   if (it != cache.end()) return it->second;
   const Vec3 kPrintAt = PrintAt();
   std::vector<std::pair<Vec3, Vec3>> path;
@@ -180,22 +182,27 @@ const bench::RoomShots& RoomWalk(int width) {
     if (t > 0.82f && t < 0.92f) at = from + Vec3(3.0f, -0.5f, 0.3f);  // looking away
     path.push_back({from, at});
   }
-  return cache[width] = bench::Shoot(kWallPrint, path, width);
+  return cache[{width, grain}] = bench::Shoot(kWallPrint, path, width, true);
 }
 
 // `filtered`: the app's filter of each print's pose over frames, with the
 // phone's tracked pose; off: each frame's reading as it is.
 std::unique_ptr<platform::VisionMarkerTracker> MakeTracker(const bench::RoomShots& shots, const std::size_t* frame,
-                                                           bool filtered = false) {
+                                                           bool filtered = false, bool finer = true) {
   platform::VisionTrackerOptions options;
   options.workingWidth = shots.width;
   options.steady = filtered;
+  if (!finer) options.tracker.finerBelowPixels = 0;
   auto t = std::make_unique<platform::VisionMarkerTracker>(
       [&shots, frame](const platform::CameraFrame&, int w, int h, GrayImage& out) {
-        const GrayImage& img = shots.frames[*frame % shots.frames.size()].image;
-        if (img.width != w || img.height != h) return false;
-        out = img;
-        return true;
+        // The working picture, or the finer one (for small tags) when drawn.
+        const auto& f = shots.frames[*frame % shots.frames.size()];
+        for (const GrayImage* img : {&f.image, &f.finer})
+          if (img->width == w && img->height == h) {
+            out = *img;
+            return true;
+          }
+        return false;
       },
       [](const std::string& path, GrayImage& out) {
         // The prints as their files hold them.
@@ -291,10 +298,11 @@ void BM_RoomTrackerAlongTheWalk(benchmark::State& state) {
 BENCHMARK(BM_RoomTrackerAlongTheWalk)->Arg(480)->Arg(720)->Unit(benchmark::kMillisecond);
 
 // The walked-to print's sighting among a frame's (others may be in view).
-const platform::MarkerSighting* WallPrint(const std::vector<platform::MarkerSighting>& seen) {
+// A copy: the frame's sightings are a temporary.
+std::optional<platform::MarkerSighting> WallPrint(const std::vector<platform::MarkerSighting>& seen) {
   for (const auto& s : seen)
-    if (s.target == kWallPrint) return &s;
-  return nullptr;
+    if (s.target == kWallPrint) return s;
+  return std::nullopt;
 }
 
 double DegreesBetween(const platform::world::Pose& a, const platform::world::Pose& b) {
@@ -304,38 +312,56 @@ double DegreesBetween(const platform::world::Pose& a, const platform::world::Pos
 
 // What fraction of the walk's frames that show the whole print with its tag
 // 60 px or more across hold a pose (goal: all), and the worst errors there;
-// and the worst rotation of any frame held up to 2 m. Run unfiltered (each
-// frame as read) and filtered (the app's filter over the walk), labelled.
+// and the worst rotation and position of any frame held up to 2 m and
+// further. Run unfiltered (each frame as read) and filtered (the app's
+// filter over the walk), labelled. The walk is drawn `kGrains` times, each
+// with its own sensor grain, and the worst of them counts: a figure would
+// otherwise hang on which grain the walk happened to get (which depends on
+// how many frames the run drew before it).
 void BM_RoomWalkCoverage(benchmark::State& state) {
-  const auto& shots = RoomWalk(int(state.range(0)));
+  constexpr int kGrains = 4;
   const bool filtered = state.range(1) != 0;
-  double eligible = 0, held = 0, worstPct = 0, worstDeg = 0, worstDegTo2m = 0;
+  double eligible = 0, held = 0, worstPct = 0, worstDeg = 0;
+  // Over every frame that holds a pose, up to 2 m and further.
+  double worstDegTo2m = 0, worstPctTo2m = 0, worstDegPast2m = 0, worstPctPast2m = 0;
   for (auto _ : state) {
-    std::size_t frame = 0;
-    auto tracker = MakeTracker(shots, &frame, filtered);
-    platform::CameraFrame cf;
-    cf.lens = shots.lens;
-    eligible = held = worstPct = worstDeg = worstDegTo2m = 0;
-    for (; frame < shots.frames.size(); ++frame) {
-      const auto& f = shots.frames[frame];
-      cf = bench::StandAt(shots, frame);
-      const auto* seen = WallPrint(tracker->Track(cf));
-      const double distance = glm::length(f.truth.position);
-      if (seen && distance <= 2.0) worstDegTo2m = std::max(worstDegTo2m, DegreesBetween(seen->inCamera, f.truth));
-      if (!f.wholeAndLarge) continue;
-      eligible += 1;
-      if (!seen) continue;
-      held += 1;
-      worstPct = std::max(worstPct, double(glm::length(seen->inCamera.position - f.truth.position)) / distance * 100);
-      worstDeg = std::max(worstDeg, DegreesBetween(seen->inCamera, f.truth));
+    eligible = held = worstPct = worstDeg = worstDegTo2m = worstPctTo2m = worstDegPast2m = worstPctPast2m = 0;
+    for (int grain = 0; grain < kGrains; ++grain) {
+      const auto& shots = RoomWalk(int(state.range(0)), grain);
+      std::size_t frame = 0;
+      auto tracker = MakeTracker(shots, &frame, filtered);
+      for (; frame < shots.frames.size(); ++frame) {
+        const auto& f = shots.frames[frame];
+        const platform::CameraFrame cf = bench::StandAt(shots, frame);
+        const auto seen = WallPrint(tracker->Track(cf));
+        const double distance = glm::length(f.truth.position);
+        if (!seen) {
+          if (f.wholeAndLarge) eligible += 1;
+          continue;
+        }
+        const double deg = DegreesBetween(seen->inCamera, f.truth);
+        const double pct = double(glm::length(seen->inCamera.position - f.truth.position)) / distance * 100;
+        double& worstDegHere = distance <= 2.0 ? worstDegTo2m : worstDegPast2m;
+        double& worstPctHere = distance <= 2.0 ? worstPctTo2m : worstPctPast2m;
+        worstDegHere = std::max(worstDegHere, deg);
+        worstPctHere = std::max(worstPctHere, pct);
+        if (!f.wholeAndLarge) continue;
+        eligible += 1;
+        held += 1;
+        worstPct = std::max(worstPct, pct);
+        worstDeg = std::max(worstDeg, deg);
+      }
     }
   }
   state.SetLabel(filtered ? "filtered" : "unfiltered");
-  state.counters["eligible_frames"] = eligible;
+  state.counters["eligible_frames"] = eligible;  // over the drawings
   state.counters["held_fraction"] = eligible > 0 ? held / eligible : 0;
   state.counters["worst_pos_err_pct"] = worstPct;
   state.counters["worst_rot_err_deg"] = worstDeg;
   state.counters["worst_rot_deg_to_2m"] = worstDegTo2m;
+  state.counters["worst_pos_pct_to_2m"] = worstPctTo2m;
+  state.counters["worst_rot_deg_past_2m"] = worstDegPast2m;
+  state.counters["worst_pos_pct_past_2m"] = worstPctPast2m;
 }
 BENCHMARK(BM_RoomWalkCoverage)
     ->ArgsProduct({{480, 720}, {0, 1}})
@@ -343,37 +369,60 @@ BENCHMARK(BM_RoomWalkCoverage)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-// Pose error of one frame, unfiltered, against the room's truth with the
-// phone `cm` from the print, `deg` off its normal, held level with the
+// Pose error of single frames, unfiltered, against the room's truth with
+// the phone `cm` from the print, `deg` off its normal, held level with the
 // print's centre or `above` cm higher (looking down at it), at a working
-// width; a frame turned more than 10 degrees from the truth counts as a
-// mirror pose.
+// width, with small tags' corners measured again on the sensor's finer
+// picture or not; a frame turned more than 10 degrees from the truth counts
+// as a mirror pose. The sensor's grain differs from frame to frame and moves a
+// small tag's corners: each case is drawn `kGrains` times (each its own
+// grain) and the worst of them counts, so that a figure does not hang on
+// which grain a case happened to get (that used to depend on how many
+// frames the run had drawn before it).
 void BM_RoomPoseError(benchmark::State& state) {
+  constexpr int kGrains = 4;
   const int width = int(state.range(0));
   const float d = float(state.range(1)) / 100, tilt = glm::radians(float(state.range(2)));
   const Vec3 kPrintAt = PrintAt();
   // Towards the room's middle, so the phone stays inside it.
   const Vec3 from = kPrintAt + Vec3(std::sin(tilt), 0, -std::cos(tilt)) * d + Vec3(0, float(state.range(3)) / 100, 0);
-  double posPct = -1, rotDeg = -1;
+  const bool finer = state.range(4) != 0;
+  double posPct = 0, rotDeg = 0, unseen = 0;
   for (auto _ : state) {
-    const auto shots = bench::Shoot(kWallPrint, {{from, kPrintAt}}, width);
-    std::size_t frame = 0;
-    auto tracker = MakeTracker(shots, &frame);
-    const platform::CameraFrame cf = bench::StandAt(shots, 0);
-    const auto* seen = WallPrint(tracker->Track(cf));
-    if (!seen) continue;
-    const auto& truth = shots.frames[0].truth;
-    posPct = double(glm::length(seen->inCamera.position - truth.position)) / d * 100;
-    rotDeg = DegreesBetween(seen->inCamera, truth);
+    posPct = rotDeg = unseen = 0;
+    for (int grain = 0; grain < kGrains; ++grain) {
+      const auto shots = bench::Shoot(kWallPrint, {{from, kPrintAt}}, width, finer);
+      std::size_t frame = 0;
+      auto tracker = MakeTracker(shots, &frame, false, finer);
+      const platform::CameraFrame cf = bench::StandAt(shots, 0);
+      const auto seen = WallPrint(tracker->Track(cf));
+      if (!seen) {
+        unseen += 1;
+        continue;
+      }
+      const auto& truth = shots.frames[0].truth;
+      posPct = std::max(posPct, double(glm::length(seen->inCamera.position - truth.position)) / d * 100);
+      rotDeg = std::max(rotDeg, DegreesBetween(seen->inCamera, truth));
+    }
   }
   state.SetLabel("unfiltered");
-  state.counters["pos_err_pct"] = posPct;  // -1: not seen
+  state.counters["unseen"] = unseen;  // of kGrains frames
+  state.counters["pos_err_pct"] = posPct;
   state.counters["rot_err_deg"] = rotDeg;
   state.counters["mirror"] = rotDeg > 10 ? 1 : 0;
 }
 BENCHMARK(BM_RoomPoseError)
-    ->ArgsProduct({{480, 720}, {50, 100, 150, 200, 300}, {0, 30, 45, 60}, {0, 10}})
-    ->ArgNames({"width", "cm", "deg", "above"})
+    ->ArgsProduct({{480, 720}, {50, 100, 150, 200, 300}, {0, 30, 45, 60}, {0, 10}, {0, 1}})
+    ->ArgNames({"width", "cm", "deg", "above", "finer"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same, a few degrees off the print's normal, where a tilt barely shows
+// in the outline: single frames there read the print as facing the camera.
+BENCHMARK(BM_RoomPoseError)
+    ->Name("BM_RoomPoseErrorNearHeadOn")
+    ->ArgsProduct({{720}, {150, 200, 300}, {3, 6, 10, 15}, {0, 10}, {1}})
+    ->ArgNames({"width", "cm", "deg", "above", "finer"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -25,7 +25,7 @@ const std::string kAssets = std::string(NV_SOURCE_DIR) + "/assets";
 struct Setup {
   engine::Engine engine;
   platform::MarkerDatabase db;
-  engine::RoomImage sensor;
+  engine::RoomImage sensor, finerSensor;
   engine::RoomScene scene;
   long long frame = 0;
 };
@@ -64,7 +64,22 @@ platform::CameraFrame StandAt(const RoomShots& shots, std::size_t i) {
   return f;
 }
 
-RoomShots Shoot(const std::string& target, const std::vector<std::pair<Vec3, Vec3>>& path, int width) {
+namespace {
+
+vision::GrayImage Grey(const engine::RenderTexture& rt) {
+  const auto& px = rt.Pixels32();
+  vision::GrayImage out(rt.Width(), rt.Height());
+  for (int y = 0; y < rt.Height(); ++y)
+    for (int x = 0; x < rt.Width(); ++x) {
+      const auto& c = px[std::size_t(rt.Height() - 1 - y) * rt.Width() + x];
+      out.At(x, y) = std::uint8_t((c.r * 77 + c.g * 150 + c.b * 29) >> 8);
+    }
+  return out;
+}
+
+}  // namespace
+
+RoomShots Shoot(const std::string& target, const std::vector<std::pair<Vec3, Vec3>>& path, int width, bool finer) {
   PrepareRoom();
   auto& w = platform::world::World::Instance();
   RoomShots shots;
@@ -77,6 +92,9 @@ RoomShots Shoot(const std::string& target, const std::vector<std::pair<Vec3, Vec
   const platform::MarkerTarget* info = g->db.Find(target);
   if (!m || !info) throw std::runtime_error("no marker " + target);
   engine::RenderTexture rt(shots.width, shots.height, 24);
+  const int k = int(shots.lens.width) / std::max(1, width);
+  std::unique_ptr<engine::RenderTexture> finerTarget;
+  if (finer && k >= 2) finerTarget = std::make_unique<engine::RenderTexture>(k * shots.width, k * shots.height, 24);
   for (const auto& [from, at] : path) {
     w.MovePhone(from, at, 0);
     // A jump between shots: no frame follows the one before, so none is smeared.
@@ -84,13 +102,12 @@ RoomShots Shoot(const std::string& target, const std::vector<std::pair<Vec3, Vec
     g->sensor.Draw(engine::Graphics::Backend(), rt, g->scene, w.PhonePose().position, w.PhonePose().rotation,
                    shots.lens.hfov, g->frame);
     RoomFrame f;
-    const auto& px = rt.Pixels32();
-    f.image = vision::GrayImage(rt.Width(), rt.Height());
-    for (int y = 0; y < rt.Height(); ++y)
-      for (int x = 0; x < rt.Width(); ++x) {
-        const auto& c = px[std::size_t(rt.Height() - 1 - y) * rt.Width() + x];
-        f.image.At(x, y) = std::uint8_t((c.r * 77 + c.g * 150 + c.b * 29) >> 8);
-      }
+    f.image = Grey(rt);
+    if (finer && k >= 2) {
+      g->finerSensor.Draw(engine::Graphics::Backend(), *finerTarget, g->scene, w.PhonePose().position,
+                          w.PhonePose().rotation, shots.lens.hfov, g->frame);
+      f.finer = Grey(*finerTarget);
+    }
     const Pose& cam = w.PhonePose();
     f.truth = cam.Inverse() * Pose{m->position, m->Rotation()};
     // Whole print in view, and its tag (0.69 of the print's width) 60 px or more.

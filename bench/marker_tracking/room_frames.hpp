@@ -12,6 +12,7 @@ namespace bench {
 
 struct RoomFrame {
   vision::GrayImage image;
+  vision::GrayImage finer;  // the same view at the lens's own width, when asked for
   platform::world::Pose truth;  // the print in the camera frame
   bool wholeAndLarge = false;   // the whole print in view and its tag at least 60 px across
 };
@@ -32,7 +33,10 @@ void PrepareRoom();
 // included; the picture comes from the tracker's image source.
 platform::CameraFrame StandAt(const RoomShots& shots, std::size_t i);
 // `path`: phone positions and the points it looks at, room coordinates.
+// `finer`: each frame drawn at the lens's width too (a whole multiple of
+// `width`), as the sensor has it, for the corners of small tags.
 RoomShots Shoot(const std::string& target,
-                const std::vector<std::pair<platform::world::Vec3, platform::world::Vec3>>& path, int width);
+                const std::vector<std::pair<platform::world::Vec3, platform::world::Vec3>>& path, int width,
+                bool finer = false);
 
 }  // namespace bench

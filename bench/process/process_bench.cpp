@@ -15,6 +15,8 @@
 //
 // NV_BENCH_APP and NV_BENCH_ASSETS run another build of the application
 // (an older commit, for a before/after in one session) with its own assets.
+// Each case's runs write into a folder of its own under the temporary
+// folder, removed when the case ends.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -25,6 +27,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -86,23 +89,36 @@ Usage Run(const std::vector<std::string>& args, bool twoCores = false) {
   return u;
 }
 
+// The application, its assets, and a folder of this run's own for its data
+// and gallery (made afresh, so that runs side by side, or one left behind by
+// a run that was stopped, never share one), removed at the end.
+struct Paths {
+  std::string app = FromEnv("NV_BENCH_APP", NV_APP);
+  std::string assets = FromEnv("NV_BENCH_ASSETS", NV_SOURCE_DIR "/assets");
+  std::filesystem::path dir;
+  Paths() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "nv-bench-process-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a folder like " + tmpl);
+    dir = tmpl;
+    std::filesystem::create_directories(dir / "data");
+    std::filesystem::create_directories(dir / "gallery");
+  }
+  ~Paths() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  Paths(const Paths&) = delete;
+  Paths& operator=(const Paths&) = delete;
+  std::vector<std::string> Args(const std::string& scenario) const {
+    return {app, "--assets-dir", assets, "--data-dir", (dir / "data").string(), "--gallery-dir",
+            (dir / "gallery").string(), "--scenario", scenario};
+  }
+};
+
 void BM_DefaultScenarioHeadless_AgainstLaunchFloor(benchmark::State& state) {
-  const std::string app = FromEnv("NV_BENCH_APP", NV_APP);
-  const std::string assets = FromEnv("NV_BENCH_ASSETS", NV_SOURCE_DIR "/assets");
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "nv-bench-process";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir / "data");
-  std::filesystem::create_directories(dir / "gallery");
-  const std::vector<std::string> floor = {app, "--help"};
-  const std::vector<std::string> run = {app,
-                                        "--assets-dir",
-                                        assets,
-                                        "--data-dir",
-                                        (dir / "data").string(),
-                                        "--gallery-dir",
-                                        (dir / "gallery").string(),
-                                        "--scenario",
-                                        assets + "/scenarios/default.json"};
+  const Paths p;
+  const std::vector<std::string> floor = {p.app, "--help"};
+  const std::vector<std::string> run = p.Args(p.assets + "/scenarios/default.json");
   Usage f, r;
   double cpu = 0, floorCpu = 0, rss = 0, floorRss = 0;
   for (auto _ : state) {
@@ -128,25 +144,8 @@ void BM_DefaultScenarioHeadless_AgainstLaunchFloor(benchmark::State& state) {
   state.counters["floor_peak_rss_MB"] = floorRss;
   state.counters["rss_ratio"] = floorRss > 0 ? rss / floorRss : 0;
   state.SetLabel("child CPU (user+sys) and peak RSS; floor: norvane-ar --help");
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_DefaultScenarioHeadless_AgainstLaunchFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-struct Paths {
-  std::string app = FromEnv("NV_BENCH_APP", NV_APP);
-  std::string assets = FromEnv("NV_BENCH_ASSETS", NV_SOURCE_DIR "/assets");
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "nv-bench-process";
-  Paths() {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "data");
-    std::filesystem::create_directories(dir / "gallery");
-  }
-  ~Paths() { std::filesystem::remove_all(dir); }
-  std::vector<std::string> Args(const std::string& scenario) const {
-    return {app, "--assets-dir", assets, "--data-dir", (dir / "data").string(), "--gallery-dir",
-            (dir / "gallery").string(), "--scenario", scenario};
-  }
-};
 
 void BM_DefaultScenarioFramesOut(benchmark::State& state) {
   Paths p;

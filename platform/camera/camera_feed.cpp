@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/camera/camera_recording.hpp"
 #include "platform/engine/engine.hpp"
@@ -75,9 +76,15 @@ struct SimulatedCamera::Sensor {
   std::unique_ptr<engine::RenderTexture> target;
   long long frame = 0;  // whose picture the target holds (0: none)
   bool whole = false;   // all of it, or only parts that were read
+  std::optional<engine::Rect> drawn;  // the part drawn, when not the whole
   // The last frame whose whole picture was asked for: the frame after it is
   // drawn whole at once (the screen shows every frame of a drawn run).
   long long wholeAsked = -10;
+  // The sensor at a multiple of the working width (no more than the lens
+  // has), drawn only where the tracker measures a small tag's corners.
+  engine::RoomImage finerImage;
+  std::unique_ptr<engine::RenderTexture> finer;
+  long long finerFrame = 0;
 };
 
 namespace {
@@ -93,6 +100,26 @@ class SimulatedImage final : public FrameImage {
     if (s.frame == index_ && s.whole) return s.target.get();
     return Draw(std::nullopt) ? s.target.get() : nullptr;
   }
+  const engine::Texture* TextureShowing(const engine::Rect& part) override {
+    SimulatedCamera::Sensor& s = *sensor_;
+    // Whoever reads the pixels in the next frame draws the whole then, as
+    // for a view of all of it.
+    s.wholeAsked = std::max(s.wholeAsked, index_);
+    if (s.frame == index_ && s.whole) return s.target.get();
+    const float w = static_cast<float>(s.width), h = static_cast<float>(HeightOf(s.width));
+    // In whole texels, with one more each side for the filtering.
+    const float x0 = std::max(0.0f, std::floor(part.x * w) - 2), y0 = std::max(0.0f, std::floor(part.y * h) - 2);
+    const float x1 = std::min(w, std::ceil((part.x + part.width) * w) + 2);
+    const float y1 = std::min(h, std::ceil((part.y + part.height) * h) + 2);
+    if (x0 <= 0 && y0 <= 0 && x1 >= w && y1 >= h) return Texture();
+    const engine::Rect only{x0, y0, x1 - x0, y1 - y0};
+    if (s.frame == index_ && s.drawn) {
+      const engine::Rect& d = *s.drawn;
+      if (d.x <= only.x && d.y <= only.y && d.x + d.width >= x1 && d.y + d.height >= y1) return s.target.get();
+      return Texture();  // other parts of it were read: the whole, once
+    }
+    return Draw(only) ? s.target.get() : nullptr;
+  }
   const engine::Texture* Pixels() override { return Texture(); }
   bool Made() const override { return made_; }
   // The device draws the picture: it is read once drawn, a frame on.
@@ -106,7 +133,7 @@ class SimulatedImage final : public FrameImage {
 
   bool ReadPart(int width, int height, const PictureRegion& region, std::vector<engine::Color32>& pixels) override {
     SimulatedCamera::Sensor& s = *sensor_;
-    if (width != s.width || height != HeightOf(s.width)) return false;
+    if (width != s.width || height != HeightOf(s.width)) return ReadFiner(width, height, region, pixels);
     const PictureRegion r = Within(region, width, height);
     std::shared_ptr<engine::PixelReadback> read;
     if (requested_ && requested_->first.x == r.x && requested_->first.y == r.y &&
@@ -139,6 +166,35 @@ class SimulatedImage final : public FrameImage {
     return engine::Graphics::Backend().StartReadBack(*s.target, r.x, height - r.y - r.height, r.width, r.height);
   }
 
+  // `region` of the picture drawn at `width` x `height`, a whole multiple
+  // of the working size up to the lens's own: drawn and read at once.
+  bool ReadFiner(int width, int height, const PictureRegion& region, std::vector<engine::Color32>& pixels) {
+    SimulatedCamera::Sensor& s = *sensor_;
+    const int k = width / std::max(1, s.width);
+    if (k < 2 || width != k * s.width || height != k * HeightOf(s.width) || width > lens_.width) return false;
+    // Only this frame's picture, while it is the one the sensor serves.
+    if (s.frame > index_ || (made_ && s.frame != index_) || s.finerFrame > index_) return false;
+    engine::RenderBackend& backend = engine::Graphics::Backend();
+    if (!backend.DrawsPixels()) return false;
+    const PictureRegion r = Within(region, width, height);
+    pixels.resize(std::size_t(width) * std::size_t(height));
+    if (r.width <= 0 || r.height <= 0) return true;
+    if (!s.finer || s.finer->Width() != width || s.finer->Height() != height) {
+      s.finer = std::make_unique<engine::RenderTexture>(width, height, 24);
+      s.finer->SetName("SensorImageFiner");
+    }
+    if (!s.haveScene) return false;
+    const engine::Rect part{float(r.x), float(height - r.y - r.height), float(r.width), float(r.height)};
+    s.finerImage.Draw(backend, *s.finer, s.scene, camera_.position, camera_.rotation, lens_.hfov, index_, part);
+    s.finerFrame = index_;
+    const auto read = backend.StartReadBack(*s.finer, r.x, height - r.y - r.height, r.width, r.height);
+    if (!read) return false;
+    read->Wait();
+    if (read->Pixels().size() != std::size_t(r.width) * std::size_t(r.height)) return false;
+    CopyRows(read->Pixels().data(), true, width, height, r, pixels);
+    return true;
+  }
+
   int HeightOf(int width) const {
     return std::max(16, static_cast<int>(std::lround(double(width) * lens_.height / lens_.width)));
   }
@@ -165,6 +221,7 @@ class SimulatedImage final : public FrameImage {
     s.image.Draw(backend, *s.target, s.scene, camera_.position, camera_.rotation, lens_.hfov, index_, only);
     s.frame = index_;
     s.whole = !only;
+    s.drawn = only;
     made_ = true;
     return true;
   }
@@ -237,11 +294,11 @@ class FeedBackground final : public engine::CameraBackground {
     if (!backend.DrawsPixels()) return;
     const CameraFrame* f = CameraFeed::Instance().Current();
     if (!f || !f->image || f->lens.width <= 0 || f->lens.height <= 0) return;
-    const engine::Texture* picture = f->image->Texture();
-    if (!picture) return;
     const float halfH = std::tan(glm::radians(camera.fieldOfView) * 0.5f) * f->lens.FocalPixels();
     const float halfW = halfH * camera.Aspect();
     const float du = halfW / static_cast<float>(f->lens.width), dv = halfH / static_cast<float>(f->lens.height);
+    const engine::Texture* picture = f->image->TextureShowing({0.5f - du, 0.5f - dv, 2 * du, 2 * dv});
+    if (!picture) return;
     const float w = static_cast<float>(target.Width()), h = static_cast<float>(target.Height());
     const engine::Color32 white{255, 255, 255, 255};
     const engine::UIVertex quad[4] = {{{0, 0}, {0.5f - du, 0.5f - dv}, white},
@@ -274,8 +331,8 @@ void CameraFeed::Reset() {
   pending_ = false;
 }
 
-void CameraFeed::SetSource(std::unique_ptr<CameraSource> source) {
-  source_ = std::move(source);
+std::unique_ptr<CameraSource> CameraFeed::SetSource(std::unique_ptr<CameraSource> source) {
+  return std::exchange(source_, std::move(source));
 }
 
 CameraSource& CameraFeed::Source() {

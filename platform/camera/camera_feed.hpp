@@ -31,6 +31,16 @@ class CameraSource {
   // Begins a tracking session when none runs yet and puts the frame's pose
   // in it (a source whose poses always are in a session does nothing).
   virtual void EnsureSession(CameraFrame& /*frame*/) {}
+  // An anchor at `pose` in the tracking session, kept where the platform's
+  // own AR holds it to the real world; the frames list it by its id once it
+  // is made. 0: this source keeps no anchors.
+  virtual std::uint64_t AddAnchor(const world::Pose& /*pose*/) { return 0; }
+  // Lets an anchor go; an id it does not keep is ignored.
+  virtual void RemoveAnchor(std::uint64_t /*id*/) {}
+  // The lens of the phone's own AR session while one runs (its projection
+  // across its viewport), none once it ends: a camera that films through
+  // the same lens (a browser's getUserMedia beside its AR session) takes it.
+  virtual void UseSessionLens(std::optional<world::Lens> /*sessionLens*/) {}
 };
 
 // The simulated room: the world's phone through its lens. The picture is the
@@ -63,7 +73,8 @@ class CameraFeed {
 
   // Back to the launch state: the simulated room, no frame, no listeners.
   void Reset();
-  void SetSource(std::unique_ptr<CameraSource> source);
+  // Returns the source before (none when there was none yet).
+  std::unique_ptr<CameraSource> SetSource(std::unique_ptr<CameraSource> source);
   CameraSource& Source();
 
   // Hooks the feed to the world's frame (again after the world was reset,

@@ -38,6 +38,11 @@ class FrameImage {
   // The picture on the device, the whole lens; none when this run has none
   // (a headless run without drawing).
   virtual const engine::Texture* Texture() = 0;
+  // The same for a view that shows only `part` of it (texture coordinates,
+  // lower-left origin): a source that draws its pictures need draw no more
+  // than that part (a tall screen shows about two thirds of the lens's
+  // width), unless the whole is asked for this frame as well.
+  virtual const engine::Texture* TextureShowing(const engine::Rect& /*part*/) { return Texture(); }
   // Its pixels on the CPU (the texture's own copy: bottom row first); none
   // as for Texture().
   virtual const engine::Texture* Pixels() = 0;
@@ -82,6 +87,13 @@ struct SensedSurface {
   std::vector<world::Vec2> outline;
 };
 
+// An anchor the platform keeps (CameraSource::AddAnchor): where it is now,
+// in the tracking session. The platform refines it as it learns the room.
+struct SensedAnchor {
+  std::uint64_t id = 0;
+  world::Pose pose;
+};
+
 struct CameraFrame {
   long long index = 0;        // counts from 1, one per tick of the feed
   double time = 0;            // seconds
@@ -95,6 +107,8 @@ struct CameraFrame {
   // The surfaces the platform found itself, every one so far; none where
   // the AR kit finds them from the frames.
   std::shared_ptr<const std::vector<SensedSurface>> sensed;
+  // The anchors the platform keeps this frame (those it has made so far).
+  std::vector<SensedAnchor> anchors;
 };
 
 }  // namespace platform::camera

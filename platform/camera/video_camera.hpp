@@ -62,7 +62,7 @@ class VideoCamera final : public CameraSource {
   bool Push(const VideoPicture& picture);
   // While an AR session runs its projection gives the field of view (the
   // session's lens, across its own viewport); none: the device's again.
-  void UseSessionLens(std::optional<world::Lens> sessionLens);
+  void UseSessionLens(std::optional<world::Lens> sessionLens) override;
   // Pictures handed over so far.
   long long Pictures() const { return pictures_; }
 

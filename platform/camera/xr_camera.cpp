@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <stdexcept>
 
 #include "platform/engine/math.hpp"
@@ -16,6 +18,14 @@ world::Pose PoseFromXr(const std::array<float, 3>& p, const std::array<float, 4>
   // (x, y, -z) by -a: the vector part's x and y change sign.
   pose.rotation = glm::normalize(world::Quat(q[3], -q[0], -q[1], q[2]));
   return pose;
+}
+
+XrAnchor PoseToXr(const world::Pose& pose) {
+  XrAnchor a;
+  a.position = {pose.position.x, pose.position.y, -pose.position.z};
+  const world::Quat q = glm::normalize(pose.rotation);
+  a.orientation = {-q.x, -q.y, q.z, q.w};
+  return a;
 }
 
 world::Lens LensFromXr(const std::array<float, 16>& projection, int width, int height) {
@@ -46,6 +56,25 @@ const json& Member(const json& o, const char* key, const std::string& where) {
   if (it == o.end()) throw std::invalid_argument(where + key + ": missing");
   return *it;
 }
+
+std::uint64_t WholeId(const json& o, const std::string& at) {
+  const json& id = Member(o, "id", at);
+  if (!id.is_number_integer() || id.get<long long>() < 0) throw std::invalid_argument(at + "id: not a whole number");
+  return static_cast<std::uint64_t>(id.get<long long>());
+}
+
+// Each object of the list `key` (when there is one), with where it stands: "key[i].".
+template <class F>
+void EachObject(const json& f, const char* key, F&& each) {
+  auto it = f.find(key);
+  if (it == f.end()) return;
+  if (!it->is_array()) throw std::invalid_argument(std::string(key) + ": not an array");
+  for (std::size_t i = 0; i < it->size(); ++i) {
+    const std::string at = std::string(key) + "[" + std::to_string(i) + "].";
+    if (!(*it)[i].is_object()) throw std::invalid_argument(at + ": not an object");
+    each((*it)[i], at);
+  }
+}
 }  // namespace
 
 XrFrameInput XrFrameFromJson(const json& f) {
@@ -65,26 +94,25 @@ XrFrameInput XrFrameFromJson(const json& f) {
     v.viewportWidth = static_cast<int>(vp[0]);
     v.viewportHeight = static_cast<int>(vp[1]);
   }
-  if (auto it = f.find("surfaces"); it != f.end()) {
-    if (!it->is_array()) throw std::invalid_argument("surfaces: not an array");
-    for (std::size_t i = 0; i < it->size(); ++i) {
-      const json& s = (*it)[i];
-      const std::string at = "surfaces[" + std::to_string(i) + "].";
-      if (!s.is_object()) throw std::invalid_argument(at + ": not an object");
-      XrSurface out;
-      const json& id = Member(s, "id", at);
-      if (!id.is_number_integer() || id.get<long long>() < 0) throw std::invalid_argument(at + "id: not a whole number");
-      out.id = static_cast<std::uint64_t>(id.get<long long>());
-      out.vertical = Member(s, "type", at) == "vertical";
-      out.position = Numbers<3>(Member(s, "position", at), at + "position");
-      out.orientation = Numbers<4>(Member(s, "orientation", at), at + "orientation");
-      const json& poly = Member(s, "polygon", at);
-      if (!poly.is_array() || poly.size() > 4096) throw std::invalid_argument(at + "polygon: not an array of points");
-      for (std::size_t k = 0; k < poly.size(); ++k)
-        out.polygon.push_back(Numbers<3>(poly[k], at + "polygon[" + std::to_string(k) + "]"));
-      in.surfaces.push_back(std::move(out));
-    }
-  }
+  EachObject(f, "surfaces", [&](const json& s, const std::string& at) {
+    XrSurface out;
+    out.id = WholeId(s, at);
+    out.vertical = Member(s, "type", at) == "vertical";
+    out.position = Numbers<3>(Member(s, "position", at), at + "position");
+    out.orientation = Numbers<4>(Member(s, "orientation", at), at + "orientation");
+    const json& poly = Member(s, "polygon", at);
+    if (!poly.is_array() || poly.size() > 4096) throw std::invalid_argument(at + "polygon: not an array of points");
+    for (std::size_t k = 0; k < poly.size(); ++k)
+      out.polygon.push_back(Numbers<3>(poly[k], at + "polygon[" + std::to_string(k) + "]"));
+    in.surfaces.push_back(std::move(out));
+  });
+  EachObject(f, "anchors", [&](const json& a, const std::string& at) {
+    XrAnchor out;
+    out.id = WholeId(a, at);
+    out.position = Numbers<3>(Member(a, "position", at), at + "position");
+    out.orientation = Numbers<4>(Member(a, "orientation", at), at + "orientation");
+    in.anchors.push_back(out);
+  });
   return in;
 }
 
@@ -103,8 +131,12 @@ SensedSurface SurfaceFromXr(const XrSurface& s) {
 
 XrCamera::XrCamera(world::Lens before) : lens_(before) {}
 
-void XrCamera::BeginSession() {
+void XrCamera::BeginSession(bool anchors) {
   inSession_ = true;
+  anchorsGranted_ = anchors;
+  kept_.clear();
+  requests_ = {};
+  anchors_.clear();
   session_ = ++sessions_;
   latest_ = {};
   pose_ = {};
@@ -114,6 +146,11 @@ void XrCamera::BeginSession() {
 
 void XrCamera::EndSession() {
   inSession_ = false;
+  // The session's anchors end with it.
+  anchorsGranted_ = false;
+  kept_.clear();
+  requests_ = {};
+  anchors_.clear();
   session_ = 0;
   latest_ = {};
   surfaces_.reset();
@@ -150,6 +187,42 @@ void XrCamera::PushSurfaces(const std::vector<XrSurface>& surfaces) {
   surfaces_ = std::move(list);
 }
 
+void XrCamera::PushAnchors(const std::vector<XrAnchor>& anchors) {
+  if (!inSession_) return;
+  anchors_.clear();
+  for (const XrAnchor& a : anchors)
+    if (std::find(kept_.begin(), kept_.end(), a.id) != kept_.end())
+      anchors_.push_back({a.id, PoseFromXr(a.position, a.orientation)});
+}
+
+namespace {
+std::uint64_t gAnchorIds = 0;  // within the run: an id never comes back
+}
+
+std::uint64_t XrCamera::AddAnchor(const world::Pose& pose) {
+  if (!inSession_ || !anchorsGranted_) return 0;
+  XrAnchor a = PoseToXr(pose);
+  a.id = ++gAnchorIds;
+  kept_.push_back(a.id);
+  requests_.add.push_back(a);
+  return a.id;
+}
+
+void XrCamera::RemoveAnchor(std::uint64_t id) {
+  auto k = std::find(kept_.begin(), kept_.end(), id);
+  if (k == kept_.end()) return;
+  kept_.erase(k);
+  std::erase_if(anchors_, [id](const SensedAnchor& a) { return a.id == id; });
+  // One the page has not been asked to make yet need not be made at all.
+  const auto before = requests_.add.size();
+  std::erase_if(requests_.add, [id](const XrAnchor& a) { return a.id == id; });
+  if (requests_.add.size() == before) requests_.remove.push_back(id);
+}
+
+XrCamera::AnchorRequests XrCamera::TakeAnchorRequests() {
+  return std::exchange(requests_, {});
+}
+
 void XrCamera::Push(const XrViewerFrame& frame) {
   if (inSession_) latest_ = frame;
 }
@@ -172,6 +245,7 @@ CameraFrame XrCamera::Next(long long /*index*/, float dt) {
   // Sessions without surfaces yet hand an empty list: the AR kit then waits
   // for the browser's rather than looking for them in the frames.
   f.sensed = surfaces_ ? surfaces_ : std::make_shared<const std::vector<SensedSurface>>();
+  f.anchors = anchors_;
   return f;
 }
 

@@ -41,21 +41,33 @@ struct XrSurface {
   std::vector<std::array<float, 3>> polygon;
 };
 
+// An anchor of the XR session in the floor space: the page makes it in an
+// XR frame (the browser allows no other time) and reports its pose each frame.
+struct XrAnchor {
+  std::uint64_t id = 0;
+  std::array<float, 3> position{0, 0, 0};
+  std::array<float, 4> orientation{0, 0, 0, 1};
+};
+
 // One XR frame as the page hands it over (web/xr.js):
 //   {"pose": {"position": [x, y, z], "orientation": [x, y, z, w]} or null,
 //    "emulated": bool, "projection": [16 numbers], "viewport": [w, h],
 //    "surfaces": [{"id": n, "type": "horizontal"|"vertical", "position": [..],
-//                  "orientation": [..], "polygon": [[x, y, z], ...]}, ...]}
+//                  "orientation": [..], "polygon": [[x, y, z], ...]}, ...],
+//    "anchors": [{"id": n, "position": [..], "orientation": [..]}, ...]}
 // Throws std::invalid_argument naming the field that is wrong.
 struct XrFrameInput {
   XrViewerFrame viewer;
   std::vector<XrSurface> surfaces;
+  std::vector<XrAnchor> anchors;
 };
 XrFrameInput XrFrameFromJson(const nlohmann::json& frame);
 
 // The session pose of an XR pose: the session's axes are left-handed with
 // the camera looking down its +z, so the z axis is mirrored.
 world::Pose PoseFromXr(const std::array<float, 3>& position, const std::array<float, 4>& orientation);
+// The other way: a session pose as an XR pose (position, orientation x, y, z, w).
+XrAnchor PoseToXr(const world::Pose& pose);
 // The lens of a view: the horizontal field of view from the projection (a
 // phone's view is symmetric) and the viewport's pixels.
 world::Lens LensFromXr(const std::array<float, 16>& projection, int width, int height);
@@ -70,14 +82,30 @@ class XrCamera final : public CameraSource {
   world::Lens Lens() const override { return lens_; }
   CameraFrame Next(long long index, float dt) override;
 
-  // The AR session began (a new tracking session) or ended.
-  void BeginSession();
+  // The AR session began (a new tracking session; `anchors`: the browser
+  // granted anchors) or ended.
+  void BeginSession(bool anchors = false);
   void EndSession();
   bool InSession() const { return inSession_; }
   // The latest XR frame; the next tick's frame is made from it.
   void Push(const XrViewerFrame& frame);
   // The session's surfaces as of the latest XR frame, every one so far.
   void PushSurfaces(const std::vector<XrSurface>& surfaces);
+  // The anchors' poses as of the latest XR frame (those not asked for, or let
+  // go since, are left out).
+  void PushAnchors(const std::vector<XrAnchor>& anchors);
+
+  // Anchors: asked for here, made and deleted by the page in its next XR
+  // frame. Ids are unique within the run, so a stale id is never another's.
+  std::uint64_t AddAnchor(const world::Pose& pose) override;
+  void RemoveAnchor(std::uint64_t id) override;
+  struct AnchorRequests {
+    std::vector<XrAnchor> add;
+    std::vector<std::uint64_t> remove;
+    bool Empty() const { return add.empty() && remove.empty(); }
+  };
+  // What the page is to do with anchors since the last call.
+  AnchorRequests TakeAnchorRequests();
 
  private:
   world::Lens lens_;
@@ -88,6 +116,10 @@ class XrCamera final : public CameraSource {
   std::uint64_t session_ = 0;
   std::uint64_t sessions_ = 0;
   bool inSession_ = false;
+  bool anchorsGranted_ = false;
+  std::vector<std::uint64_t> kept_;  // anchors asked for and not let go
+  AnchorRequests requests_;
+  std::vector<SensedAnchor> anchors_;
   double time_ = 0;
 };
 

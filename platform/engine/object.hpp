@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -275,6 +276,20 @@ class Component : public std::enable_shared_from_this<Component> {
   std::unique_ptr<detail::ComponentRecord> rec_;
 };
 
+namespace detail {
+// The component as a T, or none. A final T (nothing derives from it) is
+// told by its exact type, cheaper than a cast that searches the class tree,
+// with the same answer; the searches below the scenes' roots each frame (the
+// placed TV, the panels' groups) ask this of every component.
+template <class T>
+T* As(Component* c) {
+  if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>)
+    return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+  else
+    return dynamic_cast<T*>(c);
+}
+}  // namespace detail
+
 class GameObject : public std::enable_shared_from_this<GameObject> {
  public:
   // Creates an object under `parent`, or at the root of the active scene.
@@ -330,7 +345,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   T* GetComponent() const {
     for (const auto& c : components_)
       if (!c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = detail::As<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
@@ -338,7 +353,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     std::vector<T*> out;
     for (const auto& c : components_)
       if (!c->destroyed_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = detail::As<T>(c.get())) out.push_back(t);
     return out;
   }
   template <class T>
@@ -362,6 +377,13 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   static void DeactivateTree(GameObject& g);
   // Removes this object from its parent's children or its scene's roots.
   void LeaveOwnerList(bool ownerMayBeTearingDown);
+  // The searches below an object that is active in the hierarchy (or when
+  // inactive ones count): a child is then active exactly when it is active
+  // itself, so no level walks up to the root again.
+  template <class T>
+  T* FindBelow(bool includeInactive) const;
+  template <class T>
+  void CollectBelow(std::vector<T*>& out, bool includeInactive) const;
 
   std::string name_;
   std::string tag_ = "Untagged";
@@ -420,23 +442,34 @@ T* Component::GetComponent() const {
 }
 
 template <class T>
-T* GameObject::GetComponentInChildren(bool includeInactive) const {
-  if (!includeInactive && !ActiveInHierarchy()) return nullptr;
+T* GameObject::FindBelow(bool includeInactive) const {
   if (auto* t = GetComponent<T>()) return t;
   for (const auto& ch : children_)
-    if (!ch->destroyed_)
-      if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+    if (!ch->destroyed_ && (includeInactive || ch->activeSelf_))
+      if (auto* t = ch->FindBelow<T>(includeInactive)) return t;
   return nullptr;
+}
+
+template <class T>
+void GameObject::CollectBelow(std::vector<T*>& out, bool includeInactive) const {
+  for (const auto& c : components_)
+    if (!c->destroyed_)
+      if (auto* t = detail::As<T>(c.get())) out.push_back(t);
+  for (const auto& ch : children_)
+    if (!ch->destroyed_ && (includeInactive || ch->activeSelf_)) ch->CollectBelow(out, includeInactive);
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !ActiveInHierarchy()) return nullptr;
+  return FindBelow<T>(includeInactive);
 }
 
 template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
   std::vector<T*> out;
   if (!includeInactive && !ActiveInHierarchy()) return out;
-  for (T* t : GetComponents<T>()) out.push_back(t);
-  for (const auto& ch : children_)
-    if (!ch->destroyed_)
-      for (T* t : ch->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+  CollectBelow(out, includeInactive);
   return out;
 }
 

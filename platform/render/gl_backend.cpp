@@ -464,16 +464,18 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     camTarget_ = nullptr;
   }
 
+  // Kept until the target is next drawn into, read or sampled, so that it
+  // joins that drawing: a software device otherwise stores the whole
+  // cleared target and loads it again when another target (the camera's
+  // picture, drawn between the screen's clear and its first camera) came
+  // in between.
   void Clear(RenderTexture& target, Color color) override {
     FlushBackdrop();
     ctx_->MakeCurrent();
-    if (!BindTarget(target)) return;
-    gl_.Enable(GL_SCISSOR_TEST, false);
-    gl_.DepthMask(GL_TRUE);
-    gl_.ColorMask(GL_TRUE);
-    gl_.StencilMask(0xff);
-    glClearColor(color.r, color.g, color.b, color.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    TargetEntry& t = Target(target);
+    FinishReads(t);  // a read asked for before sees what was there
+    if (!t.complete) return;
+    t.pendingClear = color;
     MarkDrawn(target);
   }
 
@@ -603,6 +605,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     auto it = targets_.find(&target.Gpu());
     if (it == targets_.end() || target.Width() == 0 || !it->second.complete) return;
     ctx_->MakeCurrent();
+    MakePendingClear(it->second);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.fbo.Id());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, target.Width(), target.Height(), GL_RGBA, GL_UNSIGNED_BYTE, CpuPixels(target).data());
@@ -618,6 +621,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     if (it == targets_.end() || width <= 0 || height <= 0 || !it->second.complete)
       return RenderBackend::StartReadBack(target, x, y, width, height);
     ctx_->MakeCurrent();
+    MakePendingClear(it->second);
     DeleteAbandonedFences();
     std::erase_if(live_, [](const std::weak_ptr<GlReadback>& w) { return w.expired(); });
     GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
@@ -635,6 +639,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     auto it = targets_.find(&screen.Gpu());
     if (it == targets_.end() || !it->second.complete) return;
     ctx_->MakeCurrent();
+    MakePendingClear(it->second);
     ctx_->Present(it->second.fbo.Id(), it->second.color.Id(), screen.Width(), screen.Height());
     gl_.Invalidate();  // the window's blit set state of its own
   }
@@ -668,7 +673,9 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   GLuint FramebufferOf(RenderTexture& target) {
     FlushBackdrop();
     ctx_->MakeCurrent();
-    return Target(target).fbo.Id();
+    TargetEntry& t = Target(target);
+    MakePendingClear(t);
+    return t.fbo.Id();
   }
 
  private:
@@ -752,12 +759,14 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     int width = 0, height = 0;
     bool complete = false;
     std::vector<std::weak_ptr<GlReadback>> reads;  // waiting for the device
+    std::optional<Color> pendingClear;             // Clear, not yet made
   };
   struct TextureEntry {
     gl::Texture id;
     std::uint64_t version = 0;
     int width = 0, height = 0;
     TextureWrapMode wrap = TextureWrapMode::Clamp;
+    bool mipmapped = false;
   };
   struct MeshEntry {
     gl::VertexArray vao;  // only for a mesh too big to batch
@@ -956,6 +965,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   }
 
   void DeleteTarget(TargetEntry& t) {
+    t.pendingClear.reset();
     gl_.Deleted(t.color.Id());
     t.fbo.Reset();
     t.color.Reset();
@@ -971,21 +981,45 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     if (!t.complete) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo.Id());
     glViewport(0, 0, t.width, t.height);
+    MakePendingClear(t);
     return true;
+  }
+
+  // The kept clear of `t`, made now (into `t`'s framebuffer, whatever is
+  // bound for drawing stays so).
+  void MakePendingClear(TargetEntry& t) {
+    if (!t.pendingClear) return;
+    const Color c = *t.pendingClear;
+    t.pendingClear.reset();
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    const GLuint was = static_cast<GLuint>(bound);
+    if (was != t.fbo.Id()) glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.fbo.Id());
+    gl_.Enable(GL_SCISSOR_TEST, false);
+    gl_.DepthMask(GL_TRUE);
+    gl_.ColorMask(GL_TRUE);
+    gl_.StencilMask(0xff);
+    glClearColor(c.r, c.g, c.b, c.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (was != t.fbo.Id()) glBindFramebuffer(GL_DRAW_FRAMEBUFFER, was);
   }
 
   GLuint TextureId(const Texture& tex) {
     // A render texture this backend draws into is sampled as it stands.
     if (auto* rt = dynamic_cast<const RenderTexture*>(&tex)) {
       auto it = targets_.find(&rt->Gpu());
-      if (it != targets_.end()) return it->second.color.Id();
+      if (it != targets_.end()) {
+        MakePendingClear(it->second);
+        return it->second.color.Id();
+      }
     }
     const GpuLink* key = &tex.Gpu();
     auto it = textures_.find(key);
     std::uint64_t version = 0;
     if (auto* t2 = dynamic_cast<const Texture2D*>(&tex)) version = t2->AppliedVersion();
     if (it != textures_.end() && it->second.version == version && it->second.width == tex.Width() &&
-        it->second.height == tex.Height() && it->second.wrap == tex.wrapMode)
+        it->second.height == tex.Height() && it->second.wrap == tex.wrapMode &&
+        it->second.mipmapped == tex.mipmapped)
       return it->second.id.Id();
     if (it == textures_.end()) {
       Claim(tex.Gpu());
@@ -1015,8 +1049,12 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
       glGenerateMipmap(GL_TEXTURE_2D);
+    } else if (tex.mipmapped) {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      glGenerateMipmap(GL_TEXTURE_2D);
     }
     e.wrap = tex.wrapMode;
+    e.mipmapped = tex.mipmapped;
     e.version = version;
     e.width = tex.Width();
     e.height = tex.Height();

@@ -40,6 +40,7 @@ class EglContext final : public GlContext {
     if (context_ == EGL_NO_CONTEXT)
       throw GlUnavailable("EGL: no OpenGL 3.3 core context (error 0x" + Hex(eglGetError()) + ")");
     try {
+      if (request.made) request.made(display_, context_);
       MakeCurrent();
     } catch (...) {
       // Made but unusable: the destructor will not run, so it goes here.
@@ -57,7 +58,7 @@ class EglContext final : public GlContext {
   void MakeCurrent() override {
     if (tCurrent == this) return;
     if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
-      throw GlUnavailable("EGL: eglMakeCurrent without a surface failed");
+      throw GlUnavailable("EGL: eglMakeCurrent without a surface failed (error 0x" + Hex(eglGetError()) + ")");
     tCurrent = this;
   }
 
@@ -131,8 +132,7 @@ class SdlContext final : public GlContext {
   }
   void MakeCurrent() override {
     if (tCurrent == this) return;
-    if (SDL_GL_MakeCurrent(window_, context_) != 0)
-      throw GlUnavailable(std::string("SDL: cannot make the window's context current: ") + SDL_GetError());
+    MakeSdlContextCurrent(window_, context_);
     tCurrent = this;
   }
   void Present(GLuint fbo, GLuint /*color*/, int w, int h) override {
@@ -163,6 +163,11 @@ std::unique_ptr<GlContext> MakeSurfacelessContext(const SurfacelessRequest& requ
       request.context.back() != EGL_NONE)
     throw GlUnavailable("EGL: an attribute list does not end in EGL_NONE");
   return std::make_unique<EglContext>(request);
+}
+
+void MakeSdlContextCurrent(void* window, void* context) {
+  if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), static_cast<SDL_GLContext>(context)) != 0)
+    throw GlUnavailable(std::string("SDL: cannot make the window's context current: ") + SDL_GetError());
 }
 
 std::unique_ptr<GlContext> MakeWindowContext(const std::string& title, int width, int height) {

@@ -7,6 +7,7 @@
 // nothing half-made behind.
 #include <epoxy/gl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +31,17 @@ std::unique_ptr<GlContext> MakeSurfacelessContext();
 struct SurfacelessRequest {
   std::vector<int> config;
   std::vector<int> context;
+  // Called with the display and the context once it is made, before it is
+  // made current here: a test binds it on another thread first, where EGL
+  // refuses to make it current (a context is current on one thread at a
+  // time), to see the half-made context reported and destroyed.
+  std::function<void(void* display, void* context)> made;
 };
 std::unique_ptr<GlContext> MakeSurfacelessContext(const SurfacelessRequest& request);
 std::unique_ptr<GlContext> MakeWindowContext(const std::string& title, int width, int height);
+// Makes an SDL window's GL context current (an SDL_Window*, an
+// SDL_GLContext), as the window context does; throws GlUnavailable with
+// SDL's words when SDL refuses (say, for a window made without OpenGL).
+void MakeSdlContextCurrent(void* window, void* context);
 
 }  // namespace engine

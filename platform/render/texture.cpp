@@ -64,6 +64,15 @@ void Texture2D::SetPixel(int x, int y, Color c) {
 
 void Texture2D::Sync() const {
   Materialize();
+  if (make_) {
+    // Taken first: the maker's own writes come back here.
+    const std::function<void(Texture2D&)> make = std::move(make_);
+    make_ = nullptr;
+    // The texture itself is never a constant object; only this view of it is.
+    auto& self = const_cast<Texture2D&>(*this);
+    make(self);
+    self.dirty_ = false;
+  }
   if (!pendingRead_) return;
   const std::shared_ptr<PixelReadback> read = std::move(pendingRead_);
   pendingRead_.reset();
@@ -83,8 +92,10 @@ void Texture2D::SetPixel32(int x, int y, Color32 c) {
 }
 
 void Texture2D::Fill(Color32 c) {
-  // What a read on its way would bring is overwritten whole: it is dropped.
+  // What a read on its way (or a maker) would bring is overwritten whole: it
+  // is dropped.
   pendingRead_.reset();
+  make_ = nullptr;
   if (format_ == TextureFormat::RGB24) c.a = 255;
   pixels_.assign(PixelCount(), c);
   dirty_ = true;
@@ -117,6 +128,7 @@ void Texture2D::ReadPixels(Rect source, int destX, int destY, bool /*recalculate
       // that a capture does not hold its frame up for the device. A read
       // still pending is wholly replaced, so it is not waited for.
       pendingRead_ = drawer->StartReadBack(*src, sx, sy, w, h);
+      make_ = nullptr;
       dirty_ = true;
       return;
     }
@@ -153,6 +165,13 @@ void Texture2D::ReadPixels(Rect source, int destX, int destY, bool /*recalculate
                  std::to_string(w) + ", " + std::to_string(h) + ") reaches outside the source " +
                  std::to_string(src->Width()) + "x" + std::to_string(src->Height()) + " or the destination " +
                  std::to_string(width_) + "x" + std::to_string(height_) + "; only the overlap was read");
+}
+
+void Texture2D::MakePixelsWith(std::function<void(Texture2D&)> make) {
+  pendingRead_.reset();
+  make_ = std::move(make);
+  dirty_ = false;
+  ++applied_;
 }
 
 void Texture2D::Apply(bool /*updateMipmaps*/) {

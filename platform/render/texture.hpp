@@ -5,6 +5,7 @@
 // screen-sized target that only the device draws and nobody reads (a
 // headless run, a capture target between captures) costs no memory.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,12 @@ class Texture {
   GpuLink& Gpu() const { return gpu_; }
   // How texture coordinates outside 0..1 sample.
   TextureWrapMode wrapMode = TextureWrapMode::Clamp;
+  // Drawn much smaller than it is (a print seen from across a room): sampled
+  // from mipmaps, so that a drawn pixel shows the average of the texels it
+  // covers, as a camera's pixel does, rather than the few nearest its
+  // centre (which moves the print's edges by up to half a pixel, in a way
+  // that changes with the distance). A repeating texture always is.
+  bool mipmapped = false;
 
  protected:
   Texture(int width, int height, const char* kind);
@@ -92,6 +99,12 @@ class Texture2D : public Texture {
   // The read-back still on its way into this texture, if any.
   const std::shared_ptr<PixelReadback>& PendingRead() const { return pendingRead_; }
 
+  // The pixels are made by `make` (writing them with SetPixel and the like)
+  // at their first CPU access, which a backend's upload is: a picture that
+  // nothing draws or reads (a headless run) is never made. Counts as applied;
+  // a later write or fill replaces it as usual.
+  void MakePixelsWith(std::function<void(Texture2D&)> make);
+
   // Marks the pixels as final for the backend to pick up. Changes since the
   // last Apply are pending until then.
   void Apply(bool updateMipmaps = true);
@@ -104,6 +117,7 @@ class Texture2D : public Texture {
  private:
   void Store(std::size_t i, Color32 c);
   mutable std::shared_ptr<PixelReadback> pendingRead_;
+  mutable std::function<void(Texture2D&)> make_;
   TextureFormat format_;
   bool mipChain_;
   bool dirty_ = false;

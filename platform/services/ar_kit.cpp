@@ -360,4 +360,58 @@ void ArKitSurface::Sync(const ArKitController& c) {
   }
 }
 
+// ---- Anchors --------------------------------------------------------------------
+
+ArAnchor& ArAnchor::Of(engine::GameObject& object) {
+  if (ArAnchor* a = object.GetComponent<ArAnchor>()) return *a;
+  return object.AddComponent<ArAnchor>();
+}
+
+bool ArAnchor::Hold() {
+  Release();
+  camera::CameraFeed& feed = camera::CameraFeed::Instance();
+  const world::Pose pose{transform().Position(), transform().Rotation()};
+  id_ = feed.Source().AddAnchor(pose);
+  if (id_ == 0) return false;
+  source_ = &feed.Source();
+  if (!following_) {
+    following_ = true;
+    feed.EnsureAttached();
+    Subscribe(feed.FrameReady, [this](const camera::CameraFrame& f) { Follow(f); });
+  }
+  return true;
+}
+
+void ArAnchor::Release() {
+  if (id_ == 0) return;
+  camera::CameraFeed& feed = camera::CameraFeed::Instance();
+  // Only the source that made it keeps it: another session's has gone with it.
+  if (source_ == &feed.Source()) feed.Source().RemoveAnchor(id_);
+  id_ = 0;
+  source_ = nullptr;
+}
+
+void ArAnchor::OnDestroy() {
+  Release();
+}
+
+void ArAnchor::Follow(const camera::CameraFrame& frame) {
+  if (id_ == 0) return;
+  if (source_ != &camera::CameraFeed::Instance().Source()) {
+    // Its session ended: the object stays where the anchor was.
+    id_ = 0;
+    source_ = nullptr;
+    return;
+  }
+  for (const camera::SensedAnchor& a : frame.anchors) {
+    if (a.id != id_) continue;
+    transform().SetPositionAndRotation(a.pose.position, a.pose.rotation);
+    return;
+  }
+}
+
+std::string ArAnchor::Describe() const {
+  return id_ ? fmt::format("anchor={}", id_) : "anchor=none";
+}
+
 }  // namespace platform

@@ -168,4 +168,33 @@ class ArKitSurface : public engine::Component {
   std::uint64_t builtStamp_ = ~0ull;
 };
 
+// Holds its object to the real world where the platform keeps anchors (a
+// browser's AR session that granted them): Hold() makes an anchor at the
+// object's pose, and from then on the object takes the anchor's pose each
+// frame, as the platform refines where that place is. Where the platform
+// keeps none, the object stays where it was put. The anchor is let go by
+// Release(), by the next Hold(), when the object goes, and when its AR
+// session ends (the object then stays where the anchor last was).
+class ArAnchor : public engine::Component {
+ public:
+  // Anchors the object where it stands now; false where no anchor is kept.
+  bool Hold();
+  void Release();
+  bool Held() const { return id_ != 0; }
+  std::uint64_t Id() const { return id_; }
+
+  // The anchor of `object`, added when it has none.
+  static ArAnchor& Of(engine::GameObject& object);
+
+  void OnDestroy() override;
+  std::string TypeName() const override { return "ArAnchor"; }
+  std::string Describe() const override;
+
+ private:
+  void Follow(const camera::CameraFrame& frame);
+  std::uint64_t id_ = 0;
+  const void* source_ = nullptr;  // the camera source that keeps it
+  bool following_ = false;
+};
+
 }  // namespace platform

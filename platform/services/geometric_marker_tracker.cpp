@@ -119,8 +119,10 @@ bool GeometricMarkerTracker::CoveredByAnotherPrint(const Room& room, const Marke
       if (t == targets_.end()) continue;
       otherSize = Vec2(t->width, t->height);
     }
+    const Vec3 centre = other.position + lift(other);
+    const Quat rotation = other.Rotation();
     for (const Vec3& p : points)
-      if (SegmentThroughPrint(camera, p, other.position + lift(other), other.Rotation(), otherSize)) return true;
+      if (SegmentThroughPrint(camera, p, centre, rotation, otherSize)) return true;
   }
   return false;
 }

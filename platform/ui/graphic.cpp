@@ -18,8 +18,11 @@ template <class F>
 void ForEachGroup(const GameObject& go, F&& f) {
   for (const Transform* t = &go.transform(); t; t = t->Parent()) {
     bool stop = false;
-    for (CanvasGroup* g : t->gameObject().GetComponents<CanvasGroup>()) {
-      if (!g->Enabled()) continue;
+    // The components themselves, not a list of them: asked for every
+    // element of a panel, every frame.
+    for (const auto& c : t->gameObject().Components()) {
+      const auto* g = c->IsDestroyed() ? nullptr : detail::As<const CanvasGroup>(c.get());
+      if (!g || !g->Enabled()) continue;
       if (!f(*g)) return;
       if (g->ignoreParentGroups) stop = true;
     }
@@ -124,15 +127,21 @@ TextLayout::Options Text::LayoutOptions(float pixelsPerUnit) const {
 }
 
 float Text::PreferredWidth() const {
+  if (widthAsked_.Same(*this, false, 0)) return widthAsked_.size;
   TextLayout::Options o = LayoutOptions(1.0f);
   o.wrap = false;
-  return std::ceil(TextLayout::Make(Font::Default(), text, Rect{0, 0, 0, 0}, o).Size().x);
+  const float w = std::ceil(TextLayout::Make(Font::Default(), text, Rect{0, 0, 0, 0}, o).Size().x);
+  widthAsked_.Keep(*this, false, 0, w);
+  return w;
 }
 
 float Text::PreferredHeight() const {
+  const Vec2 size = transform().RectSize();
+  if (heightAsked_.Same(*this, wrap, size.x)) return heightAsked_.size;
   const TextLayout::Options o = LayoutOptions(1.0f);
-  Vec2 size = transform().RectSize();
-  return std::ceil(TextLayout::Make(Font::Default(), text, Rect{0, 0, size.x, 0}, o).Size().y);
+  const float h = std::ceil(TextLayout::Make(Font::Default(), text, Rect{0, 0, size.x, 0}, o).Size().y);
+  heightAsked_.Keep(*this, wrap, size.x, h);
+  return h;
 }
 
 float CanvasGroup::EffectiveAlpha(const GameObject& go) {
@@ -141,6 +150,34 @@ float CanvasGroup::EffectiveAlpha(const GameObject& go) {
     a *= g.alpha;
     return true;
   });
+  return a;
+}
+
+CanvasGroup::AlphaPath::AlphaPath(const GameObject& go) {
+  std::vector<const GameObject*> up;
+  for (const Transform* t = &go.transform(); t; t = t->Parent()) up.push_back(&t->gameObject());
+  for (auto it = up.rbegin(); it != up.rend(); ++it) Enter(**it);
+}
+
+void CanvasGroup::AlphaPath::Enter(const GameObject& go) {
+  Level l;
+  for (const auto& c : go.Components()) {
+    const auto* g = c->IsDestroyed() ? nullptr : detail::As<const CanvasGroup>(c.get());
+    if (!g || !g->Enabled()) continue;
+    l.alphas.push_back(g->alpha);
+    if (g->ignoreParentGroups) l.ignoresParents = true;
+  }
+  levels_.push_back(std::move(l));
+}
+
+float CanvasGroup::AlphaPath::Alpha() const {
+  // As EffectiveAlpha: from the object up, each object's groups in order,
+  // stopping after an object with a group that ignores those above it.
+  float a = 1.0f;
+  for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) {
+    for (float x : it->alphas) a *= x;
+    if (it->ignoresParents) break;
+  }
   return a;
 }
 

@@ -80,6 +80,34 @@ class Text : public Graphic {
 
   std::string TypeName() const override { return "Text"; }
   std::string Describe() const override { return text; }
+
+ private:
+  // The last size asked for and what it was asked with: labels that take
+  // their text's size every frame (the sale-point cards) ask again and again
+  // with the same text.
+  struct SizeAsked {
+    std::string text;
+    int fontSize = 0;
+    bool richText = false, wrap = false;
+    float lineSpacing = 0, width = 0;
+    float size = 0;
+    bool valid = false;
+    bool Same(const Text& t, bool w, float boxWidth) const {
+      return valid && fontSize == t.fontSize && richText == t.richText && wrap == w && lineSpacing == t.lineSpacing &&
+             width == boxWidth && text == t.text;
+    }
+    void Keep(const Text& t, bool w, float boxWidth, float got) {
+      text = t.text;
+      fontSize = t.fontSize;
+      richText = t.richText;
+      wrap = w;
+      lineSpacing = t.lineSpacing;
+      width = boxWidth;
+      size = got;
+      valid = true;
+    }
+  };
+  mutable SizeAsked widthAsked_, heightAsked_;
 };
 
 class Image : public Graphic {
@@ -96,7 +124,7 @@ class Image : public Graphic {
 
 // Panel opacity group: its alpha multiplies the alpha of everything below it,
 // and it can make its subtree non-interactable or transparent to the pointer.
-class CanvasGroup : public Component {
+class CanvasGroup final : public Component {
  public:
   float alpha = 1.0f;  // kept in 0..1 by SetAlpha
   bool interactable = true;
@@ -112,6 +140,26 @@ class CanvasGroup : public Component {
   static float EffectiveAlpha(const GameObject& go);
   static bool AllowsInteraction(const GameObject& go);
   static bool AllowsRaycasts(const GameObject& go);
+
+  // EffectiveAlpha for a walk down a tree: each object's groups are read
+  // once as the walk enters it (Enter / Leave around its children), not
+  // again for every element below. Alpha() is EffectiveAlpha of the object
+  // entered last, multiplied in the same order.
+  class AlphaPath {
+   public:
+    // Starts at `go` (entered, with the groups above it).
+    explicit AlphaPath(const GameObject& go);
+    void Enter(const GameObject& go);
+    void Leave() { levels_.pop_back(); }
+    float Alpha() const;
+
+   private:
+    struct Level {
+      std::vector<float> alphas;  // its enabled groups, in component order
+      bool ignoresParents = false;
+    };
+    std::vector<Level> levels_;  // the root first
+  };
 
   std::string TypeName() const override { return "CanvasGroup"; }
   std::string Describe() const override;

@@ -43,6 +43,8 @@ Font::Font(const std::string& path) : face_(std::make_unique<Face>()) {
   if (FT_Init_FreeType(&face_->lib) != 0) throw std::runtime_error("FreeType: cannot start");
   if (FT_New_Face(face_->lib, path.c_str(), 0, &face_->face) != 0)
     throw std::runtime_error(path + ": cannot read the font (is fonts-dejavu-core installed?)");
+  // The texture object exists from the start (labels' quads name it); its
+  // pixels are made at the first Atlas().
   atlas_ = std::make_shared<Texture2D>(kAtlasSize, kAtlasSize);
   atlas_->SetName("FontAtlas");
   Reset();
@@ -51,15 +53,31 @@ Font::Font(const std::string& path) : face_(std::make_unique<Face>()) {
 Font::~Font() = default;
 
 void Font::Reset() {
-  atlas_->Fill(Color32{255, 255, 255, 0});
-  // A white corner for plain rectangles.
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) atlas_->SetPixel32(x, y, Color32{255, 255, 255, 255});
   glyphs_.clear();
+  unwritten_.clear();
+  cleared_ = false;
   penX_ = 6;
   penY_ = 0;
   rowHeight_ = 6;
-  pending_ = true;
+}
+
+const std::shared_ptr<Texture2D>& Font::Atlas() {
+  if (cleared_ && unwritten_.empty()) return atlas_;
+  if (!cleared_) {
+    atlas_->Fill(Color32{255, 255, 255, 0});
+    // A white corner for plain rectangles.
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) atlas_->SetPixel32(x, y, Color32{255, 255, 255, 255});
+    cleared_ = true;
+  }
+  for (const Unwritten& u : unwritten_)
+    for (int r = 0; r < u.height; ++r)
+      for (int c = 0; c < u.width; ++c)  // coverage rows run top-down, texture rows bottom-up
+        atlas_->SetPixel32(u.x + c, u.y + (u.height - 1 - r),
+                           Color32{255, 255, 255, u.coverage[static_cast<std::size_t>(r * u.width + c)]});
+  unwritten_.clear();
+  atlas_->Apply();
+  return atlas_;
 }
 
 Vec2 Font::WhiteUV() const {
@@ -102,14 +120,16 @@ void Font::Pack(const Glyph& g, const std::uint8_t* bitmap, int pitch, Glyph& ou
     Reset();
     if (penX_ + g.width + 1 > kAtlasSize || g.height + 1 > kAtlasSize) return;
   }
+  Unwritten u{penX_, penY_, g.width, g.height, {}};
+  u.coverage.resize(static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height));
   for (int r = 0; r < g.height; ++r)
-    for (int c = 0; c < g.width; ++c)  // bitmap rows run top-down, texture rows bottom-up
-      atlas_->SetPixel32(penX_ + c, penY_ + (g.height - 1 - r), Color32{255, 255, 255, bitmap[r * pitch + c]});
+    std::copy_n(bitmap + static_cast<std::ptrdiff_t>(r) * pitch, g.width,
+                u.coverage.begin() + static_cast<std::ptrdiff_t>(r) * g.width);
+  unwritten_.push_back(std::move(u));
   out.uvMin = Vec2(static_cast<float>(penX_) / kAtlasSize, static_cast<float>(penY_) / kAtlasSize);
   out.uvMax = Vec2(static_cast<float>(penX_ + g.width) / kAtlasSize, static_cast<float>(penY_ + g.height) / kAtlasSize);
   penX_ += g.width + 1;
   rowHeight_ = std::max(rowHeight_, g.height);
-  pending_ = true;
 }
 
 const Font::Glyph& Font::GetGlyph(char32_t cp, int pixelSize) {
@@ -342,10 +362,6 @@ TextLayout TextLayout::Make(Font& font, std::string_view text, Rect box, const O
       x += g.advance * s;
       prev = it.cp;
     }
-  }
-  if (font.pending_) {
-    font.atlas_->Apply();
-    font.pending_ = false;
   }
   return L;
 }

@@ -28,7 +28,10 @@ enum class TextAnchor {
 
 // A font face at any pixel size, its glyphs packed into one atlas. The
 // atlas keeps a white corner, so plain rectangles can share its texture and
-// a screen of images and labels draws in few batches.
+// a screen of images and labels draws in few batches. Laying text out needs
+// only the glyphs' places and sizes: their pixels are written into the atlas
+// when it is next asked for, so a run that only measures text (headless)
+// never makes the atlas's 4 MB.
 class Font {
  public:
   struct Glyph {
@@ -53,8 +56,9 @@ class Font {
   float LineHeight(int pixelSize) const;  // baseline to baseline
   float Kerning(char32_t left, char32_t right, int pixelSize);
 
-  // The atlas (applied after every change) and the uv of its white texels.
-  const std::shared_ptr<Texture2D>& Atlas() const { return atlas_; }
+  // The atlas, with every glyph handed out so far written and applied, and
+  // the uv of its white texels.
+  const std::shared_ptr<Texture2D>& Atlas();
   Vec2 WhiteUV() const;
 
  private:
@@ -63,10 +67,16 @@ class Font {
   std::shared_ptr<Texture2D> atlas_;
   std::unordered_map<std::uint64_t, Glyph> glyphs_;
   int penX_ = 0, penY_ = 0, rowHeight_ = 0;
-  bool pending_ = false;
+  // Glyph pixels placed but not yet written into the atlas: where they go
+  // and their coverage, rows top-down.
+  struct Unwritten {
+    int x, y, width, height;
+    std::vector<std::uint8_t> coverage;
+  };
+  std::vector<Unwritten> unwritten_;
+  bool cleared_ = false;  // the atlas's pixels are clear since the last start afresh
   void Pack(const Glyph& g, const std::uint8_t* bitmap, int pitch, Glyph& out);
   void Reset();
-  friend class TextLayout;
 };
 
 // One label laid out inside a box.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
-#include <glm/gtc/quaternion.hpp>
 
 #include "platform/vision/edge_refine.hpp"
 
@@ -142,11 +141,16 @@ bool MarkerTracker::OnSurround(const GrayView& frame, int id, const TagDetection
   return true;
 }
 
-void MarkerTracker::Accept(const GrayView& frame, const TagDetection& d, std::vector<TagObservation>& out) {
+void MarkerTracker::Accept(const GrayView& frame, TagDetection d, std::vector<TagObservation>& out) {
   const auto side = sides_.find(d.id);
   if (side == sides_.end()) return;
   for (const auto& o : out)
     if (o.id == d.id) return;  // found twice (overlapping windows)
+  // A small tag's corners, where the frame's pixels step a good part of a
+  // side's length, are measured again on the finer picture.
+  if (finer_ && d.SidePixels() < options_.finerBelowPixels)
+    if (const FinerPicture* f = finer_(Around(d.corners, 0.25 * d.SidePixels() + 2)))
+      d.corners = RefineOnFiner(*f, d.corners);
   const auto poses = EstimateSquarePoses(d.corners, side->second, lens_);
   if (poses.empty()) return;
   TagObservation o;
@@ -173,108 +177,12 @@ void MarkerTracker::Accept(const GrayView& frame, const TagDetection& d, std::ve
   out.push_back(o);
 }
 
-namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-// How far a rotation is from another, degrees.
-double DegreesBetween(const glm::dmat3& a, const glm::dmat3& b) {
-  const glm::dmat3 d = glm::transpose(a) * b;
-  return std::acos(std::clamp((d[0][0] + d[1][1] + d[2][2] - 1) / 2, -1.0, 1.0)) * 180 / kPi;
-}
-
-// How far a print's normal is from the nearest way a print lies: flat
-// (normal up) or on a wall (normal level), degrees.
-double FromUsualLie(const glm::dvec3& normal, const glm::dvec3& up) {
-  const double fromUp = std::acos(std::clamp(glm::dot(glm::normalize(normal), up), -1.0, 1.0)) * 180 / kPi;
-  return std::min(fromUp, std::abs(fromUp - 90));
-}
-
-}  // namespace
-
-namespace {
-
-SquarePose ChooseCandidate(const std::vector<SquarePose>& poses, const glm::dmat3* previous, const glm::dvec3* given,
-                           const TrackerOptions& options) {
-  std::optional<glm::dvec3> up;
-  if (given && glm::length(*given) > 1e-9) up = glm::normalize(*given);
-  const SquarePose& best = poses.front();
-  if (poses.size() < 2 || poses[1].rmsError - best.rmsError > options.ambiguousWithinPixels) return best;
-  const SquarePose& other = poses[1];
-  // Seen nearly along its normal a print's tilt hardly shows: the two poses
-  // lean either way of the line of sight by about as much. Where the way
-  // prints lie (a wall's level normal, a table's upright one) falls between
-  // the two, the pose on the way from one to the other that lies so is the
-  // likelier.
-  if (up) {
-    const glm::dvec3 a = glm::normalize(best.rotation[1]), b = glm::normalize(other.rotation[1]);
-    const double ua = glm::dot(a, *up), ub = glm::dot(b, *up);
-    const double near = std::sin(options.straddleDegrees * kPi / 180);
-    const bool wall = std::abs(ua) < near && std::abs(ub) < near && ua * ub < 0;
-    const bool table = ua > std::cos(options.straddleDegrees * kPi / 180) &&
-                       ub > std::cos(options.straddleDegrees * kPi / 180) &&
-                       glm::dot(a - ua * *up, b - ub * *up) < 0;
-    if (wall || table) {
-      const glm::dquat qa = glm::quat_cast(best.rotation), qb = glm::quat_cast(other.rotation);
-      double bestT = 0.5, bestOff = 1e9;
-      for (int k = 0; k <= 64; ++k) {
-        const double t = k / 64.0;
-        const glm::dvec3 n = glm::dmat3(glm::slerp(qa, qb, t))[1];
-        const double off = wall ? std::abs(glm::dot(n, *up)) : 1 - glm::dot(n, *up);
-        if (off < bestOff) bestOff = off, bestT = t;
-      }
-      SquarePose between = best;
-      between.rotation = glm::dmat3(glm::slerp(qa, qb, bestT));
-      between.position = glm::mix(best.position, other.position, bestT);
-      return between;
-    }
-  }
-  // Held a frame ago: the print has not turned over since.
-  if (previous) return DegreesBetween(other.rotation, *previous) < DegreesBetween(best.rotation, *previous) ? other : best;
-  // A first sighting: the way down says which of the two lies as prints do.
-  if (up) {
-    const double b = FromUsualLie(best.rotation[1], *up), o = FromUsualLie(other.rotation[1], *up);
-    if (o + options.gravityMarginDegrees < b) return other;
-  }
-  return best;
-}
-
-// The rotation that turns unit vector a onto unit vector b by the shortest way.
-glm::dmat3 Turning(const glm::dvec3& a, const glm::dvec3& b) {
-  const glm::dvec3 axis = glm::cross(a, b);
-  const double s = glm::length(axis), c = glm::dot(a, b);
-  if (s < 1e-12) return glm::dmat3(1.0);
-  return glm::dmat3(glm::angleAxis(std::atan2(s, c), axis / s));
-}
-
-}  // namespace
-
-SquarePose ChoosePose(const std::vector<SquarePose>& poses, const glm::dmat3* previous, const glm::dvec3* given,
-                      const TrackerOptions& options) {
-  SquarePose chosen = ChooseCandidate(poses, previous, given, options);
-  if (!given || glm::length(*given) < 1e-9 || !(options.settleWithinDegrees > 0)) return chosen;
-  // A print within a few degrees of a usual lie lies so: walls stand
-  // upright and tables are level far more exactly than four corners seen
-  // nearly head-on tell a tilt. Its normal is turned onto the lie; the turn
-  // about the normal, which the corners tell well, stays.
-  const glm::dvec3 up = glm::normalize(*given), n = glm::normalize(chosen.rotation[1]);
-  const double within = options.settleWithinDegrees * kPi / 180;
-  const double u = glm::dot(n, up);
-  glm::dvec3 target = n;
-  if (u > std::cos(within))
-    target = up;
-  else if (std::abs(u) < std::sin(within))
-    target = glm::normalize(n - u * up);
-  chosen.rotation = Turning(n, target) * chosen.rotation;
-  return chosen;
-}
-
 std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame, const glm::dvec3* up) {
   return Track(frame, up, {0, 0, frame.width, frame.height}, {});
 }
 
 std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame, const glm::dvec3* up, const PixelRect& part,
-                                                 const std::function<bool()>& wholeFrame) {
+                                                 const std::function<bool()>& wholeFrame, const FinerSource& finer) {
   last_ = {};
   if (Resting()) {
     // Nothing held and nothing found of late: the next search is a few
@@ -282,6 +190,7 @@ std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame, const gl
     ++rested_;
     return {};
   }
+  finer_ = finer;
   valid_ = Clamped(part, frame.width, frame.height);
   surroundNow_.clear();
   up_.reset();
@@ -324,6 +233,7 @@ std::vector<TagObservation> MarkerTracker::Track(const GrayView& frame, const gl
   surroundSeen_ = surroundNow_;
   rested_ = 0;
   failedSearches_ = out.empty() ? failedSearches_ + 1 : 0;
+  finer_ = {};
   return out;
 }
 

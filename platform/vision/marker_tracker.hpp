@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/vision/finer_corners.hpp"
 #include "platform/vision/square_pose.hpp"
 #include "platform/vision/tag_detector.hpp"
 
@@ -34,6 +35,9 @@ struct TrackerOptions {
   // while it fits them within this many pixels (rms) more: then the frame
   // before, or gravity, tells which of the two the print has.
   double ambiguousWithinPixels = 0.5;
+  // Rivals fitting within this many pixels (rms) of each other are taken
+  // for a print seen nearly along its normal: the pose halfway between.
+  double equalFitPixels = 0.02;
   // Gravity tells the two apart when one lies this many degrees nearer a
   // print's usual lie (flat on a table: its normal up; on a wall: level).
   double gravityMarginDegrees = 8;
@@ -46,6 +50,9 @@ struct TrackerOptions {
   // A chosen pose whose normal is within this many degrees of a usual lie
   // (level on a wall, upright on a table) is settled onto it; 0: never.
   double settleWithinDegrees = 8;
+  // A tag smaller than this (its longest side, pixels) has its corners
+  // measured again on a finer picture of the frame, where there is one.
+  double finerBelowPixels = 60;
 };
 
 // The light field a print's tag stands in, edged by a darker band of the
@@ -94,8 +101,12 @@ class MarkerTracker {
   // rest is older): `wholeFrame` brings the rest into `frame` before a
   // search of all of it, false when it cannot (the frame is then searched
   // no further).
+  // `finer`, when given, brings a finer picture of this frame holding at
+  // least the pixels of a region (in the frame's pixels) round a small tag,
+  // or none.
+  using FinerSource = std::function<const FinerPicture*(const PixelRect& region)>;
   std::vector<TagObservation> Track(const GrayView& frame, const glm::dvec3* up, const PixelRect& part,
-                                    const std::function<bool()>& wholeFrame);
+                                    const std::function<bool()>& wholeFrame, const FinerSource& finer = {});
   // The pixels of a frame of that size the next Track reads while every
   // held tag is found in its window (the windows and the print's edges
   // round each tag, with a margin); an empty one when it reads none (no tag
@@ -107,7 +118,7 @@ class MarkerTracker {
   const Intrinsics& Lens() const { return lens_; }
 
  private:
-  void Accept(const GrayView& frame, const TagDetection& d, std::vector<TagObservation>& out);
+  void Accept(const GrayView& frame, TagDetection d, std::vector<TagObservation>& out);
   PixelRect WindowOf(const TagDetection& d, int width, int height) const;
   // No tag held and no search due this frame.
   bool Resting() const;
@@ -129,6 +140,7 @@ class MarkerTracker {
   int failedSearches_ = 0;  // full searches in a row that found no tag
   int rested_ = 0;          // frames not searched since the last search
   std::optional<glm::dvec3> up_;
+  FinerSource finer_;  // this frame's
   TrackerFrameStats last_;
 };
 

@@ -48,9 +48,12 @@ bool VisionMarkerTracker::ReadImage(const CameraFrame& frame, int width, int hei
     return true;
   }
   // A picture of another size (a recording made elsewhere): each working
-  // pixel takes the nearest of the picture's.
-  vision::GrayImage full;
+  // pixel takes the nearest of the picture's. A larger one is kept whole
+  // for measuring small tags' corners.
+  vision::GrayImage& full = finer_;
   ToGrey(*picture, full);
+  finerWhole_ = full.width > width;
+  finerPicture_ = {full.View(), double(full.width) / width};
   image_ = vision::GrayImage(width, height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
@@ -72,6 +75,37 @@ bool VisionMarkerTracker::ReadPart(const CameraFrame& frame, int width, int heig
     for (int x = x0; x < x1; ++x) grey[x] = std::uint8_t((row[x].r * 77 + row[x].g * 150 + row[x].b * 29) >> 8);
   }
   return true;
+}
+
+const vision::FinerPicture* VisionMarkerTracker::Finer(const CameraFrame& frame, int width, int height,
+                                                       const vision::PixelRect& region) {
+  if (finerWhole_) return &finerPicture_;
+  // The sensor's pixels to a working pixel, when it has more.
+  const int k = frame.lens.width / std::max(1, width);
+  if (k < 2) return nullptr;
+  const int fw = k * width, fh = k * height;
+  if (source_) {
+    // An image source gives the whole finer picture, once a frame.
+    if (finerPicture_.view.pixels != finer_.pixels.data() || finer_.width != fw || finer_.height != fh) {
+      if (!source_(frame, fw, fh, finer_) || finer_.width != fw || finer_.height != fh) return nullptr;
+      finerPicture_ = {finer_.View(), double(k)};
+    }
+    return &finerPicture_;
+  }
+  if (!frame.image) return nullptr;
+  // The region, a working pixel more all round, in the finer picture.
+  const int x0 = std::clamp((region.x - 1) * k, 0, fw), x1 = std::clamp((region.x + region.width + 1) * k, 0, fw);
+  const int y0 = std::clamp((region.y - 1) * k, 0, fh), y1 = std::clamp((region.y + region.height + 1) * k, 0, fh);
+  if (x1 <= x0 || y1 <= y0) return nullptr;
+  if (!frame.image->ReadPart(fw, fh, {x0, y0, x1 - x0, y1 - y0}, finerColour_)) return nullptr;
+  if (finer_.width != fw || finer_.height != fh) finer_ = vision::GrayImage(fw, fh);
+  for (int y = y0; y < y1; ++y) {
+    const engine::Color32* row = finerColour_.data() + std::size_t(fh - 1 - y) * std::size_t(fw);
+    std::uint8_t* grey = finer_.pixels.data() + std::size_t(y) * std::size_t(fw);
+    for (int x = x0; x < x1; ++x) grey[x] = std::uint8_t((row[x].r * 77 + row[x].g * 150 + row[x].b * 29) >> 8);
+  }
+  finerPicture_ = {finer_.View(), double(k)};
+  return &finerPicture_;
 }
 
 void VisionMarkerTracker::SetTargets(std::vector<MarkerTargetInfo> targets) {
@@ -200,10 +234,15 @@ std::vector<vision::TagObservation> VisionMarkerTracker::Search(const CameraFram
     tracker_->Track(image_.View(), &up, part, {});  // a frame between searches: nothing to read
     return {};
   }
+  finerWhole_ = false;
+  finerPicture_ = {};
+  const vision::MarkerTracker::FinerSource finer = [&](const vision::PixelRect& region) {
+    return Finer(frame, width, height, region);
+  };
   if (ReadPart(frame, width, height, part))
-    return tracker_->Track(image_.View(), &up, part, [&] { return ReadPart(frame, width, height, whole); });
+    return tracker_->Track(image_.View(), &up, part, [&] { return ReadPart(frame, width, height, whole); }, finer);
   if (!ReadImage(frame, width, height) || image_.width != width || image_.height != height) return {};
-  return tracker_->Track(image_.View(), &up);
+  return tracker_->Track(image_.View(), &up, whole, {}, finer);
 }
 
 world::Pose VisionMarkerTracker::Steady(const std::string& target, const world::Pose& inCamera,

@@ -92,6 +92,10 @@ class VisionMarkerTracker : public MarkerTracker {
   // This frame's pixels of `part` of the picture into the working image,
   // when the picture is of the working size.
   bool ReadPart(const CameraFrame& frame, int width, int height, const vision::PixelRect& part);
+  // A finer picture of `frame` holding `region` (working pixels) of a
+  // width x height working image: the sensor's own pixels where the camera
+  // has more than the working width; none where it has not.
+  const vision::FinerPicture* Finer(const CameraFrame& frame, int width, int height, const vision::PixelRect& region);
   ImageSource source_;
   PrintLoader loader_;
   VisionTrackerOptions options_;
@@ -102,6 +106,12 @@ class VisionMarkerTracker : public MarkerTracker {
   world::Lens trackerLens_{};
   vision::GrayImage image_;
   std::vector<engine::Color32> colour_;  // the picture's pixels read so far
+  // The finer picture of the frame being searched: the sensor's pixels read
+  // round small tags (`finerColour_`), or the whole of a larger picture.
+  vision::GrayImage finer_;
+  std::vector<engine::Color32> finerColour_;
+  vision::FinerPicture finerPicture_;
+  bool finerWhole_ = false;  // finer_ holds all of this frame's picture
   // The frame whose picture was asked for last time, and which part of it:
   // its pixels are read, and searched, in the next frame.
   std::optional<CameraFrame> asked_;

@@ -19,6 +19,7 @@ class BrowserCamera final : public camera::CameraSource {
     Fetch();
     return video_.Next(index, dt);
   }
+  void UseSessionLens(std::optional<world::Lens> sessionLens) override { video_.UseSessionLens(sessionLens); }
 
  private:
   // What the page says of its picture (web/camera.js), then its bytes.

@@ -204,11 +204,16 @@ engine::RoomScene BuildRoomScene(const Room& room) {
     Vec2 uvs[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     mb.Quad(corners, uvs, n);
     auto mat = std::make_shared<engine::Material>("Standard");
+    // A print is seen from across the room, far smaller than its image.
     if (m.picture) {
+      m.picture->mipmapped = true;
       mat->SetTexture(engine::Material::kMainTex, m.picture);
     } else if (!m.imagePath.empty()) {
       PngLoadResult png = engine::LoadPng(m.imagePath);
-      if (png) mat->SetTexture(engine::Material::kMainTex, png.texture);
+      if (png) {
+        png.texture->mipmapped = true;
+        mat->SetTexture(engine::Material::kMainTex, png.texture);
+      }
     }
     scene.parts.push_back({mb.Make("marker " + m.image), mat});
   }

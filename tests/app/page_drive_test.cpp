@@ -8,6 +8,7 @@
 #include "app/page_live.hpp"
 #include "core/game_state_manager.hpp"
 #include "platform/camera/camera_feed.hpp"
+#include "platform/camera/video_camera.hpp"
 #include "platform/engine/input.hpp"
 #include "platform/services/ar_kit.hpp"
 #include "tests/support/scenario_run.hpp"
@@ -66,6 +67,54 @@ TEST(PageDrive, ATapOpensMarkerlessAndTheSessionBringsItsSurfaces) {
   });
   test::ScenarioRun run;
   run.WriteSteps(R"({"wait": 1.0}, {"page": true}, {"expect": {"log": "[Web] The AR session's frame is malformed: pose.position[1]: not a finite number"}})");
+  EXPECT_EQ(run.Run(), 0) << run.Err();
+  EXPECT_EQ(problems, "");
+}
+
+// The page's camera (getUserMedia) around an AR session: held aside while
+// the session's frames are the camera, it takes the session's lens from
+// their projection (the same field of view across its own picture's short
+// side), and after the session it is the camera again, through the
+// device's lens.
+TEST(PageDrive, ThePagesCameraTakesTheSessionsLensAndIsTheCameraAgainAfterIt) {
+  std::string problems;
+  auto expect = [&](bool ok, const std::string& what) { if (!ok) problems += "\n  " + what; };
+  test::AddTestStep("page", [&](Runner& r, const Step&) {
+    using platform::camera::ShortSideFov;
+    auto& feed = platform::camera::CameraFeed::Instance();
+    auto owned = std::make_unique<platform::camera::VideoCamera>(53.1f, platform::world::Lens{53.1f, 1440, 1920});
+    platform::camera::VideoCamera* video = owned.get();
+    std::vector<std::uint8_t> grey(640 * 480 * 4, 128);  // a landscape picture
+    video->Push(grey.data(), 640, 480);
+    feed.SetSource(std::move(owned));
+    feed.EnsureAttached();  // as the pixel tracker does in Marker mode
+    PageDrive d(r);
+    d.Run(1.0 / 60);
+    const auto fov = [](const platform::world::Lens& l) { return std::to_string(ShortSideFov(l)); };
+    const platform::camera::CameraFrame* f = feed.Current();
+    expect(f && std::abs(ShortSideFov(f->lens) - 53.1f) < 0.01f, "the device's lens first: " + (f ? fov(f->lens) : "no frame"));
+
+    d.Apply({{"events", {{{"t", "xr-begin"}, {"levels", json::object()}}}}});
+    // 60 degrees across the session's portrait viewport.
+    const double p0 = 1.0 / std::tan(30.0 * 3.14159265358979 / 180);
+    d.Apply({{"xr", {{"pose", {{"position", {0, 1.4, 0}}, {"orientation", {0, 0, 0, 1}}}},
+                     {"projection", {p0, 0, 0, 0, 0, p0 * 720 / 1560, 0, 0, 0, 0, -1, -1, 0, 0, -0.2, 0}},
+                     {"viewport", {720, 1560}}}}});
+    d.Run(1.0 / 60);
+    expect(feed.Source().Name() == "webxr", "the session's frames are the camera: " + feed.Source().Name());
+    const platform::world::Lens inSession = video->Next(0, 0).lens;
+    expect(std::abs(ShortSideFov(inSession) - 60.0f) < 0.01f, "the session's lens: " + fov(inSession));
+    expect(inSession.width == 640 && inSession.height == 480, "across the camera's own picture");
+
+    d.Apply({{"events", {{{"t", "xr-end"}}}}});
+    d.Run(1.0 / 60);
+    expect(&feed.Source() == video, "after the session the page's camera is the camera again: " + feed.Source().Name());
+    f = feed.Current();
+    expect(f && f->image && std::abs(ShortSideFov(f->lens) - 53.1f) < 0.01f, "with its picture and the device's lens again");
+    return true;
+  });
+  test::ScenarioRun run;
+  run.WriteSteps(R"({"wait": 0.5}, {"page": true})");
   EXPECT_EQ(run.Run(), 0) << run.Err();
   EXPECT_EQ(problems, "");
 }

@@ -184,3 +184,64 @@ TEST(XrCamera, SurfacesFaceThePhoneInTheSessionsAxes) {
     EXPECT_STREQ(e.what(), "surfaces[1].polygon[2][1]: not a finite number");
   }
 }
+
+// Anchors: asked for in the session's axes and handed to the page in XR's,
+// reported back from the page's frames, and let go. An anchor let go before
+// the page was told of it is never made; a session that did not grant
+// anchors keeps none; the session's end drops them all.
+TEST(XrCamera, AnchorsGoToThePageAndComeBackInTheSessionsAxes) {
+  XrCamera cam({53.1f, 1440, 1920});
+  platform::world::Pose placed;
+  placed.position = {0.4f, 0.0f, 2.0f};
+  placed.rotation = glm::angleAxis(glm::radians(30.0f), Vec3(0, 1, 0));
+
+  cam.BeginSession(false);
+  EXPECT_EQ(cam.AddAnchor(placed), 0u) << "a session without anchors granted keeps none";
+  EXPECT_TRUE(cam.TakeAnchorRequests().Empty());
+
+  cam.BeginSession(true);
+  const std::uint64_t dropped = cam.AddAnchor(placed);
+  cam.RemoveAnchor(dropped);  // moved again before the page heard of it
+  const std::uint64_t id = cam.AddAnchor(placed);
+  ASSERT_NE(id, 0u);
+  EXPECT_NE(id, dropped);
+  auto q = cam.TakeAnchorRequests();
+  ASSERT_EQ(q.add.size(), 1u);
+  EXPECT_TRUE(q.remove.empty());
+  EXPECT_EQ(q.add[0].id, id);
+  const platform::world::Pose back = PoseFromXr(q.add[0].position, q.add[0].orientation);
+  ExpectNear(back.position, placed.position, "anchor asked for, position");
+  ExpectNear(back.Forward(), placed.Forward(), "anchor asked for, heading");
+  EXPECT_FLOAT_EQ(q.add[0].position[2], -2.0f);  // XR looks down its -z
+
+  // The page's frame: the anchor refined 3 cm, and one it does not keep.
+  nlohmann::json frame = {{"pose", nullptr},
+                          {"anchors", {{{"id", id}, {"position", {0.43, 0.0, -2.0}}, {"orientation", q.add[0].orientation}},
+                                       {{"id", 999999}, {"position", {0, 0, 0}}, {"orientation", {0, 0, 0, 1}}}}}};
+  auto in = platform::camera::XrFrameFromJson(frame);
+  cam.PushAnchors(in.anchors);
+  CameraFrame f = cam.Next(1, 0.1f);
+  ASSERT_EQ(f.anchors.size(), 1u);
+  EXPECT_EQ(f.anchors[0].id, id);
+  ExpectNear(f.anchors[0].pose.position, {0.43f, 0.0f, 2.0f}, "anchor reported");
+
+  cam.RemoveAnchor(id);
+  q = cam.TakeAnchorRequests();
+  EXPECT_TRUE(q.add.empty());
+  EXPECT_EQ(q.remove, std::vector<std::uint64_t>{id});
+  cam.PushAnchors(in.anchors);
+  EXPECT_TRUE(cam.Next(2, 0.1f).anchors.empty()) << "an anchor let go is no longer followed";
+
+  cam.AddAnchor(placed);
+  cam.EndSession();
+  EXPECT_TRUE(cam.TakeAnchorRequests().Empty());
+  EXPECT_EQ(cam.AddAnchor(placed), 0u);
+
+  frame["anchors"][0]["id"] = -1;
+  try {
+    platform::camera::XrFrameFromJson(frame);
+    ADD_FAILURE() << "a negative anchor id was taken";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "anchors[0].id: not a whole number");
+  }
+}

@@ -196,6 +196,39 @@ TEST_F(LifecycleTest, EndedSubscriptionsLeaveTheComponentsList) {
   EXPECT_TRUE(kept.Empty());
 }
 
+// Component searches by type, for a type nothing derives from (told by its
+// exact type) and for one with derived types (told by a cast).
+class Sealed final : public Component {};
+class Open : public Component {};
+class Derived : public Open {};
+
+TEST_F(LifecycleTest, SearchesByTypeFindExactlyTheComponentsOfThatType) {
+  GameObject& root = GameObject::Create("root");
+  root.AddComponent<Derived>();
+  GameObject& a = GameObject::Create("a", &root.transform());
+  Sealed& first = a.AddComponent<Sealed>();
+  a.AddComponent<Open>();
+  GameObject& hidden = GameObject::Create("hidden", &a.transform());
+  Sealed& inactive = hidden.AddComponent<Sealed>();
+  hidden.SetActive(false);
+  GameObject& b = GameObject::Create("b", &root.transform());
+  Sealed& second = b.AddComponent<Sealed>();
+  GameObject& gone = GameObject::Create("gone", &root.transform());
+  gone.AddComponent<Sealed>();
+  GameObject::DestroyImmediate(&gone);
+
+  EXPECT_EQ(root.GetComponent<Sealed>(), nullptr);
+  EXPECT_EQ(a.GetComponent<Sealed>(), &first);
+  EXPECT_EQ(root.GetComponentInChildren<Sealed>(), &first);
+  EXPECT_EQ(root.GetComponentsInChildren<Sealed>(), (std::vector<Sealed*>{&first, &second}));
+  EXPECT_EQ(root.GetComponentsInChildren<Sealed>(true), (std::vector<Sealed*>{&first, &inactive, &second}));
+  EXPECT_EQ(hidden.GetComponentsInChildren<Sealed>(), std::vector<Sealed*>{}) << "inactive: none";
+  EXPECT_EQ(root.GetComponentsInChildren<Open>().size(), 2u) << "the derived one and the open one";
+  EXPECT_NE(root.GetComponent<Open>(), nullptr);
+  EXPECT_EQ(root.GetComponents<Component>().size(), 1u);
+  EXPECT_EQ(root.GetComponentsInChildren<const Sealed>().size(), 2u);
+}
+
 TEST(LifetimeTest, NoEngineGivesAClearError) {
   ASSERT_FALSE(Engine::HasCurrent());
   try {

@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/engine.hpp"
@@ -426,6 +428,42 @@ TEST_F(GlSceneTest, RenderTexturesAndReadPixels) {
   EXPECT_EQ(f.GetPixel32(2, 32), (Color32{0, 0, 0, 255})) << "beside the quad";
 }
 
+// A clear is made when the target is next drawn into; one that is read, or
+// sampled while another target is being drawn, shows the clear all the same,
+// and a read asked for before the clear sees what was there before it.
+TEST_F(GlSceneTest, AClearedTargetReadOrShownBeforeItIsDrawnShowsTheClear) {
+  auto rt = std::make_shared<RenderTexture>(32, 16, 24);
+  GameObject& red = Box("red", {0, 0, 4}, 1.5f, Unlit({1, 0, 0, 1}));
+  cam->backgroundColor = {0, 0, 1, 1};
+  cam->targetTexture = rt;
+  cam->Render();
+  cam->targetTexture = nullptr;
+  red.SetActive(false);
+  Texture2D before(32, 16, TextureFormat::RGBA32), after(32, 16, TextureFormat::RGBA32);
+  RenderTexture::SetActive(rt.get());
+  before.ReadPixels(Rect{0, 0, 32, 16}, 0, 0, false);
+  Graphics::Backend().Clear(*rt, Color{0, 1, 0, 1});
+  after.ReadPixels(Rect{0, 0, 32, 16}, 0, 0, false);
+  RenderTexture::SetActive(nullptr);
+  EXPECT_EQ(before.GetPixel32(16, 8), (Color32{255, 0, 0, 255}));
+  EXPECT_EQ(after.GetPixel32(16, 8), (Color32{0, 255, 0, 255}));
+  EXPECT_EQ(rt->GetPixel32(1, 1), (Color32{0, 255, 0, 255})) << "the CPU copy";
+
+  // Cleared again, then only shown on a quad in the screen's frame (whose
+  // own clear is kept the same way).
+  Graphics::Backend().Clear(*rt, Color{1, 1, 0, 1});
+  auto shown = std::make_shared<Material>("Unlit/Texture");
+  shown->SetTexture(Material::kMainTex, rt);
+  GameObject& q = GameObject::Create("screen");
+  q.transform().SetPosition({0, 0, 1});
+  q.AddComponent<MeshFilter>().sharedMesh = Mesh::Quad(1);
+  q.AddComponent<MeshRenderer>().SetSharedMaterial(shown);
+  cam->backgroundColor = {0, 0, 0, 1};
+  const RenderTexture& f = Frame();
+  EXPECT_EQ(f.GetPixel32(48, 32), (Color32{255, 255, 0, 255}));
+  EXPECT_EQ(f.GetPixel32(2, 32), (Color32{0, 0, 0, 255})) << "the clear went to the screen being drawn";
+}
+
 // A read that fills a whole texture does not wait for the device: the
 // pixels are taken when first used. Whatever happens to the target in
 // between, they are what was drawn before the read.
@@ -562,6 +600,50 @@ TEST(GlContexts, ARefusedStepIsReportedAndTheDrawingContextStays) {
   // The request is what EGL is asked: the needed one makes a context.
   EXPECT_NO_THROW(MakeSurfacelessContext(needed));
   // The backend's context is made current again and draws.
+  Graphics::RenderFrame();
+  EXPECT_EQ(Graphics::ScreenTarget().GetPixel32(3, 3), (Color32{0, 0, 0, 255}));
+}
+
+// A context that is made but cannot be made current (EGL refuses a context
+// current on another thread) is reported with EGL's error and destroyed, and
+// the drawing context stays current and draws.
+TEST(GlContexts, AContextMadeButNotMadeCurrentIsDestroyed) {
+  Screen::SetSize(8, 8);
+  Engine e;
+  UseHeadlessGl();
+  Graphics::RenderFrame();
+  SurfacelessRequest request{{EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE},
+                             {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3, EGL_NONE}};
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext made = EGL_NO_CONTEXT;
+  std::promise<bool> bound;
+  std::promise<void> release;
+  std::thread other;
+  request.made = [&](void* d, void* c) {
+    display = d;
+    made = c;
+    other = std::thread([&, d, c] {
+      eglBindAPI(EGL_OPENGL_API);
+      bound.set_value(eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, c) == EGL_TRUE);
+      release.get_future().wait();
+      eglMakeCurrent(d, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      eglReleaseThread();
+    });
+    ASSERT_TRUE(bound.get_future().get()) << "the other thread could not bind the context";
+  };
+  try {
+    MakeSurfacelessContext(request);
+    ADD_FAILURE() << "no error";
+  } catch (const GlUnavailable& err) {
+    EXPECT_NE(std::string(err.what()).find("eglMakeCurrent without a surface failed (error 0x3002)"), std::string::npos)
+        << err.what();
+  }
+  release.set_value();
+  if (other.joinable()) other.join();
+  ASSERT_NE(made, EGL_NO_CONTEXT);
+  EGLint id = 0;
+  EXPECT_EQ(eglQueryContext(display, made, EGL_CONFIG_ID, &id), EGL_FALSE) << "the half-made context is still there";
+  EXPECT_EQ(eglGetError(), EGL_BAD_CONTEXT);
   Graphics::RenderFrame();
   EXPECT_EQ(Graphics::ScreenTarget().GetPixel32(3, 3), (Color32{0, 0, 0, 255}));
 }

@@ -2,6 +2,7 @@
 // in every run, grainy but not noisy, smeared when the phone turns fast.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -151,6 +152,90 @@ TEST_F(RoomImageTest, ThePartTheTrackerReadsIsTheWholePicturesThere) {
       differ += !(part[i] == whole[i]);
     }
   EXPECT_EQ(differ, 0) << "pixels of the part unlike the whole picture's";
+}
+
+// A screen narrower than the lens shows the middle of the picture: only that
+// part is drawn, and the screen is the same as when the whole is drawn (the
+// edges the filtering reads included: the screen is a little finer than the
+// picture there, as a phone's is).
+TEST_F(RoomImageTest, AScreenShowingPartOfThePictureDrawsThatPartAlone) {
+  Screen::SetSize(540, 1170);
+  auto& feed = platform::camera::CameraFeed::Instance();
+  auto& sim = dynamic_cast<platform::camera::SimulatedCamera&>(feed.Source());
+  const std::vector<Color32> shown = Frame();
+  ASSERT_NE(feed.Current(), nullptr);
+  platform::camera::FrameImage& image = *feed.Current()->image;
+  // A part inside the one drawn: no drawing, the picture as it stands.
+  const Texture* t = image.TextureShowing({0.45f, 0.45f, 0.1f, 0.1f});
+  ASSERT_NE(t, nullptr);
+  const std::vector<Color32> drawn = t->Pixels32();
+  const int w = t->Width(), h = t->Height();
+  ASSERT_EQ(drawn.size(), std::size_t(w) * std::size_t(h));
+  long edge = 0, middle = 0;
+  for (int y = 0; y < h; ++y) {
+    edge += drawn[std::size_t(y) * std::size_t(w)].a == 255;
+    middle += drawn[std::size_t(y) * std::size_t(w) + std::size_t(w / 2)].a == 255;
+  }
+  EXPECT_EQ(edge, 0) << "the lens's left edge is off the screen and was drawn";
+  EXPECT_EQ(middle, h);
+  const std::uint64_t before = sim.RoomDraws();
+  ASSERT_NE(image.Texture(), nullptr);
+  EXPECT_EQ(sim.RoomDraws() - before, 1u) << "the whole is drawn once asked for";
+  Graphics::RenderFrame();
+  const std::vector<Color32> fromWhole = Graphics::ScreenTarget().Pixels32();
+  ASSERT_EQ(fromWhole.size(), shown.size());
+  long differ = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i) differ += !(shown[i] == fromWhole[i]);
+  EXPECT_EQ(differ, 0) << "screen pixels unlike those shown from the whole picture";
+}
+
+// Small tags' corners are measured on the sensor's finer picture: the part
+// read at twice the working size is the same view in the same place (its
+// blocks average to the working pixels, within the grain, and clearly
+// worse a pixel aside); finer than the lens is refused.
+TEST_F(RoomImageTest, TheFinerPartIsTheSameViewAtTwiceTheSize) {
+  auto& feed = platform::camera::CameraFeed::Instance();
+  const int w = platform::camera::SimulatedCamera::kImageWidth;
+  int h = 0;
+  const platform::camera::PictureRegion region{200, 300, 160, 120};
+  std::vector<Color32> part, finer, beyond;
+  bool finerRead = false, beyondRead = true;
+  engine::Connection tracker = feed.FrameReady.Connect([&](const platform::camera::CameraFrame& f) {
+    ASSERT_TRUE(f.image);
+    h = static_cast<int>(std::lround(double(w) * f.lens.height / f.lens.width));
+    ASSERT_LE(2 * w, f.lens.width);
+    ASSERT_TRUE(f.image->ReadPart(w, h, region, part));
+    finerRead = f.image->ReadPart(2 * w, 2 * h, {2 * region.x, 2 * region.y, 2 * region.width, 2 * region.height}, finer);
+    beyondRead = f.image->ReadPart(3 * w, 3 * h, {3 * region.x, 3 * region.y, 30, 30}, beyond);
+  });
+  engine.Step();
+  tracker.Disconnect();
+  ASSERT_TRUE(finerRead);
+  EXPECT_FALSE(beyondRead);
+  ASSERT_EQ(finer.size(), std::size_t(4) * std::size_t(w) * std::size_t(h));
+  auto grey = [](const Color32& c) { return (c.r * 77 + c.g * 150 + c.b * 29) / 256.0; };
+  // Mean difference of 3 x 3 working pixels (the grain averaged down) from
+  // the finer 6 x 6 blocks `dx` working pixels aside.
+  auto working = [&](int x, int y) { return grey(part[std::size_t(h - 1 - y) * std::size_t(w) + std::size_t(x)]); };
+  auto fine = [&](int x, int y) { return grey(finer[std::size_t(2 * h - 1 - y) * std::size_t(2 * w) + std::size_t(x)]); };
+  auto apart = [&](int dx) {
+    double sum = 0;
+    int n = 0;
+    for (int y = region.y + 3; y < region.y + region.height - 3; ++y)
+      for (int x = region.x + 3; x < region.x + region.width - 3; ++x) {
+        double a = 0, b = 0;
+        for (int j = -1; j <= 1; ++j)
+          for (int i = -1; i <= 1; ++i) a += working(x + i, y + j);
+        for (int j = -2; j < 4; ++j)
+          for (int i = -2; i < 4; ++i) b += fine(2 * (x + dx) + i, 2 * y + j);
+        sum += std::abs(a / 9 - b / 36);
+        ++n;
+      }
+    return sum / n;
+  };
+  const double inPlace = apart(0);
+  EXPECT_LT(inPlace, 2.0);
+  EXPECT_LT(inPlace, 0.7 * std::min(apart(-1), apart(1)));
 }
 
 }  // namespace

@@ -208,6 +208,41 @@ TEST(Textures, BadSizesAndOutOfRangeAccessAreSafe) {
   EXPECT_EQ(RenderTexture::Active(), nullptr) << "a destroyed texture is no longer active";
 }
 
+TEST(Textures, APictureMadeOnFirstUseIsMadeOnceAndOnlyWhenUsed) {
+  int made = 0;
+  auto paint = [&made](Texture2D& t) {
+    ++made;
+    for (int y = 0; y < t.Height(); ++y)
+      for (int x = 0; x < t.Width(); ++x) t.SetPixel32(x, y, Color32{static_cast<std::uint8_t>(10 * x), 0, 0, 255});
+  };
+  Texture2D t(3, 2);
+  t.MakePixelsWith(paint);
+  EXPECT_EQ(made, 0) << "not before it is used";
+  EXPECT_EQ(t.AppliedVersion(), 1u) << "a backend takes it as applied";
+  EXPECT_FALSE(t.HasPendingChanges());
+  EXPECT_EQ(t.Pixels32()[2], (Color32{20, 0, 0, 255}));
+  EXPECT_EQ(t.GetPixel32(1, 1), (Color32{10, 0, 0, 255}));
+  EXPECT_EQ(made, 1);
+  EXPECT_FALSE(t.HasPendingChanges()) << "making it is not a change to apply again";
+  EXPECT_EQ(t.AppliedVersion(), 1u);
+  t.SetPixel32(0, 0, Color32{1, 2, 3, 255});
+  EXPECT_EQ(t.GetPixel32(0, 0), (Color32{1, 2, 3, 255})) << "a write after it stands";
+  EXPECT_EQ(made, 1);
+
+  // A write before the first use lands on the made picture; a fill replaces it unmade.
+  Texture2D written(3, 2);
+  written.MakePixelsWith(paint);
+  written.SetPixel32(2, 1, Color32{0, 9, 0, 255});
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(written.GetPixel32(2, 1), (Color32{0, 9, 0, 255}));
+  EXPECT_EQ(written.GetPixel32(1, 1), (Color32{10, 0, 0, 255}));
+  Texture2D filled(3, 2);
+  filled.MakePixelsWith(paint);
+  filled.Fill(Color32{5, 5, 5, 5});
+  EXPECT_EQ(filled.GetPixel32(2, 1), (Color32{5, 5, 5, 5}));
+  EXPECT_EQ(made, 2) << "a fill drops the maker";
+}
+
 TEST(Materials, InstanceCopyLeavesTheSharedMaterialAlone) {
   Engine engine;
   auto shared = std::make_shared<Material>("Unlit/Texture");

@@ -160,6 +160,29 @@ TEST(TextLayoutTest, AFullAtlasStartsAfreshAndKeepsTheGlyphItWasAdding) {
   }
   Log::RemoveSink(sink);
   EXPECT_GE(resets, 2);
+  // What the atlas holds once asked for: the white corner, the last glyph's
+  // coverage where its uv says (rows bottom-up), and nothing left of the
+  // glyphs listed before the last start afresh beyond the glyphs since.
+  const Font::Glyph last = font.GetGlyph(U'Z', 400);
+  const Texture2D& atlas = *font.Atlas();
+  EXPECT_EQ(atlas.GetPixel32(1, 1), (Color32{255, 255, 255, 255}));
+  const int x0 = static_cast<int>(std::lround(last.uvMin.x * static_cast<float>(atlas.Width())));
+  const int y0 = static_cast<int>(std::lround(last.uvMin.y * static_cast<float>(atlas.Height())));
+  long ink = 0, outside = 0;
+  for (int y = 0; y < atlas.Height(); ++y)
+    for (int x = 0; x < atlas.Width(); ++x) {
+      const bool inLast = x >= x0 && x < x0 + last.width && y >= y0 && y < y0 + last.height;
+      const bool corner = x < 4 && y < 4;
+      const int a = atlas.GetPixel32(x, y).a;
+      if (inLast) ink += a;
+      else if (!corner && y >= y0 + 420) outside += a;
+    }
+  EXPECT_GT(ink, 255L * last.width * last.height / 4) << "Z is drawn where its uv points";
+  EXPECT_EQ(outside, 0) << "above the rows in use the atlas is clear";
+  // The capital's top (bitmap row 0) is in the texture's upper rows: Z's top bar.
+  long topRow = 0;
+  for (int x = x0; x < x0 + last.width; ++x) topRow += atlas.GetPixel32(x, y0 + last.height - 2).a;
+  EXPECT_GT(topRow, 255L * last.width / 2) << "Z's top bar, rows bottom-up";
 }
 
 TEST(TextLayoutTest, SizeTagsWrappingAlignmentAndPreferredSize) {
@@ -198,6 +221,23 @@ TEST(TextLayoutTest, SizeTagsWrappingAlignmentAndPreferredSize) {
   t.text = "Vista Vista Vista Vista Vista";
   EXPECT_GT(t.PreferredWidth(), 100);
   EXPECT_GE(t.PreferredHeight(), oneLine * 2.5f) << "wrapped at the rectangle's width";
+  // Asked again after each change of what the size depends on (a label keeps
+  // the last answer), the size follows.
+  const float wrapped = t.PreferredHeight();
+  g.transform().SetSizeDelta({1000, 30});
+  EXPECT_NEAR(t.PreferredHeight(), oneLine, 1.0f) << "a wider rectangle: one line";
+  t.wrap = false;
+  g.transform().SetSizeDelta({100, 30});
+  EXPECT_NEAR(t.PreferredHeight(), oneLine, 1.0f) << "not wrapped";
+  t.wrap = true;
+  EXPECT_EQ(t.PreferredHeight(), wrapped);
+  const float width = t.PreferredWidth();
+  t.fontSize = 40;
+  EXPECT_NEAR(t.PreferredWidth(), width * 2, 4.0f) << "twice the font size";
+  t.text = "<size=50%>Vista Vista Vista Vista Vista</size>";
+  EXPECT_NEAR(t.PreferredWidth(), width, 3.0f) << "a size tag in the new text";
+  t.richText = false;
+  EXPECT_GT(t.PreferredWidth(), width * 2) << "the tags shown";
 }
 
 }  // namespace

@@ -332,4 +332,45 @@ TEST_F(WidgetTest, InputFieldReportsChangesAndEndOfEdit) {
   EXPECT_EQ(f.Text(), "\xD0\x9B");
 }
 
+TEST(CanvasGroupTest, AnAlphaPathDownATreeGivesEveryObjectsEffectiveAlpha) {
+  // Nested groups with alphas whose products round differently in another
+  // order, two groups on one object, a disabled one, and one that ignores
+  // the groups above it.
+  Engine engine;
+  GameObject& root = GameObject::CreateUI("root");
+  root.AddComponent<CanvasGroup>().alpha = 0.7f;
+  GameObject& a = GameObject::CreateUI("a", &root.transform());
+  a.AddComponent<CanvasGroup>().alpha = 0.9f;
+  a.AddComponent<CanvasGroup>().alpha = 0.3f;
+  GameObject& b = GameObject::CreateUI("b", &a.transform());
+  CanvasGroup& off = b.AddComponent<CanvasGroup>();
+  off.alpha = 0.1f;
+  off.ignoreParentGroups = true;
+  off.SetEnabled(false);
+  GameObject& c = GameObject::CreateUI("c", &b.transform());
+  c.AddComponent<CanvasGroup>().alpha = 0.55f;
+  CanvasGroup& alone = c.AddComponent<CanvasGroup>();
+  alone.alpha = 0.6f;
+  alone.ignoreParentGroups = true;
+  GameObject& d = GameObject::CreateUI("d", &c.transform());
+  d.AddComponent<CanvasGroup>().alpha = 0.35f;
+  GameObject& e = GameObject::CreateUI("e", &a.transform());
+
+  CanvasGroup::AlphaPath path(a);
+  EXPECT_EQ(path.Alpha(), CanvasGroup::EffectiveAlpha(a));
+  path.Enter(b);
+  EXPECT_EQ(path.Alpha(), CanvasGroup::EffectiveAlpha(b)) << "a disabled group counts for nothing";
+  path.Enter(c);
+  EXPECT_FLOAT_EQ(path.Alpha(), 0.55f * 0.6f) << "the groups above are ignored";
+  EXPECT_EQ(path.Alpha(), CanvasGroup::EffectiveAlpha(c));
+  path.Enter(d);
+  EXPECT_EQ(path.Alpha(), CanvasGroup::EffectiveAlpha(d));
+  path.Leave();
+  path.Leave();
+  path.Leave();
+  path.Enter(e);
+  EXPECT_EQ(path.Alpha(), CanvasGroup::EffectiveAlpha(e));
+  EXPECT_FLOAT_EQ(path.Alpha(), 0.7f * 0.9f * 0.3f);
+}
+
 }  // namespace

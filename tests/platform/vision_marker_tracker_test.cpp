@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/engine/log.hpp"
@@ -28,6 +30,30 @@ vision::GrayImage Print(int tagId) {
         img.At(x, y) = vision::testing::TagCell(tagId, int(gx), int(gy)) ? 235 : 20;
     }
   return img;
+}
+
+// A grey picture as a camera's texture holds it (rows bottom first).
+void SetGrey(engine::Texture2D& t, const vision::GrayImage& g) {
+  std::vector<engine::Color32> px(std::size_t(g.width) * g.height);
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) {
+      const std::uint8_t v = g.pixels[std::size_t(y) * g.width + x];
+      px[std::size_t(g.height - 1 - y) * g.width + x] = {v, v, v, 255};
+    }
+  t.SetPixels32(px);
+}
+
+// A tracker of the one target "Delvara", its print read from Print(4),
+// taking the frames' own pictures.
+std::unique_ptr<VisionMarkerTracker> DelvaraTracker(const VisionTrackerOptions& options) {
+  auto t = std::make_unique<VisionMarkerTracker>(
+      [](const std::string&, vision::GrayImage& out) {
+        out = Print(4);
+        return true;
+      },
+      options);
+  t->SetTargets({{"Delvara", float(kPrintW), float(kPrintH), 4, "delvara.png"}});
+  return t;
 }
 
 // The light field round the tag, where a darker frame printed round the
@@ -103,13 +129,7 @@ TEST(VisionMarkerTracker, APictureReadLateIsSearchedInTheNextFrameItsPoseCarried
     engine::Texture2D texture;
     std::vector<camera::PictureRegion>* asked;
     LatePicture(const vision::GrayImage& g, std::vector<camera::PictureRegion>* a) : texture(g.width, g.height), asked(a) {
-      std::vector<engine::Color32> px(std::size_t(g.width) * g.height);
-      for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x) {
-          const std::uint8_t v = g.pixels[std::size_t(y) * g.width + x];
-          px[std::size_t(g.height - 1 - y) * g.width + x] = {v, v, v, 255};
-        }
-      texture.SetPixels32(px);
+      SetGrey(texture, g);
     }
     const engine::Texture* Texture() override { return &texture; }
     const engine::Texture* Pixels() override { return &texture; }
@@ -122,13 +142,8 @@ TEST(VisionMarkerTracker, APictureReadLateIsSearchedInTheNextFrameItsPoseCarried
   const vision::SquarePose tagPose{facing, printCentre + facing * glm::dvec3{0, 0, kTagOffsetZ}, 0};
   VisionTrackerOptions options;
   options.steady = false;
-  VisionMarkerTracker tracker(
-      [](const std::string&, vision::GrayImage& out) {
-        out = Print(4);
-        return true;
-      },
-      options);
-  tracker.SetTargets({{"Delvara", float(kPrintW), float(kPrintH), 4, "delvara.png"}});
+  const auto made = DelvaraTracker(options);
+  VisionMarkerTracker& tracker = *made;
   const world::Lens lens{53.1f, 1440, 1920};
   const int w = 720, h = 960;
   std::vector<camera::PictureRegion> asked;
@@ -159,6 +174,70 @@ TEST(VisionMarkerTracker, APictureReadLateIsSearchedInTheNextFrameItsPoseCarried
   EXPECT_LT(asked[1].width * asked[1].height, w * h / 4) << "held: only its window";
   // A new session: the frame before is not carried into it.
   EXPECT_TRUE(tracker.Track(frameAt(3, {0.1f, 0, 0}, 2)).empty());
+}
+
+// A print far enough away that its tag is small is measured on the camera's
+// finer picture too (the lens has twice the working width): only the part
+// round the tag is read there, and the print's turn comes out closer to the
+// truth than from the working picture alone, where its sides step.
+TEST(VisionMarkerTracker, ASmallPrintIsMeasuredOnTheCamerasFinerPicture) {
+  struct TwoSizes final : camera::FrameImage {
+    engine::Texture2D working, finer;
+    std::vector<camera::PictureRegion>* asked;
+    TwoSizes(const vision::GrayImage& a, const vision::GrayImage& b, std::vector<camera::PictureRegion>* r)
+        : working(a.width, a.height), finer(b.width, b.height), asked(r) {
+      SetGrey(working, a);
+      SetGrey(finer, b);
+    }
+    const engine::Texture* Texture() override { return &working; }
+    const engine::Texture* Pixels() override { return &working; }
+    bool Made() const override { return true; }
+    bool ReadPart(int width, int height, const camera::PictureRegion& region,
+                  std::vector<engine::Color32>& pixels) override {
+      if (width == finer.Width() && height == finer.Height()) {
+        asked->push_back(region);
+        pixels = finer.Pixels32();
+        return true;
+      }
+      return FrameImage::ReadPart(width, height, region, pixels);
+    }
+  };
+  constexpr double kPi = 3.14159265358979323846;
+  const world::Lens lens{53.1f, 1440, 1920};
+  const int w = 720, h = 960;
+  const auto workingLens = vision::Intrinsics::FromHorizontalFov(lens.hfov, w, h);
+  const glm::dmat3 facing(glm::dvec3{1, 0, 0}, glm::dvec3{0, 0, -1}, glm::dvec3{0, 1, 0});
+  const glm::dmat3 turned = glm::dmat3(glm::rotate(glm::dmat4(1.0), 30 * kPi / 180, glm::dvec3{0, 1, 0})) * facing;
+  double errorWith = 0, errorWithout = 0;
+  std::vector<camera::PictureRegion> asked;
+  for (int k = 0; k < 4; ++k) {
+    const glm::dvec3 printCentre{0.011 * k, 0.006 * k, 2.6};
+    const vision::SquarePose tagPose{turned, printCentre + turned * glm::dvec3{0, 0, kTagOffsetZ}, 0};
+    CameraFrame f;
+    f.index = 1;
+    f.lens = lens;
+    f.image = std::make_shared<TwoSizes>(vision::testing::RenderTag(4, kTagSide, tagPose, workingLens, w, h, 1),
+                                         vision::testing::RenderTag(4, kTagSide, tagPose, workingLens.Scaled(2), 2 * w,
+                                                                    2 * h, 1),
+                                         &asked);
+    for (const bool finer : {true, false}) {
+      VisionTrackerOptions options;
+      options.steady = false;
+      if (!finer) options.tracker.finerBelowPixels = 0;
+      const auto seen = DelvaraTracker(options)->Track(f);
+      ASSERT_EQ(seen.size(), 1u);
+      const double off =
+          glm::degrees(glm::angle(glm::dquat(seen[0].inCamera.rotation) * glm::inverse(glm::quat_cast(turned))));
+      (finer ? errorWith : errorWithout) += off / 4;
+    }
+  }
+  ASSERT_EQ(asked.size(), 4u);
+  for (const auto& r : asked) {
+    EXPECT_LT(r.width * r.height, 4 * w * h / 50) << "only round the tag";
+    EXPECT_LT(std::abs(r.x + r.width / 2 - w), 0.1 * w) << "round the tag, in the middle";
+  }
+  EXPECT_LT(errorWith, 0.8 * errorWithout) << errorWith << " degrees off with the finer picture, " << errorWithout
+                                           << " without";
 }
 
 // A database whose tag is not the one printed, a print with no tag, a print

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/vision/marker_tracker.hpp"
 #include "tests/platform/vision_synthetic.hpp"
@@ -117,6 +119,59 @@ TEST(MarkerTracker, IgnoresUnknownIdsAndCallsSmallTagsLimited) {
   EXPECT_TRUE(seen[0].limited);
 }
 
+// A small tag's sides step wherever the frame's pixels do (drawn without
+// smoothing, as the sensor draws a print far away): its corners are
+// measured again on the finer picture of the frame, asked for round the
+// tag only, and come out nearer the truth; a large tag is not asked about.
+TEST(MarkerTracker, MeasuresASmallTagsCornersOnTheFinerPicture) {
+  constexpr double kPi = 3.14159265358979323846;
+  const glm::dmat3 turned = glm::dmat3(glm::rotate(glm::dmat4(1.0), 30 * kPi / 180, glm::dvec3{0, 1, 0})) *
+                            At(0, 1).rotation;
+  const Intrinsics finerLens = kTrackerLens.Scaled(2);
+  // The corners' distance from the truth, summed.
+  auto cornerError = [&](const std::vector<TagObservation>& seen, const SquarePose& truth) {
+    double sum = 0;
+    const double h = 0.12 / 2;
+    const glm::dvec3 local[4] = {{-h, 0, h}, {h, 0, h}, {h, 0, -h}, {-h, 0, -h}};
+    for (int i = 0; i < 4; ++i)
+      sum += glm::length(seen.at(0).detection.corners[i] - Project(truth, local[i], kTrackerLens));
+    return sum;
+  };
+  double without = 0, with = 0;
+  int asked = 0;
+  for (int k = 0; k < 6; ++k) {
+    // 30 degrees off, about 30 px across, at a few places on the pixel grid.
+    const SquarePose truth{turned, {0.013 * k, 0.007 * k, 2.3}, 0};
+    const GrayImage frame = testing::RenderTag(5, 0.12, truth, kTrackerLens, kW, kH, 1);
+    const GrayImage finer = testing::RenderTag(5, 0.12, truth, finerLens, 2 * kW, 2 * kH, 1);
+    const FinerPicture picture{finer.View(), 2};
+    const PixelRect all{0, 0, kW, kH};
+    MarkerTracker plain({{5, 0.12}}, kTrackerLens), measured({{5, 0.12}}, kTrackerLens);
+    const auto a = plain.Track(frame.View(), nullptr);
+    const auto b = measured.Track(frame.View(), nullptr, all, {}, [&](const PixelRect& r) {
+      ++asked;
+      EXPECT_LT(r.width * r.height, kW * kH / 20);
+      return &picture;
+    });
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_LT(a[0].detection.SidePixels(), 40);
+    without += cornerError(a, truth) / 24;
+    with += cornerError(b, truth) / 24;
+  }
+  EXPECT_EQ(asked, 6);
+  EXPECT_LT(with, 0.8 * without) << "corners " << with << " px off on average on the finer picture, " << without
+                                  << " without";
+  // Near, the tag is measured on the frame alone.
+  MarkerTracker near({{5, 0.12}}, kTrackerLens);
+  const GrayImage close = testing::RenderTag(5, 0.12, At(0, 0.5), kTrackerLens, kW, kH, 1);
+  const auto seen = near.Track(close.View(), nullptr, {0, 0, kW, kH}, {}, [&](const PixelRect&) {
+    ADD_FAILURE() << "a large tag asked for the finer picture";
+    return static_cast<const FinerPicture*>(nullptr);
+  });
+  EXPECT_EQ(seen.size(), 1u);
+}
+
 // Two candidate poses that fit a tag's corners about equally well: on a
 // first sighting the way up picks the one that lies as a print does (level
 // normal on a wall, upright on a table); the frame before outweighs it; a
@@ -149,6 +204,24 @@ TEST(ChoosePose, GravityOnAFirstSightingThePreviousFrameOnceHeld) {
   const SquarePose onTable{{glm::cross(upright, glm::dvec3{0, 0, 1}), upright, glm::dvec3{0, 0, 1}}, {0, -1, 2}, 0.2};
   const SquarePose rival2{facingWith(leaning), {0, -1, 2}, 0.1};
   EXPECT_GT(glm::dot(normalOf(ChoosePose({rival2, onTable}, nullptr, &up, o)), upright), 0.999);
+  // Seen from the side, both poses level and turned either way about the
+  // vertical: the level lies along the way between them, not across it, so
+  // the better fit stands (halfway between is a print seen head-on).
+  // (A grain's worth of lean up and down, as read.)
+  auto turnedAboutUp = [&](double degrees) {
+    const glm::dvec3 n = glm::dmat3(glm::angleAxis(degrees * kPi / 180, up)) * level;
+    return glm::normalize(n + up * (degrees > 0 ? 0.01 : -0.01));
+  };
+  const SquarePose fromTheSide{facingWith(turnedAboutUp(30)), {0, 0, 3}, 0.25};
+  const SquarePose itsMirror{facingWith(turnedAboutUp(-30)), {0, 0, 3}, 0.40};
+  EXPECT_GT(glm::dot(normalOf(ChoosePose({fromTheSide, itsMirror}, nullptr, &up, o)), turnedAboutUp(30)), 0.9999);
+  // Fitting alike to a hundredth of a pixel, turned 8 degrees either way
+  // about the vertical: the print faces the camera, halfway, whatever the
+  // frame before chose.
+  const SquarePose leftish{facingWith(turnedAboutUp(8)), {0, 0, 3}, 0.100};
+  const SquarePose rightish{facingWith(turnedAboutUp(-8)), {0, 0, 3}, 0.110};
+  for (const glm::dmat3* before : {static_cast<const glm::dmat3*>(nullptr), &leftish.rotation, &rightish.rotation})
+    EXPECT_GT(glm::dot(normalOf(ChoosePose({leftish, rightish}, before, &up, o)), level), 0.9999);
   // A lone pose a few degrees off level is settled onto it, keeping its
   // turn about the normal; without the way up it stays as read.
   const glm::dvec3 nearLevel = glm::normalize(level * std::cos(5 * kPi / 180) + up * std::sin(5 * kPi / 180));

@@ -204,6 +204,96 @@ TEST(WorldSurfaces, ABrowsersSessionGivesTheSurfacesAndTheCameraShowsThrough) {
   EXPECT_TRUE(cam->background);
 }
 
+// A placed object held by an anchor: it takes the anchor's pose as the
+// platform refines it, a new placement lets the old anchor go (and the
+// object no longer follows it), and the anchor goes with the object and
+// with the session. Where no anchor is kept the object stays as placed.
+TEST(WorldAnchors, APlacedObjectFollowsItsAnchorUntilLetGo) {
+  using platform::camera::XrAnchor;
+  WorldFixture w;
+  SurfaceScene s;
+  platform::camera::CameraFeed& feed = platform::camera::CameraFeed::Instance();
+  Scene& scene = *Engine::Current().Scenes().GetActiveScene();
+  const Vec3 placedAt(0.3f, 0.0f, 2.0f);
+  const Quat facing = glm::angleAxis(glm::radians(20.0f), Vec3(0, 1, 0));
+
+  // No anchors: the simulated room, and a browser's session that did not grant them.
+  for (bool xrSession : {false, true}) {
+    if (xrSession) {
+      auto cam = std::make_unique<platform::camera::XrCamera>(World::Instance().GetLens());
+      cam->BeginSession(false);
+      feed.SetSource(std::move(cam));
+    }
+    GameObject& tv = GameObject::CreateIn(scene, "TV");
+    tv.transform().SetPositionAndRotation(placedAt, facing);
+    platform::ArAnchor& a = platform::ArAnchor::Of(tv);
+    EXPECT_FALSE(a.Hold()) << feed.Source().Name();
+    w.engine.Step();
+    EXPECT_LT(glm::length(tv.transform().Position() - placedAt), 1e-6f) << feed.Source().Name();
+    GameObject::Destroy(&tv);
+  }
+
+  auto owned = std::make_unique<platform::camera::XrCamera>(World::Instance().GetLens());
+  platform::camera::XrCamera& xr = *owned;
+  xr.BeginSession(true);
+  feed.SetSource(std::move(owned));
+  GameObject& tv = GameObject::CreateIn(scene, "TV");
+  tv.transform().SetPositionAndRotation(placedAt, facing);
+  platform::ArAnchor& anchor = platform::ArAnchor::Of(tv);
+  ASSERT_TRUE(anchor.Hold());
+  auto asked = xr.TakeAnchorRequests();
+  ASSERT_EQ(asked.add.size(), 1u);
+  const XrAnchor made = asked.add[0];
+  // The page's frames: the anchor where it was made, then refined 5 cm along
+  // XR's x and turned 10 degrees more.
+  XrAnchor refined = made;
+  refined.position[0] += 0.05f;
+  const Quat turn = glm::angleAxis(glm::radians(10.0f), Vec3(0, 1, 0));
+  const Quat q = Quat(made.orientation[3], made.orientation[0], made.orientation[1], made.orientation[2]) * turn;
+  refined.orientation = {q.x, q.y, q.z, q.w};
+  xr.PushAnchors({made});
+  w.engine.Step();
+  EXPECT_LT(glm::length(tv.transform().Position() - placedAt), 1e-5f);
+  xr.PushAnchors({refined});
+  w.engine.Step();
+  const platform::world::Pose want = platform::camera::PoseFromXr(refined.position, refined.orientation);
+  EXPECT_LT(glm::length(tv.transform().Position() - want.position), 1e-5f);
+  EXPECT_NEAR(tv.transform().Position().x, placedAt.x + 0.05f, 1e-5f);
+  EXPECT_GT(std::abs(glm::dot(tv.transform().Rotation(), want.rotation)), 1 - 1e-6f);
+  EXPECT_LT(std::abs(glm::dot(tv.transform().Rotation(), facing)), std::cos(glm::radians(4.0f)));
+
+  // Placed again: the old anchor is let go and no longer moves it.
+  const Vec3 second(-0.5f, 0.0f, 1.5f);
+  tv.transform().SetPosition(second);
+  ASSERT_TRUE(anchor.Hold());
+  asked = xr.TakeAnchorRequests();
+  EXPECT_EQ(asked.remove, std::vector<std::uint64_t>{made.id});
+  ASSERT_EQ(asked.add.size(), 1u);
+  xr.PushAnchors({refined});
+  w.engine.Step();
+  EXPECT_LT(glm::length(tv.transform().Position() - second), 1e-5f);
+
+  // The object goes: so does its anchor.
+  const std::uint64_t last = anchor.Id();
+  GameObject::Destroy(&tv);
+  w.engine.Step();
+  EXPECT_EQ(xr.TakeAnchorRequests().remove, std::vector<std::uint64_t>{last});
+
+  // The session ends: the object stays where its anchor last was.
+  GameObject& portal = GameObject::CreateIn(scene, "Portal");
+  platform::ArAnchor& pa = platform::ArAnchor::Of(portal);
+  ASSERT_TRUE(pa.Hold());
+  XrAnchor p = xr.TakeAnchorRequests().add.at(0);
+  p.position = {0.1f, 0.0f, -1.0f};
+  xr.PushAnchors({p});
+  w.engine.Step();
+  xr.EndSession();
+  feed.SetSource(std::make_unique<platform::camera::SimulatedCamera>());
+  w.engine.Step();
+  EXPECT_FALSE(pa.Held());
+  EXPECT_LT(glm::length(portal.transform().Position() - Vec3(0.1f, 0.0f, 1.0f)), 1e-5f);
+}
+
 TEST(WorldSurfaces, WhatADeviceAndARoomLetAPhoneFind) {
   struct Case {
     const char* room;

@@ -81,18 +81,25 @@ try {
     if (!f.surfaces.some(onPlane)) problems.push(`${where}: no ${a.type} surface on it among ${JSON.stringify(f.surfaces).slice(0, 300)}`);
   }
 
-  // An anchor at the aim (the wall now) keeps its place while the phone moves.
+  // An anchor made at the aim (the wall now) keeps its place while the phone
+  // moves; let go, it leaves the frames.
   const anchor = await page.evaluate(async () => {
-    const id = await window.NorvaneXr.anchorAtAim();
-    const at = window.NorvaneXr.frame().aim.position;
+    const X = window.NorvaneXr;
+    const frames = async (n) => { const start = X.frame().index; while (X.frame().index < start + n) await new Promise((r) => setTimeout(r, 16)); };
+    const at = X.frame().aim.position;
+    X.holdAnchors({ add: [{ id: 1000, position: at, orientation: [0, 0, 0, 1] }] });
+    await frames(3);
     window.nvXrDevice.position.set(0, 1.2, 0);
-    const start = window.NorvaneXr.frame().index;
-    while (window.NorvaneXr.frame().index < start + 5) await new Promise((r) => setTimeout(r, 16));
-    const a = window.NorvaneXr.frame().anchors.find((x) => x.id === id);
-    return { id, at, now: a ? a.position : null };
+    await frames(5);
+    const a = X.frame().anchors.find((x) => x.id === 1000);
+    X.holdAnchors({ remove: [1000] });
+    await frames(2);
+    return { at, now: a ? a.position : null, after: X.frame().anchors.length, held: !!X.anchor(1000) };
   });
-  if (!anchor.id || !anchor.now || len(sub(anchor.now, anchor.at)) > 0.02) problems.push(`anchor: ${JSON.stringify(anchor)}`);
+  if (!anchor.now || len(sub(anchor.now, anchor.at)) > 0.02) problems.push(`anchor: ${JSON.stringify(anchor)}`);
   else console.log("ok   the anchor made at the aim stays where it was made");
+  if (anchor.after !== 0 || anchor.held) problems.push(`anchor let go: still listed ${JSON.stringify(anchor)}`);
+  else console.log("ok   the anchor let go leaves the frames");
 
   await page.evaluate(() => window.NorvaneXr.leave());
   if (await page.evaluate(() => window.NorvaneXr.active() || !!document.getElementById("xr-overlay"))) problems.push("leaving: the session or its touch element is still there");

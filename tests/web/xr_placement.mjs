@@ -11,6 +11,9 @@
 // - Portal, in a session with hit tests only (no plane detection): a press
 //   puts the portal on the floor where the ray meets it, facing the phone;
 //   a tap on the TV inside hangs it, a second stands it.
+// - The placed TV and portal are held by anchors the browser makes at their
+//   poses; the TV follows its anchor when the browser moves it, and a new
+//   placement deletes the old anchor.
 // Usage: node tests/web/xr_placement.mjs [--site build-web/site] [--picture FILE.png]
 // (--picture: the page as it looks with the TV standing, for the README)
 import path from "node:path";
@@ -107,6 +110,29 @@ try {
     await report(2);
     return report(2);
   }
+  // The application's anchor on an object (its describe: "ArAnchor(anchor=N)"), and the
+  // browser's pose of it in the frames: {id, position} or null.
+  const anchorOf = (o) => { const m = o && /ArAnchor\(anchor=(\d+)\)/.exec(o.describe); return m ? Number(m[1]) : 0; };
+  const xrAnchor = (id) => page.evaluate((i) => {
+    const a = window.NorvaneXr.frame().anchors.find((x) => x.id === i);
+    return a ? { id: a.id, position: a.position, made: !!window.NorvaneXr.anchor(i) } : { id: i, position: null, made: !!window.NorvaneXr.anchor(i) };
+  }, id);
+  // The placed object held by its anchor, made in the browser at the object's pose.
+  async function anchored(name, what) {
+    const r = await until((x) => anchorOf(x.watch[name]) && x.watch[name], `${what}: an anchor`);
+    const id = anchorOf(r.watch[name]);
+    const end = Date.now() + 10000;
+    let a = await xrAnchor(id);
+    while (!a.position && Date.now() < end) { await report(2); a = await xrAnchor(id); }
+    const obj = (await report()).watch[name];
+    if (check(a.position, "", `${what}: the browser has no anchor ${id} (${JSON.stringify(a)})`)) {
+      const off = len(sub(a.position, xrOf(obj.position)));
+      check(off < 0.001, `${what}: held by an anchor the browser made at its pose (${cm(off)} off)`,
+        `${what}: the anchor at ${fmt(a.position)}, the object at ${fmt(xrOf(obj.position))}`);
+    }
+    return id;
+  }
+
   // A mode: its button's tap enters the AR session, then the TV is chosen.
   async function openMode(button, tips, done) {
     const r = await until((x) => x.arButtons.length === 2 && !x.xr, "the start menu's AR buttons");
@@ -123,6 +149,7 @@ try {
   }
 
   // ---- Markerless ----
+  let standingAnchor = 0;
   await openMode(0, "MarkerlessTips", "legend=shown");
   await holdPhone(FLOOR_AIM);
   {
@@ -143,6 +170,21 @@ try {
     }
     await page.mouse.up();
     await report(2);
+    // The browser refines the anchor (here: the emulator's anchor moved 10 cm
+    // along x, as a phone's tracking corrects itself): the TV goes with it.
+    const id = await anchored("TVController", "standing");
+    const before = xrOf((await report()).watch.TVController.position);
+    await page.evaluate((i) => {
+      const space = window.NorvaneXr.anchor(i).anchorSpace;
+      const own = Object.getOwnPropertySymbols(space).map((k) => space[k]).find((v) => v && v.offsetMatrix);
+      own.offsetMatrix[12] += 0.1;
+    }, id);
+    await report(6);
+    const moved = xrOf((await report()).watch.TVController.position);
+    const shift = sub(moved, before);
+    check(Math.abs(shift[0] - 0.1) < 0.001 && Math.abs(shift[1]) < 0.001 && Math.abs(shift[2]) < 0.001,
+      `standing: the TV follows its anchor moved 10 cm (${cm(shift[0])})`, `standing: the anchor moved 10 cm along x, the TV by ${fmt(shift)}`);
+    standingAnchor = id;
     if (picture && tv) {
       // Stepped back, looking at the TV's screen from across the room.
       const from = [0.3, 1.3, -0.9], at = xrOf(tv.position).map((v, i) => v + (i === 1 ? 0.6 : 0));
@@ -155,6 +197,8 @@ try {
   await holdPhone(WALL_AIM);
   {
     const r = await press();
+    const old = await xrAnchor(standingAnchor);
+    check(!old.made && !old.position, "moved again: the TV's anchor is deleted", `moved again: anchor ${standingAnchor} is still there`);
     const tv = r.watch.TVController, screen = r.watch["Panel/Screen"];
     const at = meet(WALL_AIM.position, rotate(WALL_AIM.q, [0, 0, -1]), 2, wallZ);
     if (check(tv, "", "hanging: no TV placed")) {
@@ -172,6 +216,7 @@ try {
     }
     await page.mouse.up();
     await report(2);
+    if (tv) await anchored("TVController", "hanging");
   }
   // The browser's back is the back key: the page stays.
   await page.goBack();
@@ -207,6 +252,7 @@ try {
       check(dot(xrOf(portal.up), toPhone) > 0.999 && dot(xrOf(portal.forward), [0, 1, 0]) > 0.999, "portal: facing the phone",
         `portal: up ${fmt(xrOf(portal.up))}, forward ${fmt(xrOf(portal.forward))}, the phone lies ${fmt(toPhone)} from it`);
     }
+    if (portal) await anchored("Portal", "portal");
     const tv = r.watch[TV];
     if (check(tv && r.watch.PortalTouchArea.describe.includes("standing active"), "", `portal: no TV standing in it (${JSON.stringify(r.watch.PortalTouchArea)})`)) {
       // The phone aimed at the TV's middle: a tap on it hangs it, another stands it.
