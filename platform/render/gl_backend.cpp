@@ -766,7 +766,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     std::uint64_t version = 0;
     int width = 0, height = 0;
     TextureWrapMode wrap = TextureWrapMode::Clamp;
-    bool mipmapped = false;
+    bool mipChain = false;
   };
   struct MeshEntry {
     gl::VertexArray vao;  // only for a mesh too big to batch
@@ -1016,10 +1016,10 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     const GpuLink* key = &tex.Gpu();
     auto it = textures_.find(key);
     std::uint64_t version = 0;
-    if (auto* t2 = dynamic_cast<const Texture2D*>(&tex)) version = t2->AppliedVersion();
+    bool mipChain = false;
+    if (auto* t2 = dynamic_cast<const Texture2D*>(&tex)) version = t2->AppliedVersion(), mipChain = t2->MipChain();
     if (it != textures_.end() && it->second.version == version && it->second.width == tex.Width() &&
-        it->second.height == tex.Height() && it->second.wrap == tex.wrapMode &&
-        it->second.mipmapped == tex.mipmapped)
+        it->second.height == tex.Height() && it->second.wrap == tex.wrapMode && it->second.mipChain == mipChain)
       return it->second.id.Id();
     if (it == textures_.end()) {
       Claim(tex.Gpu());
@@ -1049,12 +1049,12 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
       glGenerateMipmap(GL_TEXTURE_2D);
-    } else if (tex.mipmapped) {
+    } else if (mipChain) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
       glGenerateMipmap(GL_TEXTURE_2D);
     }
     e.wrap = tex.wrapMode;
-    e.mipmapped = tex.mipmapped;
+    e.mipChain = mipChain;
     e.version = version;
     e.width = tex.Width();
     e.height = tex.Height();

@@ -49,12 +49,6 @@ class Texture {
   GpuLink& Gpu() const { return gpu_; }
   // How texture coordinates outside 0..1 sample.
   TextureWrapMode wrapMode = TextureWrapMode::Clamp;
-  // Drawn much smaller than it is (a print seen from across a room): sampled
-  // from mipmaps, so that a drawn pixel shows the average of the texels it
-  // covers, as a camera's pixel does, rather than the few nearest its
-  // centre (which moves the print's edges by up to half a pixel, in a way
-  // that changes with the distance). A repeating texture always is.
-  bool mipmapped = false;
 
  protected:
   Texture(int width, int height, const char* kind);
@@ -79,7 +73,14 @@ class Texture2D : public Texture {
   // A size below 1 is an error: the texture is made empty (0 x 0).
   Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = false);
   TextureFormat Format() const { return format_; }
+  // With a mip chain, a texture drawn much smaller than it is (a print seen
+  // from across a room) is sampled from its mipmaps: a drawn pixel shows
+  // the average of the texels it covers, as a camera's pixel does, rather
+  // than the few nearest its centre (which moves a print's edges by up to
+  // half a pixel, in a way that changes with the distance). A repeating
+  // texture always has one.
   bool MipChain() const { return mipChain_; }
+  void SetMipChain(bool on) { mipChain_ = on; }
 
   // Writes outside the texture are ignored. Formats without alpha store 255.
   void SetPixel(int x, int y, Color c);

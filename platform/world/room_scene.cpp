@@ -206,12 +206,12 @@ engine::RoomScene BuildRoomScene(const Room& room) {
     auto mat = std::make_shared<engine::Material>("Standard");
     // A print is seen from across the room, far smaller than its image.
     if (m.picture) {
-      m.picture->mipmapped = true;
+      m.picture->SetMipChain(true);
       mat->SetTexture(engine::Material::kMainTex, m.picture);
     } else if (!m.imagePath.empty()) {
       PngLoadResult png = engine::LoadPng(m.imagePath);
       if (png) {
-        png.texture->mipmapped = true;
+        png.texture->SetMipChain(true);
         mat->SetTexture(engine::Material::kMainTex, png.texture);
       }
     }

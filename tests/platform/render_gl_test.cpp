@@ -4,6 +4,7 @@
 #include <epoxy/egl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -86,6 +87,39 @@ TEST_F(GlSceneTest, WorldPointsLandWhereTheCameraProjectsThem) {
     Vec2 centre = InkCentroid(Frame(), [](Color32 p) { return p.r > 128; });
     EXPECT_NEAR(centre.x, expected.x, 1.0f) << "point " << c.point.x << "," << c.point.y << "," << c.point.z;
     EXPECT_NEAR(centre.y, expected.y, 1.0f) << "point " << c.point.x << "," << c.point.y << "," << c.point.z;
+  }
+}
+
+TEST_F(GlSceneTest, ATextureWithAMipChainDrawnSmallShowsTheAverageOfWhatEachPixelCovers) {
+  // A checker of single texels drawn about ten texels to a pixel: sampled
+  // from the full image each pixel is whatever few texels lie nearest its
+  // centre (black, white or between, by where it falls); from the mip
+  // chain, every pixel is the mid-grey they average to, as a camera sees a
+  // print across a room.
+  auto checker = std::make_shared<Texture2D>(256, 256);
+  std::vector<Color32> px(256 * 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      px[std::size_t(y) * 256 + x] = (x + y) % 2 ? Color32{255, 255, 255, 255} : Color32{0, 0, 0, 255};
+  ASSERT_TRUE(checker->SetPixels32(px));
+  auto m = std::make_shared<Material>("Unlit/Texture");
+  m->SetTexture(Material::kMainTex, checker);
+  Box("print", {0, 0, 5}, 2.2f, m);
+  for (const bool mipChain : {false, true}) {
+    checker->SetMipChain(mipChain);
+    const RenderTexture& frame = Frame();
+    int lo = 255, hi = 0;
+    for (int y = 27; y < 37; ++y)
+      for (int x = 43; x < 53; ++x) {
+        const int v = frame.GetPixel32(x, y).r;
+        lo = std::min(lo, v), hi = std::max(hi, v);
+      }
+    if (mipChain) {
+      EXPECT_GT(lo, 100) << "a pixel of the mip chain far from the average";
+      EXPECT_LT(hi, 155) << "a pixel of the mip chain far from the average";
+    } else {
+      EXPECT_GT(hi - lo, 100) << "sampled from the full image, the pixels should alias";
+    }
   }
 }
 
