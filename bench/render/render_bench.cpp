@@ -27,6 +27,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <vector>
@@ -93,9 +94,13 @@ class Recorder final : public RenderBackend {
 
   void BeginCamera(const CameraView& v, RenderTexture& t) override {
     if (capture) {
+      std::optional<UiRun> mine;
+      if (backdrop_ && backdropTarget_ == &t) mine.swap(backdrop_);
+      FlushBackdrop();
       Op op{Op::Camera};
       op.target = &t;
       op.view = v;
+      if (mine) op.backdrop.push_back(std::move(*mine));
       capture->push_back(std::move(op));
     }
     gl_->BeginCamera(v, t);
@@ -115,12 +120,19 @@ class Recorder final : public RenderBackend {
     gl_->DrawWorldQuads(c, tex);
   }
   void DrawBackdrop(RenderTexture& t, std::span<const UIVertex> c, const Texture& picture) override {
-    if (capture) capture->back().backdrop.push_back({std::vector<UIVertex>(c.begin(), c.end()), &picture, false, Rect{}});
+    // As the backend keeps it: for the camera that begins next on `t`, or
+    // drawn at once as an overlay when another call comes first.
+    if (capture) {
+      FlushBackdrop();
+      backdrop_ = UiRun{std::vector<UIVertex>(c.begin(), c.end()), &picture, false, Rect{}};
+      backdropTarget_ = &t;
+    }
     gl_->DrawBackdrop(t, c, picture);
   }
   void EndCamera() override { gl_->EndCamera(); }
   void Clear(RenderTexture& t, Color c) override {
     if (capture) {
+      FlushBackdrop();
       Op op{Op::Clear};
       op.target = &t;
       op.color = c;
@@ -130,6 +142,7 @@ class Recorder final : public RenderBackend {
   }
   void BeginOverlay(RenderTexture& t) override {
     if (capture) {
+      FlushBackdrop();
       Op op{Op::Overlay};
       op.target = &t;
       capture->push_back(std::move(op));
@@ -145,6 +158,7 @@ class Recorder final : public RenderBackend {
   void EndOverlay() override { gl_->EndOverlay(); }
   void DrawImage(const RenderTexture& s, RenderTexture& t, const Grain& g) override {
     if (capture) {
+      FlushBackdrop();
       Op op{Op::Image};
       op.target = &t;
       op.source = &s;
@@ -161,7 +175,19 @@ class Recorder final : public RenderBackend {
   void Forget(const GpuLink& l) override { gl_->Forget(l); }
 
  private:
+  // A kept backdrop that no camera took: drawn as the overlay would.
+  void FlushBackdrop() {
+    if (!backdrop_) return;
+    Op op{Op::Overlay};
+    op.target = backdropTarget_;
+    op.ui.push_back(std::move(*backdrop_));
+    backdrop_.reset();
+    capture->push_back(std::move(op));
+  }
+
   std::unique_ptr<RenderBackend> gl_;
+  std::optional<UiRun> backdrop_;
+  RenderTexture* backdropTarget_ = nullptr;
 };
 
 // ---- the direct loop -------------------------------------------------------------
@@ -540,8 +566,22 @@ class DirectLoop {
     }
   }
 
+  // As the backend: a camera or picture drawn only in part clears and
+  // draws only there (whole pixels).
+  static void Only(const std::optional<Rect>& only) {
+    if (!only) {
+      glDisable(GL_SCISSOR_TEST);
+      return;
+    }
+    const int x0 = static_cast<int>(std::floor(only->x)), y0 = static_cast<int>(std::floor(only->y));
+    const int x1 = static_cast<int>(std::ceil(only->x + only->width));
+    const int y1 = static_cast<int>(std::ceil(only->y + only->height));
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+  }
+
   void DrawCamera(const Op& op) {
-    glDisable(GL_SCISSOR_TEST);
+    Only(op.view.only);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glStencilMask(0xff);
@@ -690,13 +730,14 @@ class DirectLoop {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
   }
 
   void DrawImage(const Op& op) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_BLEND);
-    glDisable(GL_SCISSOR_TEST);
+    Only(op.grain.only);
     glUseProgram(post_);
     const float len = glm::length(op.grain.blur);
     const int taps = len >= 0.5f ? std::clamp(static_cast<int>(std::ceil(len)) + 1, 2, 16) : 1;
@@ -710,6 +751,7 @@ class DirectLoop {
     glBindVertexArray(empty_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
+    glDisable(GL_SCISSOR_TEST);
   }
 
   void DrawUi(const Op& op, const Fbo& t) {

@@ -640,7 +640,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     if (it == targets_.end() || !it->second.complete) return;
     ctx_->MakeCurrent();
     MakePendingClear(it->second);
-    ctx_->Present(it->second.fbo.Id(), screen.Width(), screen.Height());
+    ctx_->Present(it->second.fbo.Id(), it->second.color.Id(), screen.Width(), screen.Height());
     gl_.Invalidate();  // the window's blit set state of its own
   }
 

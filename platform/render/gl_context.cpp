@@ -135,7 +135,7 @@ class SdlContext final : public GlContext {
     MakeSdlContextCurrent(window_, context_);
     tCurrent = this;
   }
-  void Present(GLuint fbo, int w, int h) override {
+  void Present(GLuint fbo, GLuint /*color*/, int w, int h) override {
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(window_, &ww, &wh);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);

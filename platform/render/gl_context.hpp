@@ -18,9 +18,10 @@ class GlContext {
  public:
   virtual ~GlContext() = default;
   virtual void MakeCurrent() = 0;
-  // Shows the colour texture of `fbo` (w x h) in the window or the page's
-  // canvas; headless: nothing.
-  virtual void Present(GLuint /*fbo*/, int /*w*/, int /*h*/) {}
+  // Shows `color`, the colour texture of `fbo` (w x h), in the window or the
+  // page's canvas; headless: nothing. The backend sets its state afresh
+  // afterwards.
+  virtual void Present(GLuint /*fbo*/, GLuint /*color*/, int /*w*/, int /*h*/) {}
 };
 
 std::unique_ptr<GlContext> MakeSurfacelessContext();

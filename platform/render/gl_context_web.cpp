@@ -11,6 +11,8 @@
 
 #include "platform/render/gl_backend.hpp"
 #include "platform/render/gl_context.hpp"
+#include "platform/render/gl_resources.hpp"
+#include "platform/render/gl_shaders.hpp"
 
 namespace engine {
 
@@ -54,6 +56,12 @@ class WebGlContext final : public GlContext {
     }
   }
   ~WebGlContext() override {
+    // The copy's names go while their context is current.
+    if (copy_.Id() && emscripten_webgl_make_context_current(handle_) == EMSCRIPTEN_RESULT_SUCCESS) {
+      tCurrent = this;
+      copy_.Reset();
+      copyVao_.Reset();
+    }
     if (tCurrent == this) {
       emscripten_webgl_make_context_current(0);
       tCurrent = nullptr;
@@ -67,22 +75,49 @@ class WebGlContext final : public GlContext {
     tCurrent = this;
   }
   // The canvas takes the screen target's size, pixel for pixel; the page's
-  // style scales it to the window.
-  void Present(GLuint fbo, int w, int h) override {
+  // style scales it to the window. The screen goes into it as one drawn
+  // triangle that fetches each pixel as it is: the browser's software
+  // device copies a framebuffer blit on one thread, a draw on all of them.
+  void Present(GLuint /*fbo*/, GLuint color, int w, int h) override {
     if (w != width_ || h != height_) {
       emscripten_set_canvas_element_size(kCanvas, w, h);
       width_ = w;
       height_ = h;
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (!copy_.Id()) {
+      copy_ = gl::LinkProgram(kCopyVS, kCopyFS);
+      copyVao_ = gl::MakeVertexArray();
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+    for (GLenum cap : {GL_SCISSOR_TEST, GL_BLEND, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE}) glDisable(cap);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glUseProgram(copy_.Id());
+    glBindVertexArray(copyVao_.Id());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, color);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
   }
 
  private:
+  // One triangle over the whole canvas (from the vertex's index alone),
+  // each pixel the screen's pixel at the same place (the sampler is unit 0).
+  static constexpr const char* kCopyVS = NV_GLSL_PRELUDE R"(
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+  static constexpr const char* kCopyFS = NV_GLSL_PRELUDE R"(
+uniform sampler2D screen;
+out vec4 color;
+void main() { color = texelFetch(screen, ivec2(gl_FragCoord.xy), 0); }
+)";
+
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE handle_ = 0;
   int width_ = 0, height_ = 0;
+  gl::Program copy_;
+  gl::VertexArray copyVao_;
 };
 
 }  // namespace

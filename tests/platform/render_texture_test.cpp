@@ -1,6 +1,7 @@
 // Pixel read-back, texture formats, materials and mesh helpers.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -174,6 +175,42 @@ class LostDeviceBackend final : public RenderBackend {
   void Present(RenderTexture&) override {}
   void Forget(const GpuLink&) override { throw std::runtime_error("the device is lost"); }
 };
+
+// Counts what it is asked to show.
+class PresentCounter final : public RenderBackend {
+ public:
+  const char* Name() const override { return "counter"; }
+  void BeginCamera(const CameraView&, RenderTexture&) override {}
+  void DrawMesh(const Mesh&, const Mat4&, const Material*) override {}
+  void DrawLine(const LineStrip&, const Material*) override {}
+  void EndCamera() override {}
+  void Clear(RenderTexture&, Color) override {}
+  void BeginOverlay(RenderTexture&) override {}
+  void DrawQuads(std::span<const UIVertex>, const Texture*, const Rect*) override {}
+  void EndOverlay() override {}
+  void DrawImage(const RenderTexture&, RenderTexture&, const Grain&) override {}
+  void ReadBack(RenderTexture&) override {}
+  void Present(RenderTexture&) override { ++presented; }
+  void Forget(const GpuLink&) override {}
+  int presented = 0;
+};
+
+// A run nobody watches frame by frame presents its last frame once, at its
+// end; one that is watched presents every frame it draws.
+TEST(Graphics, PresentsEveryFrameOnlyWhereTheyAreWatched) {
+  auto owned = std::make_unique<PresentCounter>();
+  PresentCounter& counter = *owned;
+  Graphics::SetBackend(std::move(owned));
+  Graphics::PresentEveryFrame(false);
+  for (int i = 0; i < 3; ++i) Graphics::RenderFrame();
+  EXPECT_EQ(counter.presented, 0);
+  Graphics::PresentScreen();
+  EXPECT_EQ(counter.presented, 1);
+  Graphics::PresentEveryFrame(true);
+  for (int i = 0; i < 3; ++i) Graphics::RenderFrame();
+  EXPECT_EQ(counter.presented, 4);
+  Graphics::SetBackend(nullptr);
+}
 
 TEST(Textures, AResourceWhoseCopyCannotBeReleasedStillGoes) {
   LogCapture log;
