@@ -55,6 +55,15 @@ class GlSceneTest : public ::testing::Test {
     m->SetColor(c);
     return m;
   }
+  // A unit quad a metre in front of the camera showing `texture`.
+  void ShowOnQuad(std::shared_ptr<RenderTexture> texture) {
+    auto shown = std::make_shared<Material>("Unlit/Texture");
+    shown->SetTexture(Material::kMainTex, std::move(texture));
+    GameObject& q = GameObject::Create("screen");
+    q.transform().SetPosition({0, 0, 1});
+    q.AddComponent<MeshFilter>().sharedMesh = Mesh::Quad(1);
+    q.AddComponent<MeshRenderer>().SetSharedMaterial(shown);
+  }
   const RenderTexture& Frame() {
     Graphics::RenderFrame();
     return Graphics::ScreenTarget();
@@ -448,12 +457,7 @@ TEST_F(GlSceneTest, RenderTexturesAndReadPixels) {
   EXPECT_EQ(pic.GetPixel32(1, 1), (Color32{0, 0, 255, 255}));
 
   // The drawn texture can be shown on a quad in another camera's view.
-  auto shown = std::make_shared<Material>("Unlit/Texture");
-  shown->SetTexture(Material::kMainTex, rt);
-  GameObject& q = GameObject::Create("screen");
-  q.transform().SetPosition({0, 0, 1});
-  q.AddComponent<MeshFilter>().sharedMesh = Mesh::Quad(1);
-  q.AddComponent<MeshRenderer>().SetSharedMaterial(shown);
+  ShowOnQuad(rt);
   red.SetActive(false);
   cam->backgroundColor = {0, 0, 0, 1};
   const RenderTexture& f = Frame();
@@ -486,12 +490,7 @@ TEST_F(GlSceneTest, AClearedTargetReadOrShownBeforeItIsDrawnShowsTheClear) {
   // Cleared again, then only shown on a quad in the screen's frame (whose
   // own clear is kept the same way).
   Graphics::Backend().Clear(*rt, Color{1, 1, 0, 1});
-  auto shown = std::make_shared<Material>("Unlit/Texture");
-  shown->SetTexture(Material::kMainTex, rt);
-  GameObject& q = GameObject::Create("screen");
-  q.transform().SetPosition({0, 0, 1});
-  q.AddComponent<MeshFilter>().sharedMesh = Mesh::Quad(1);
-  q.AddComponent<MeshRenderer>().SetSharedMaterial(shown);
+  ShowOnQuad(rt);
   cam->backgroundColor = {0, 0, 0, 1};
   const RenderTexture& f = Frame();
   EXPECT_EQ(f.GetPixel32(48, 32), (Color32{255, 255, 0, 255}));

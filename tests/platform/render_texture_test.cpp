@@ -155,13 +155,10 @@ TEST(RenderTextures, CpuBuffersAreMadeOnlyByACpuAccess) {
   Screen::SetSize(w, h);
 }
 
-// A backend whose copies cannot be released (its device is lost): a
-// resource going away logs that and goes, instead of ending the process
-// from its destructor.
-class LostDeviceBackend final : public RenderBackend {
+// A backend that draws nothing; the test backends below change only what
+// they are about.
+class IdleBackend : public RenderBackend {
  public:
-  const char* Name() const override { return "lost"; }
-  void Keep(const GpuLink& link) { Tie(link, this); }
   void BeginCamera(const CameraView&, RenderTexture&) override {}
   void DrawMesh(const Mesh&, const Mat4&, const Material*) override {}
   void DrawLine(const LineStrip&, const Material*) override {}
@@ -173,25 +170,24 @@ class LostDeviceBackend final : public RenderBackend {
   void DrawImage(const RenderTexture&, RenderTexture&, const Grain&) override {}
   void ReadBack(RenderTexture&) override {}
   void Present(RenderTexture&) override {}
+  void Forget(const GpuLink&) override {}
+};
+
+// A backend whose copies cannot be released (its device is lost): a
+// resource going away logs that and goes, instead of ending the process
+// from its destructor.
+class LostDeviceBackend final : public IdleBackend {
+ public:
+  const char* Name() const override { return "lost"; }
+  void Keep(const GpuLink& link) { Tie(link, this); }
   void Forget(const GpuLink&) override { throw std::runtime_error("the device is lost"); }
 };
 
 // Counts what it is asked to show.
-class PresentCounter final : public RenderBackend {
+class PresentCounter final : public IdleBackend {
  public:
   const char* Name() const override { return "counter"; }
-  void BeginCamera(const CameraView&, RenderTexture&) override {}
-  void DrawMesh(const Mesh&, const Mat4&, const Material*) override {}
-  void DrawLine(const LineStrip&, const Material*) override {}
-  void EndCamera() override {}
-  void Clear(RenderTexture&, Color) override {}
-  void BeginOverlay(RenderTexture&) override {}
-  void DrawQuads(std::span<const UIVertex>, const Texture*, const Rect*) override {}
-  void EndOverlay() override {}
-  void DrawImage(const RenderTexture&, RenderTexture&, const Grain&) override {}
-  void ReadBack(RenderTexture&) override {}
   void Present(RenderTexture&) override { ++presented; }
-  void Forget(const GpuLink&) override {}
   int presented = 0;
 };
 
