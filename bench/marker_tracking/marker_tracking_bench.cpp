@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -163,6 +164,17 @@ Vec3 PrintAt() {
   return m ? m->position : Vec3(0, 1.3f, 1.999f);
 }
 
+// How many drawings of each room case, each with its own sensor grain:
+// NV_BENCH_GRAINS, 4 unless set (more to judge figures near their goals).
+int Grains() {
+  static const int n = [] {
+    const char* v = std::getenv("NV_BENCH_GRAINS");
+    const int k = v ? std::atoi(v) : 0;
+    return k > 0 ? k : 4;
+  }();
+  return n;
+}
+
 // Towards the print from 3.5 m, swaying, then a turn that takes it out of
 // view and back. `grain`: which of several drawings of the same walk, each
 // with the sensor grain of its own frames.
@@ -182,7 +194,7 @@ const bench::RoomShots& RoomWalk(int width, int grain = 0) {
     if (t > 0.82f && t < 0.92f) at = from + Vec3(3.0f, -0.5f, 0.3f);  // looking away
     path.push_back({from, at});
   }
-  return cache[{width, grain}] = bench::Shoot(kWallPrint, path, width, true);
+  return cache[{width, grain}] = bench::Shoot(kWallPrint, path, width, true, unsigned(grain));
 }
 
 // `filtered`: the app's filter of each print's pose over frames, with the
@@ -314,12 +326,11 @@ double DegreesBetween(const platform::world::Pose& a, const platform::world::Pos
 // 60 px or more across hold a pose (goal: all), and the worst errors there;
 // and the worst rotation and position of any frame held up to 2 m and
 // further. Run unfiltered (each frame as read) and filtered (the app's
-// filter over the walk), labelled. The walk is drawn `kGrains` times, each
+// filter over the walk), labelled. The walk is drawn `Grains()` times, each
 // with its own sensor grain, and the worst of them counts: a figure would
-// otherwise hang on which grain the walk happened to get (which depends on
-// how many frames the run drew before it).
+// otherwise hang on which grain the walk happened to get.
 void BM_RoomWalkCoverage(benchmark::State& state) {
-  constexpr int kGrains = 4;
+  const int kGrains = Grains();
   const bool filtered = state.range(1) != 0;
   double eligible = 0, held = 0, worstPct = 0, worstDeg = 0;
   // Over every frame that holds a pose, up to 2 m and further.
@@ -375,12 +386,12 @@ BENCHMARK(BM_RoomWalkCoverage)
 // width, with small tags' corners measured again on the sensor's finer
 // picture or not; a frame turned more than 10 degrees from the truth counts
 // as a mirror pose. The sensor's grain differs from frame to frame and moves a
-// small tag's corners: each case is drawn `kGrains` times (each its own
-// grain) and the worst of them counts, so that a figure does not hang on
-// which grain a case happened to get (that used to depend on how many
-// frames the run had drawn before it).
+// small tag's corners: each case is drawn `Grains()` times (each its own
+// grain, a function of the case and the drawing's number only) and the
+// worst of them counts, so that a figure does not hang on which grain a
+// case happened to get.
 void BM_RoomPoseError(benchmark::State& state) {
-  constexpr int kGrains = 4;
+  const int kGrains = Grains();
   const int width = int(state.range(0));
   const float d = float(state.range(1)) / 100, tilt = glm::radians(float(state.range(2)));
   const Vec3 kPrintAt = PrintAt();
@@ -391,7 +402,7 @@ void BM_RoomPoseError(benchmark::State& state) {
   for (auto _ : state) {
     posPct = rotDeg = unseen = 0;
     for (int grain = 0; grain < kGrains; ++grain) {
-      const auto shots = bench::Shoot(kWallPrint, {{from, kPrintAt}}, width, finer);
+      const auto shots = bench::Shoot(kWallPrint, {{from, kPrintAt}}, width, finer, unsigned(grain));
       std::size_t frame = 0;
       auto tracker = MakeTracker(shots, &frame, false, finer);
       const platform::CameraFrame cf = bench::StandAt(shots, 0);

@@ -1,5 +1,6 @@
 #include "bench/marker_tracking/room_frames.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -77,9 +78,28 @@ vision::GrayImage Grey(const engine::RenderTexture& rt) {
   return out;
 }
 
+// FNV-1a over the shot: the same shot and drawing, the same grain.
+unsigned ShotSeed(const Vec3& from, const Vec3& at, int width, unsigned grain, unsigned picture) {
+  std::uint32_t h = 2166136261u;
+  const auto mix = [&h](const void* p, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 16777619u;
+  };
+  for (const Vec3* v : {&from, &at})
+    for (int k = 0; k < 3; ++k) {
+      const float c = (*v)[k];
+      mix(&c, sizeof c);
+    }
+  mix(&width, sizeof width);
+  mix(&grain, sizeof grain);
+  mix(&picture, sizeof picture);
+  return h;
+}
+
 }  // namespace
 
-RoomShots Shoot(const std::string& target, const std::vector<std::pair<Vec3, Vec3>>& path, int width, bool finer) {
+RoomShots Shoot(const std::string& target, const std::vector<std::pair<Vec3, Vec3>>& path, int width, bool finer,
+                unsigned grain) {
   PrepareRoom();
   auto& w = platform::world::World::Instance();
   RoomShots shots;
@@ -99,11 +119,13 @@ RoomShots Shoot(const std::string& target, const std::vector<std::pair<Vec3, Vec
     w.MovePhone(from, at, 0);
     // A jump between shots: no frame follows the one before, so none is smeared.
     g->frame += 2;
+    g->sensor.SetSeed(ShotSeed(from, at, width, grain, 0));
     g->sensor.Draw(engine::Graphics::Backend(), rt, g->scene, w.PhonePose().position, w.PhonePose().rotation,
                    shots.lens.hfov, g->frame);
     RoomFrame f;
     f.image = Grey(rt);
     if (finer && k >= 2) {
+      g->finerSensor.SetSeed(ShotSeed(from, at, width, grain, 1));
       g->finerSensor.Draw(engine::Graphics::Backend(), *finerTarget, g->scene, w.PhonePose().position,
                           w.PhonePose().rotation, shots.lens.hfov, g->frame);
       f.finer = Grey(*finerTarget);

@@ -35,8 +35,12 @@ platform::CameraFrame StandAt(const RoomShots& shots, std::size_t i);
 // `path`: phone positions and the points it looks at, room coordinates.
 // `finer`: each frame drawn at the lens's width too (a whole multiple of
 // `width`), as the sensor has it, for the corners of small tags.
+// `grain`: which of several drawings of the same shots. Each shot's sensor
+// grain is a function of the shot (where the phone stands, where it looks,
+// the width) and `grain` alone, so a case gives the same pictures whether
+// it is run alone or after others.
 RoomShots Shoot(const std::string& target,
                 const std::vector<std::pair<platform::world::Vec3, platform::world::Vec3>>& path, int width,
-                bool finer = false);
+                bool finer = false, unsigned grain = 0);
 
 }  // namespace bench

@@ -44,6 +44,12 @@ class RoomImage {
   // Pictures drawn so far.
   std::uint64_t Draws() const { return draws_; }
 
+  // The grain of the next frame drawn (frames after it count on from
+  // there). Without it each new frame takes the next of the image's own
+  // sequence, so a picture's grain depends on how many came before it;
+  // a caller comparing the same view across runs sets it from the view.
+  void SetSeed(unsigned seed) { seed_ = seed; }
+
   static constexpr float kGrain = 0.035f;
 
  private:
