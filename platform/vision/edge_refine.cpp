@@ -22,44 +22,69 @@ struct Line {
   glm::dvec2 point, direction;
 };
 
+// Where the edge crosses the normal `n` (outward) through `p`: the centroid
+// of the intensity's fall towards the outside's shade, from `inside` pixels
+// in to `reach` out. Over a lopsided range (more inside than out) only a
+// stretch centred on the steepest fall counts, as wide as the range allows:
+// the grain's small falls along the normal would otherwise pull it
+// inwards. None off the image or without a clear edge.
+std::optional<glm::dvec2> EdgeAt(const GrayView& im, glm::dvec2 p, glm::dvec2 n, double reach, double inside,
+                                 const EdgeProfile& profile) {
+  constexpr double step = 0.25;
+  thread_local std::vector<double> g;
+  g.clear();
+  std::optional<double> prev = Sample(im, p - n * inside);
+  if (!prev) return std::nullopt;
+  for (double s = -inside + step; s <= reach + 1e-9; s += step) {
+    const auto v = Sample(im, p + n * s);
+    if (!v) return std::nullopt;
+    g.push_back(profile.darkInside ? *v - *prev : *prev - *v);  // towards the outside's shade
+    prev = v;
+  }
+  const int count = int(g.size());
+  if (count == 0) return std::nullopt;
+  int from = 0, to = count - 1;
+  if (inside > reach + 1e-9) {
+    int peak = 0;
+    for (int i = 1; i < count; ++i)
+      if (g[i] > g[peak]) peak = i;
+    const int around = std::min(peak, count - 1 - peak);
+    from = peak - around, to = peak + around;
+  }
+  double wsum = 0, ssum = 0;
+  for (int i = from; i <= to; ++i)
+    if (g[i] > 0) {
+      wsum += g[i];
+      ssum += g[i] * (-inside + step * (i + 1) - step / 2);
+    }
+  if (wsum < 20) return std::nullopt;
+  return p + n * (ssum / wsum);
+}
+
+glm::dvec2 Outward(glm::dvec2 a, glm::dvec2 b, glm::dvec2 centre) {
+  const glm::dvec2 e = glm::normalize(b - a);
+  glm::dvec2 n{-e.y, e.x};
+  if (glm::dot(n, (a + b) * 0.5 - centre) < 0) n = -n;
+  return n;
+}
+
 // Fits the side from a to b (the square's inside on the left of a -> b
 // turned towards `inward`); none when too few points show an edge.
 std::optional<Line> FitSide(const GrayView& im, glm::dvec2 a, glm::dvec2 b, glm::dvec2 centre,
                             const EdgeProfile& profile) {
   const double len = glm::length(b - a);
   if (len < 12) return std::nullopt;
-  const glm::dvec2 e = (b - a) / len;
-  glm::dvec2 n{-e.y, e.x};
-  if (glm::dot(n, (a + b) * 0.5 - centre) < 0) n = -n;  // outward
+  const glm::dvec2 n = Outward(a, b, centre);
   // The black border and the white ring are each an eighth of the side
   // wide: stay inside them.
   const double reach = profile.reach > 0 ? profile.reach : std::clamp(len / 8 * 0.7, 1.5, 8.0);
-  const double step = 0.25;
   const int samples = std::clamp(int(len / 2), 6, 64);
   std::vector<glm::dvec2> pts;
   pts.reserve(samples);
   for (int k = 0; k < samples; ++k) {
     const double t = 0.12 + 0.76 * (k + 0.5) / samples;
-    const glm::dvec2 p = a + (b - a) * t;
-    double wsum = 0, ssum = 0;
-    const double inside = std::max(reach, profile.reachInside);
-    std::optional<double> prev = Sample(im, p - n * inside);
-    bool ok = prev.has_value();
-    for (double s = -inside + step; ok && s <= reach + 1e-9; s += step) {
-      const auto v = Sample(im, p + n * s);
-      if (!v) {
-        ok = false;
-        break;
-      }
-      const double g = profile.darkInside ? *v - *prev : *prev - *v;  // towards the outside's shade
-      if (g > 0) {
-        wsum += g;
-        ssum += g * (s - step / 2);
-      }
-      prev = v;
-    }
-    if (!ok || wsum < 20) continue;
-    pts.push_back(p + n * (ssum / wsum));
+    if (const auto e = EdgeAt(im, a + (b - a) * t, n, reach, std::max(reach, profile.reachInside), profile))
+      pts.push_back(*e);
   }
   if (int(pts.size()) < std::max(4, samples / 2)) return std::nullopt;
   glm::dvec2 mean(0);
@@ -116,6 +141,60 @@ std::array<glm::dvec2, 4> RefineCorners(const GrayView& image, const std::array<
     if (c && glm::length(*c - corners[i]) < 1.5) out[i] = *c;
   }
   return out;
+}
+
+std::optional<std::pair<glm::dvec2, glm::dvec2>> FitSeenSide(const GrayView& image, glm::dvec2 a, glm::dvec2 b,
+                                                               glm::dvec2 centre, const EdgeProfile& profile,
+                                                               glm::dvec2 lo, glm::dvec2 hi) {
+  const double len = glm::length(b - a);
+  if (!(len >= 12)) return std::nullopt;
+  const glm::dvec2 n = Outward(a, b, centre);
+  const double reach = profile.reach > 0 ? profile.reach : std::clamp(len / 8 * 0.7, 1.5, 8.0);
+  const double inside = std::max(reach, profile.reachInside);
+  // Every sample across the edge within the box: its ends lie up to
+  // `inside` or `reach` off the side, and the edge up to maxShift.
+  const double m = inside + profile.maxShift + 1;
+  lo += glm::dvec2(m), hi -= glm::dvec2(m);
+  if (!(lo.x < hi.x && lo.y < hi.y)) return std::nullopt;
+  // The part of the side (kept clear of its corners, as for a whole side)
+  // within the box: Liang-Barsky on t in [0.12, 0.88].
+  double t0 = 0.12, t1 = 0.88;
+  const glm::dvec2 d = b - a;
+  const double p[4] = {-d.x, d.x, -d.y, d.y}, q[4] = {a.x - lo.x, hi.x - a.x, a.y - lo.y, hi.y - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (std::abs(p[i]) < 1e-12) {
+      if (q[i] < 0) return std::nullopt;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+  }
+  const double seen = (t1 - t0) * len;
+  if (!(seen >= 12)) return std::nullopt;
+  // As densely as a whole side of that length is sampled.
+  const int samples = std::clamp(int(seen / 2), 6, 64);
+  std::vector<glm::dvec2> pts;
+  pts.reserve(samples);
+  for (int k = 0; k < samples; ++k) {
+    const glm::dvec2 at = a + d * (t0 + (t1 - t0) * (k + 0.5) / samples);
+    if (const auto e = EdgeAt(image, at, n, reach, inside, profile))
+      if (std::abs(glm::dot(*e - at, n)) <= profile.maxShift) pts.push_back(*e);
+  }
+  if (int(pts.size()) < std::max(4, samples / 2)) return std::nullopt;
+  glm::dvec2 mean(0);
+  for (auto& q2 : pts) mean += q2;
+  mean /= double(pts.size());
+  double sxx = 0, sxy = 0, syy = 0;
+  for (auto& q2 : pts) {
+    const glm::dvec2 e = q2 - mean;
+    sxx += e.x * e.x, sxy += e.x * e.y, syy += e.y * e.y;
+  }
+  const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+  const glm::dvec2 dir{std::cos(angle), std::sin(angle)};
+  // The fitted line where the seen part begins and ends.
+  const auto onLine = [&](glm::dvec2 x) { return mean + dir * glm::dot(x - mean, dir); };
+  return std::pair{onLine(a + d * t0), onLine(a + d * t1)};
 }
 
 }  // namespace vision

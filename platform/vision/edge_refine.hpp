@@ -7,6 +7,7 @@
 #include <array>
 #include <glm/vec2.hpp>
 #include <optional>
+#include <utility>
 
 #include "platform/vision/gray_image.hpp"
 
@@ -28,5 +29,15 @@ struct EdgeProfile {
 // all four sides show an edge of that profile; none otherwise.
 std::optional<std::array<glm::dvec2, 4>> FitOutline(const GrayView& image, const std::array<glm::dvec2, 4>& guess,
                                                     const EdgeProfile& profile);
+
+// The part of one side of an outline, from the guess `a` to `b` (`centre`
+// inside the outline), that lies within the box `lo`..`hi` (pixels; e.g.
+// the image, or the part of it that holds this frame): the fitted edge's
+// two ends there, from points found as for a whole outline; none when too
+// little of it is seen or too few points show an edge within `maxShift` of
+// the guess. For an outline cut by the image's border.
+std::optional<std::pair<glm::dvec2, glm::dvec2>> FitSeenSide(const GrayView& image, glm::dvec2 a, glm::dvec2 b,
+                                                               glm::dvec2 centre, const EdgeProfile& profile,
+                                                               glm::dvec2 lo, glm::dvec2 hi);
 
 }  // namespace vision

@@ -98,10 +98,11 @@ bool MarkerTracker::OnSurround(const GrayView& frame, int id, const TagDetection
   const auto s = surrounds_.find(id);
   if (s == surrounds_.end()) return false;
   std::array<glm::dvec2, 4> guess;
+  bool whole = true;  // all of it in view
   for (int i = 0; i < 4; ++i) {
+    if (!((pose.rotation * s->second.corners[i] + pose.position).z > 0.05)) return false;
     guess[i] = Project(pose, s->second.corners[i], lens_);
-    if (!(guess[i].x > 3 && guess[i].y > 3 && guess[i].x < frame.width - 4 && guess[i].y < frame.height - 4))
-      return false;  // only a surround wholly in view
+    whole = whole && guess[i].x > 3 && guess[i].y > 3 && guess[i].x < frame.width - 4 && guess[i].y < frame.height - 4;
   }
   // The band in pixels where it is: look no further across the edge than
   // most of it, so the print's own edge beyond stays out.
@@ -119,9 +120,10 @@ bool MarkerTracker::OnSurround(const GrayView& frame, int id, const TagDetection
   // must be this frame's.
   const PixelRect reads =
       Around(guess, std::max(profile.reach, profile.reachInside) + profile.maxShift + 3);
-  if (!Inside(Clamped(reads, frame.width, frame.height), valid_)) return false;
   const double side = sides_.at(id) / 2;
   SquarePose refined = pose;
+  if (!whole) return OnSeenSurround(frame, s->second, d, profile, side, pose, reads);
+  if (!Inside(Clamped(reads, frame.width, frame.height), valid_)) return false;
   for (int pass = 0; pass < 2; ++pass) {
     if (pass > 0)
       for (int i = 0; i < 4; ++i) guess[i] = Project(refined, s->second.corners[i], lens_);
@@ -138,6 +140,48 @@ bool MarkerTracker::OnSurround(const GrayView& frame, int id, const TagDetection
   if (!(refined.position.z > 0) || turned > 15 || refined.rmsError > 1.0) return false;
   pose = refined;
   surroundNow_[id] = Union(surroundNow_[id], Clamped(reads, frame.width, frame.height));
+  return true;
+}
+
+bool MarkerTracker::OnSeenSurround(const GrayView& frame, const TagSurround& surround, const TagDetection& d,
+                                   const EdgeProfile& profile, double side, SquarePose& pose, const PixelRect& reads) {
+  // A surround cut by the frame's border (or by the part of it that holds
+  // this frame's pixels): each of its sides fitted where it is seen, and
+  // the pose fitted on the tag's corners and on those stretches of edge.
+  const PixelRect box = Clamped(valid_, frame.width, frame.height);
+  if (box.Empty()) return false;
+  const glm::dvec2 lo{double(box.x), double(box.y)};
+  const glm::dvec2 hi{double(box.x + box.width - 1), double(box.y + box.height - 1)};
+  const std::vector<glm::dvec3> local{{-side, 0, side}, {side, 0, side}, {side, 0, -side}, {-side, 0, -side}};
+  const std::vector<glm::dvec2> image(d.corners.begin(), d.corners.end());
+  SquarePose refined = pose;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::array<glm::dvec2, 4> guess;
+    for (int i = 0; i < 4; ++i) guess[i] = Project(refined, surround.corners[i], lens_);
+    const glm::dvec2 centre = (guess[0] + guess[1] + guess[2] + guess[3]) * 0.25;
+    std::vector<EdgeSighting> edges;
+    int seen = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int j = (i + 1) % 4;
+      if (const auto part = FitSeenSide(frame, guess[i], guess[j], centre, profile, lo, hi)) {
+        edges.push_back({surround.corners[i], surround.corners[j], part->first});
+        edges.push_back({surround.corners[i], surround.corners[j], part->second});
+        ++seen;
+      }
+    }
+    // One stretch of edge alone would go unchecked by any other.
+    if (seen < 2) return false;
+    refined = RefinePose(refined, local, image, edges, lens_);
+  }
+  const glm::dmat3 m = glm::transpose(refined.rotation) * pose.rotation;
+  const double turned = std::acos(std::clamp((m[0][0] + m[1][1] + m[2][2] - 1) / 2, -1.0, 1.0)) * 57.29577951308232;
+  if (!(refined.position.z > 0) || turned > 15 || refined.rmsError > 1.0) return false;
+  pose = refined;
+  // What was read: the outline's surroundings within the box.
+  PixelRect read{std::max(reads.x, box.x), std::max(reads.y, box.y), 0, 0};
+  read.width = std::min(reads.x + reads.width, box.x + box.width) - read.x;
+  read.height = std::min(reads.y + reads.height, box.y + box.height) - read.y;
+  if (!read.Empty()) surroundNow_[d.id] = Union(surroundNow_[d.id], read);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/vision/edge_refine.hpp"
 #include "platform/vision/finer_corners.hpp"
 #include "platform/vision/square_pose.hpp"
 #include "platform/vision/tag_detector.hpp"
@@ -124,6 +125,10 @@ class MarkerTracker {
   bool Resting() const;
   // The pose fitted on the tag's corners and its surround's, when in view.
   bool OnSurround(const GrayView& frame, int id, const TagDetection& d, SquarePose& pose);
+  // The same for a surround only partly in view, on the stretches of its
+  // edges that are.
+  bool OnSeenSurround(const GrayView& frame, const TagSurround& surround, const TagDetection& d,
+                      const EdgeProfile& profile, double side, SquarePose& pose, const PixelRect& reads);
 
   std::map<int, double> sides_;
   std::map<int, TagSurround> surrounds_;

@@ -137,13 +137,15 @@ glm::dvec2 Project(const SquarePose& pose, glm::dvec3 local, const Intrinsics& l
   return {lens.cx + lens.fx * c.x / c.z, lens.cy - lens.fy * c.y / c.z};
 }
 
-SquarePose RefinePose(SquarePose p, const std::vector<glm::dvec3>& obj, const std::vector<glm::dvec2>& image,
-                      const Intrinsics& lens) {
-  const std::size_t n = std::min(obj.size(), image.size());
-  const std::vector<glm::dvec3> local(obj.begin(), obj.begin() + std::ptrdiff_t(n));
+namespace {
+
+// Gauss-Newton from `p` on `residuals(pose, r)` (returns the sum of
+// squares), `count` residuals.
+template <typename F>
+SquarePose GaussNewton(SquarePose p, std::size_t count, const F& residuals, double& err) {
   std::vector<double> r, rq;
-  double err = Residuals(p, local, image, lens, r);
-  std::vector<std::array<double, 6>> J(2 * n);
+  err = residuals(p, r);
+  std::vector<std::array<double, 6>> J(count);
   for (int it = 0; it < 12; ++it) {
     const double eps = 1e-7;
     const double tStep = eps * std::max(1.0, p.position.z);
@@ -156,11 +158,11 @@ SquarePose RefinePose(SquarePose p, const std::vector<glm::dvec3>& obj, const st
       } else {
         q.position[k - 3] += tStep;
       }
-      Residuals(q, local, image, lens, rq);
-      for (std::size_t i = 0; i < 2 * n; ++i) J[i][std::size_t(k)] = (rq[i] - r[i]) / (k < 3 ? eps : tStep);
+      residuals(q, rq);
+      for (std::size_t i = 0; i < count; ++i) J[i][std::size_t(k)] = (rq[i] - r[i]) / (k < 3 ? eps : tStep);
     }
     double nm[6][6] = {}, g[6] = {};
-    for (std::size_t i = 0; i < 2 * n; ++i)
+    for (std::size_t i = 0; i < count; ++i)
       for (std::size_t k = 0; k < 6; ++k) {
         g[k] -= J[i][k] * r[i];
         for (std::size_t l = 0; l < 6; ++l) nm[k][l] += J[i][k] * J[i][l];
@@ -174,7 +176,7 @@ SquarePose RefinePose(SquarePose p, const std::vector<glm::dvec3>& obj, const st
       q = p;
       q.rotation = Orthonormalise(Rodrigues(glm::dvec3{g[0], g[1], g[2]} * f) * p.rotation);
       q.position += glm::dvec3{g[3], g[4], g[5]} * f;
-      e = Residuals(q, local, image, lens, rq);
+      e = residuals(q, rq);
       if (e < err) break;
     }
     if (!(e < err)) break;
@@ -184,7 +186,43 @@ SquarePose RefinePose(SquarePose p, const std::vector<glm::dvec3>& obj, const st
     r.swap(rq);
     if (done) break;
   }
+  return p;
+}
+
+}  // namespace
+
+SquarePose RefinePose(SquarePose p, const std::vector<glm::dvec3>& obj, const std::vector<glm::dvec2>& image,
+                      const Intrinsics& lens) {
+  const std::size_t n = std::min(obj.size(), image.size());
+  const std::vector<glm::dvec3> local(obj.begin(), obj.begin() + std::ptrdiff_t(n));
+  double err = 0;
+  p = GaussNewton(
+      p, 2 * n, [&](const SquarePose& q, std::vector<double>& r) { return Residuals(q, local, image, lens, r); }, err);
   p.rmsError = n > 0 ? std::sqrt(err / double(n)) : 0;
+  return p;
+}
+
+SquarePose RefinePose(SquarePose p, const std::vector<glm::dvec3>& obj, const std::vector<glm::dvec2>& image,
+                      const std::vector<EdgeSighting>& edges, const Intrinsics& lens) {
+  const std::size_t n = std::min(obj.size(), image.size());
+  const std::vector<glm::dvec3> local(obj.begin(), obj.begin() + std::ptrdiff_t(n));
+  const auto residuals = [&](const SquarePose& q, std::vector<double>& r) {
+    double sum = Residuals(q, local, image, lens, r);
+    r.resize(2 * n + edges.size());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      const glm::dvec2 a = Project(q, edges[i].a, lens), b = Project(q, edges[i].b, lens);
+      const glm::dvec2 d = b - a;
+      const double len = glm::length(d);
+      const double dist = len > 1e-12 ? (d.x * (edges[i].at.y - a.y) - d.y * (edges[i].at.x - a.x)) / len : 0;
+      r[2 * n + i] = dist;
+      sum += dist * dist;
+    }
+    return sum;
+  };
+  double err = 0;
+  p = GaussNewton(p, 2 * n + edges.size(), residuals, err);
+  const std::size_t count = n + edges.size();
+  p.rmsError = count > 0 ? std::sqrt(err / double(count)) : 0;
   return p;
 }
 

@@ -41,6 +41,18 @@ std::optional<SquarePose> EstimateSquarePose(const std::array<glm::dvec2, 4>& co
 SquarePose RefinePose(SquarePose start, const std::vector<glm::dvec3>& local, const std::vector<glm::dvec2>& image,
                       const Intrinsics& lens);
 
+// A straight edge from `a` to `b` (the square's frame) that the image shows
+// through the point `at`: where it is seen, not where along it.
+struct EdgeSighting {
+  glm::dvec3 a{0.0}, b{0.0};
+  glm::dvec2 at{0.0};
+};
+
+// The same with edges too: each sighting's distance from its edge's image
+// joins the points' errors; rmsError is over points and sightings.
+SquarePose RefinePose(SquarePose start, const std::vector<glm::dvec3>& local, const std::vector<glm::dvec2>& image,
+                      const std::vector<EdgeSighting>& edges, const Intrinsics& lens);
+
 // Where a point of the square's frame lands in the image.
 glm::dvec2 Project(const SquarePose& pose, glm::dvec3 local, const Intrinsics& lens);
 

@@ -24,6 +24,12 @@ bool TagCell(int id, int col, int row) {
 
 GrayImage RenderTag(int id, double side, const SquarePose& pose, const Intrinsics& lens, int width, int height,
                     int samples, std::uint32_t noiseSeed, double noiseSigma) {
+  return RenderTag(id, side, pose, lens, width, height, PrintAround{}, samples, noiseSeed, noiseSigma);
+}
+
+GrayImage RenderTag(int id, double side, const SquarePose& pose, const Intrinsics& lens, int width, int height,
+                    const PrintAround& print, int samples, std::uint32_t noiseSeed, double noiseSigma) {
+  const bool framed = print.band > 0;
   GrayImage img(width, height);
   const double cell = side / 8;
   const glm::dvec3 ax = pose.rotation[0], n = pose.rotation[1], az = pose.rotation[2];
@@ -33,11 +39,13 @@ GrayImage RenderTag(int id, double side, const SquarePose& pose, const Intrinsic
   int x0 = 0, y0 = 0, x1 = width - 1, y1 = height - 1;
   bool allInFront = true;
   double minU = 1e9, maxU = -1e9, minV = 1e9, maxV = -1e9;
-  for (double sx : {-5.0, 5.0})
-    for (double sz : {-5.0, 5.0}) {
-      const glm::dvec3 c = pose.rotation * glm::dvec3{sx * cell, 0, sz * cell} + pose.position;
+  const double reachX[2] = {framed ? -(print.left + print.band) : -5 * cell, framed ? print.right + print.band : 5 * cell};
+  const double reachZ[2] = {framed ? -(print.bottom + print.band) : -5 * cell, framed ? print.top + print.band : 5 * cell};
+  for (double lx : reachX)
+    for (double lz : reachZ) {
+      const glm::dvec3 c = pose.rotation * glm::dvec3{lx, 0, lz} + pose.position;
       if (c.z <= 1e-3) allInFront = false;
-      const glm::dvec2 p = Project(pose, {sx * cell, 0, sz * cell}, lens);
+      const glm::dvec2 p = Project(pose, {lx, 0, lz}, lens);
       minU = std::min(minU, p.x), maxU = std::max(maxU, p.x), minV = std::min(minV, p.y), maxV = std::max(maxV, p.y);
     }
   if (allInFront) {
@@ -64,7 +72,13 @@ GrayImage RenderTag(int id, double side, const SquarePose& pose, const Intrinsic
               const glm::dvec3 local = d * t - pose.position;
               const double gx = (glm::dot(local, ax) + 5 * cell) / cell;
               const double gy = (5 * cell - glm::dot(local, az)) / cell;
+              const double lx = glm::dot(local, ax), lz = glm::dot(local, az);
               if (gx >= 0 && gy >= 0 && gx < 10 && gy < 10) value = TagCell(id, int(gx), int(gy)) ? 230 : 25;
+              else if (framed && lx >= -print.left && lx <= print.right && lz >= -print.bottom && lz <= print.top)
+                value = 230;
+              else if (framed && lx >= -print.left - print.band && lx <= print.right + print.band &&
+                       lz >= -print.bottom - print.band && lz <= print.top + print.band)
+                value = 90;
             }
           }
           sum += value;

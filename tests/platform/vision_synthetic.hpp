@@ -17,4 +17,13 @@ bool TagCell(int id, int col, int row);
 GrayImage RenderTag(int id, double side, const SquarePose& pose, const Intrinsics& lens, int width, int height,
                     int samples = 8, std::uint32_t noiseSeed = 0, double noiseSigma = 0);
 
+// A print round the tag: a light field reaching `left`, `right`, `top` and
+// `bottom` (metres from the tag's centre, in the square's frame) edged by a
+// darker band `band` wide, over the mid-grey background.
+struct PrintAround {
+  double left = 0, right = 0, top = 0, bottom = 0, band = 0;
+};
+GrayImage RenderTag(int id, double side, const SquarePose& pose, const Intrinsics& lens, int width, int height,
+                    const PrintAround& print, int samples = 8, std::uint32_t noiseSeed = 0, double noiseSigma = 0);
+
 }  // namespace vision::testing

@@ -172,6 +172,38 @@ TEST(MarkerTracker, MeasuresASmallTagsCornersOnTheFinerPicture) {
   EXPECT_EQ(seen.size(), 1u);
 }
 
+// A print cut by the frame's border, its tag wholly in view: the stretches
+// of its surround's edges that are in view join the fit, and the pose comes
+// out nearer the truth than from the tag's corners alone.
+TEST(MarkerTracker, FitsThePoseOnTheSurroundsEdgesInViewWhereThePrintIsCutByTheBorder) {
+  constexpr double kPi = 3.14159265358979323846;
+  const testing::PrintAround print{0.1, 0.2, 0.1, 0.1, 0.02};
+  const TagSurround surround{{glm::dvec3{-0.1, 0, 0.1}, {0.2, 0, 0.1}, {0.2, 0, -0.1}, {-0.1, 0, -0.1}}, 0.02};
+  const auto degreesOff = [](const SquarePose& a, const SquarePose& b) {
+    return glm::degrees(glm::angle(glm::quat_cast(a.rotation) * glm::inverse(glm::quat_cast(b.rotation))));
+  };
+  double alone = 0, fitted = 0;
+  for (int k = 0; k < 5; ++k) {
+    const glm::dmat3 turned =
+        glm::dmat3(glm::rotate(glm::dmat4(1.0), -(18 + 2 * k) * kPi / 180, glm::dvec3{0, 1, 0})) * At(0, 1).rotation;
+    const SquarePose truth{turned, {0.785 + 0.008 * k, 0.03 * k - 0.06, 1.6}, 0};
+    // The field's right side is beyond the frame's right border.
+    ASSERT_GT(Project(truth, surround.corners[1], kTrackerLens).x, kW);
+    ASSERT_GT(Project(truth, surround.corners[2], kTrackerLens).x, kW);
+    const GrayImage frame = testing::RenderTag(5, 0.12, truth, kTrackerLens, kW, kH, print, 4, 40 + k, 2.0);
+    MarkerTracker tagOnly({{5, 0.12}}, kTrackerLens), onPrint({{5, 0.12}}, kTrackerLens, {}, {{5, surround}});
+    const auto a = tagOnly.Track(frame.View()), b = onPrint.Track(frame.View());
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_TRUE(b[0].onSurround) << "frame " << k;
+    EXPECT_LT(glm::length(b[0].pose.position - truth.position), 0.01) << "frame " << k;
+    alone += degreesOff(a[0].pose, truth);
+    fitted += degreesOff(b[0].pose, truth);
+  }
+  EXPECT_LT(fitted, 0.75 * alone) << "on the print's edges " << fitted / 5 << " degrees off on average, "
+                                 << alone / 5 << " on the tag alone";
+}
+
 // Two candidate poses that fit a tag's corners about equally well: on a
 // first sighting the way up picks the one that lies as a print does (level
 // normal on a wall, upright on a table); the frame before outweighs it; a
