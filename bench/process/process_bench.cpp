@@ -70,9 +70,11 @@ Usage Run(const std::vector<std::string>& args, bool twoCores = false) {
   cpu_set_t all, two;
   sched_getaffinity(0, sizeof(all), &all);
   if (twoCores) {
+    // The first two of the cores this process may use (others on the
+    // machine may be kept for other work).
     CPU_ZERO(&two);
-    CPU_SET(0, &two);
-    CPU_SET(1, &two);
+    for (int c = 0, n = 0; c < CPU_SETSIZE && n < 2; ++c)
+      if (CPU_ISSET(c, &all)) CPU_SET(c, &two), ++n;
     sched_setaffinity(0, sizeof(two), &two);
   }
   const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());

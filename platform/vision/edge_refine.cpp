@@ -24,10 +24,9 @@ struct Line {
 
 // Where the edge crosses the normal `n` (outward) through `p`: the centroid
 // of the intensity's fall towards the outside's shade, from `inside` pixels
-// in to `reach` out. Over a lopsided range (more inside than out) only a
-// stretch centred on the steepest fall counts, as wide as the range allows:
-// the grain's small falls along the normal would otherwise pull it
-// inwards. None off the image or without a clear edge.
+// in to `reach` out (with `profile.centred`, over a stretch centred on the
+// steepest fall, as wide as the range allows); none off the image or
+// without a clear edge.
 std::optional<glm::dvec2> EdgeAt(const GrayView& im, glm::dvec2 p, glm::dvec2 n, double reach, double inside,
                                  const EdgeProfile& profile) {
   constexpr double step = 0.25;
@@ -44,18 +43,16 @@ std::optional<glm::dvec2> EdgeAt(const GrayView& im, glm::dvec2 p, glm::dvec2 n,
   const int count = int(g.size());
   if (count == 0) return std::nullopt;
   int from = 0, to = count - 1;
-  if (inside > reach + 1e-9) {
-    int peak = 0;
-    for (int i = 1; i < count; ++i)
-      if (g[i] > g[peak]) peak = i;
+  if (profile.centred) {
+    const int peak = int(std::max_element(g.begin(), g.end()) - g.begin());
     const int around = std::min(peak, count - 1 - peak);
     from = peak - around, to = peak + around;
   }
   double wsum = 0, ssum = 0;
   for (int i = from; i <= to; ++i)
-    if (g[i] > 0) {
-      wsum += g[i];
-      ssum += g[i] * (-inside + step * (i + 1) - step / 2);
+    if (g[std::size_t(i)] > 0) {
+      wsum += g[std::size_t(i)];
+      ssum += g[std::size_t(i)] * (-inside + step * (i + 1) - step / 2);
     }
   if (wsum < 20) return std::nullopt;
   return p + n * (ssum / wsum);
@@ -111,16 +108,22 @@ std::optional<glm::dvec2> Meet(const Line& l, const Line& m) {
 
 std::optional<std::array<glm::dvec2, 4>> FitOutline(const GrayView& image, const std::array<glm::dvec2, 4>& guess,
                                                     const EdgeProfile& profile) {
+  return FitOutline(image, guess, std::array<EdgeProfile, 4>{profile, profile, profile, profile});
+}
+
+std::optional<std::array<glm::dvec2, 4>> FitOutline(const GrayView& image, const std::array<glm::dvec2, 4>& guess,
+                                                    const std::array<EdgeProfile, 4>& profiles) {
   const glm::dvec2 centre = (guess[0] + guess[1] + guess[2] + guess[3]) * 0.25;
   std::array<std::optional<Line>, 4> sides;
   for (int i = 0; i < 4; ++i) {
-    sides[i] = FitSide(image, guess[i], guess[(i + 1) % 4], centre, profile);
+    sides[i] = FitSide(image, guess[i], guess[(i + 1) % 4], centre, profiles[std::size_t(i)]);
     if (!sides[i]) return std::nullopt;
   }
   std::array<glm::dvec2, 4> out;
   for (int i = 0; i < 4; ++i) {
+    const double maxShift = std::min(profiles[std::size_t(i)].maxShift, profiles[std::size_t((i + 3) % 4)].maxShift);
     const auto c = Meet(*sides[(i + 3) % 4], *sides[i]);
-    if (!c || glm::length(*c - guess[i]) > profile.maxShift) return std::nullopt;
+    if (!c || glm::length(*c - guess[i]) > maxShift) return std::nullopt;
     out[i] = *c;
   }
   return out;

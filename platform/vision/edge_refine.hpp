@@ -23,12 +23,21 @@ struct EdgeProfile {
   double reach = 0;        // pixels either side of the guessed edge; 0: from the side's length
   double reachInside = 0;  // pixels inwards, when more than `reach`
   double maxShift = 1.5;   // a corner further than this from its guess is a misfit
+  // The edge located over a stretch centred on its steepest fall, rather
+  // than over all of the range looked at: where the range reaches much
+  // further in than out, the grain's small falls pull the edge inwards, a
+  // pull that cancels between opposite sides of a whole outline but not
+  // where only some of its sides are seen.
+  bool centred = false;
 };
 
 // Corners of a quadrilateral outline found again from guesses, only when
 // all four sides show an edge of that profile; none otherwise.
 std::optional<std::array<glm::dvec2, 4>> FitOutline(const GrayView& image, const std::array<glm::dvec2, 4>& guess,
                                                     const EdgeProfile& profile);
+// The same with a profile for each side (corner i to the next).
+std::optional<std::array<glm::dvec2, 4>> FitOutline(const GrayView& image, const std::array<glm::dvec2, 4>& guess,
+                                                    const std::array<EdgeProfile, 4>& profiles);
 
 // The part of one side of an outline, from the guess `a` to `b` (`centre`
 // inside the outline), that lies within the box `lo`..`hi` (pixels; e.g.

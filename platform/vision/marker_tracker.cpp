@@ -116,18 +116,25 @@ bool MarkerTracker::OnSurround(const GrayView& frame, int id, const TagDetection
   profile.reach = std::max(1.25, 0.7 * s->second.band / metresPerPixel);
   profile.reachInside = std::max(2.0, 2.5 * s->second.band / metresPerPixel);
   profile.maxShift = 3.0;
+  // ...but no further in than the field is plain along that side (letters
+  // near an edge would pull it inwards).
+  std::array<EdgeProfile, 4> profiles{profile, profile, profile, profile};
+  for (std::size_t i = 0; i < 4; ++i)
+    if (s->second.plain[i] > 0)
+      profiles[i].reachInside =
+          std::min(profile.reachInside, std::max(1.0, 0.8 * s->second.plain[i] / metresPerPixel));
   // Fitting reads pixels this far either side of the outline: all of them
   // must be this frame's.
   const PixelRect reads =
       Around(guess, std::max(profile.reach, profile.reachInside) + profile.maxShift + 3);
   const double side = sides_.at(id) / 2;
   SquarePose refined = pose;
-  if (!whole) return OnSeenSurround(frame, s->second, d, profile, side, pose, reads);
+  if (!whole) return OnSeenSurround(frame, s->second, d, profiles, side, pose, reads);
   if (!Inside(Clamped(reads, frame.width, frame.height), valid_)) return false;
   for (int pass = 0; pass < 2; ++pass) {
     if (pass > 0)
       for (int i = 0; i < 4; ++i) guess[i] = Project(refined, s->second.corners[i], lens_);
-    const auto fitted = FitOutline(frame, guess, profile);
+    const auto fitted = FitOutline(frame, guess, profiles);
     if (!fitted) return false;
     std::vector<glm::dvec3> local{{-side, 0, side}, {side, 0, side}, {side, 0, -side}, {-side, 0, -side}};
     std::vector<glm::dvec2> image(d.corners.begin(), d.corners.end());
@@ -144,10 +151,12 @@ bool MarkerTracker::OnSurround(const GrayView& frame, int id, const TagDetection
 }
 
 bool MarkerTracker::OnSeenSurround(const GrayView& frame, const TagSurround& surround, const TagDetection& d,
-                                   const EdgeProfile& profile, double side, SquarePose& pose, const PixelRect& reads) {
+                                   std::array<EdgeProfile, 4> profiles, double side, SquarePose& pose,
+                                   const PixelRect& reads) {
   // A surround cut by the frame's border (or by the part of it that holds
   // this frame's pixels): each of its sides fitted where it is seen, and
   // the pose fitted on the tag's corners and on those stretches of edge.
+  for (auto& p : profiles) p.centred = true;
   const PixelRect box = Clamped(valid_, frame.width, frame.height);
   if (box.Empty()) return false;
   const glm::dvec2 lo{double(box.x), double(box.y)};
@@ -163,7 +172,7 @@ bool MarkerTracker::OnSeenSurround(const GrayView& frame, const TagSurround& sur
     int seen = 0;
     for (int i = 0; i < 4; ++i) {
       const int j = (i + 1) % 4;
-      if (const auto part = FitSeenSide(frame, guess[i], guess[j], centre, profile, lo, hi)) {
+      if (const auto part = FitSeenSide(frame, guess[i], guess[j], centre, profiles[std::size_t(i)], lo, hi)) {
         edges.push_back({surround.corners[i], surround.corners[j], part->first});
         edges.push_back({surround.corners[i], surround.corners[j], part->second});
         ++seen;

@@ -63,6 +63,9 @@ struct TrackerOptions {
 struct TagSurround {
   std::array<glm::dvec3, 4> corners{};
   double band = 0;
+  // How far in from each side (corner i to the next) the field is plain,
+  // metres; 0: as far as the fit looks.
+  std::array<double, 4> plain{};
 };
 
 struct TagObservation {
@@ -128,7 +131,7 @@ class MarkerTracker {
   // The same for a surround only partly in view, on the stretches of its
   // edges that are.
   bool OnSeenSurround(const GrayView& frame, const TagSurround& surround, const TagDetection& d,
-                      const EdgeProfile& profile, double side, SquarePose& pose, const PixelRect& reads);
+                      std::array<EdgeProfile, 4> profiles, double side, SquarePose& pose, const PixelRect& reads);
 
   std::map<int, double> sides_;
   std::map<int, TagSurround> surrounds_;

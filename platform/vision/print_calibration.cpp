@@ -46,6 +46,29 @@ std::optional<PrintedField> FindField(const GrayView& print, const TagDetection&
   f.left = found[0] * mx, f.right = found[1] * mx, f.top = found[2] * mz, f.bottom = found[3] * mz;
   f.band = std::min({band[0] * mx, band[1] * mx, band[2] * mz, band[3] * mz});
   if (!(f.band > 0)) return std::nullopt;
+  // Along the middle of each edge (as the tracker measures it), inwards
+  // from its last light pixel to the first dark one; deeper than a few
+  // bands counts as plain enough.
+  const double bandPx = std::min({band[0], band[1], band[2], band[3]});
+  const int deepest = std::max(4, int(std::ceil(4 * bandPx)));
+  double plain[4];
+  for (int d = 0; d < 4; ++d) {
+    const bool vertical = kDir[d][0] != 0;  // the left or right edge
+    const double from = vertical ? c.y - found[2] : c.x - found[0], to = vertical ? c.y + found[3] : c.x + found[1];
+    int depth = deepest;
+    for (int u = int(std::ceil(from + 0.12 * (to - from))); u <= int(std::floor(from + 0.88 * (to - from))); ++u) {
+      // The last light pixel inside the edge, then inwards.
+      const double at = found[d] - 0.5;
+      int x = vertical ? int(std::lround(c.x + kDir[d][0] * at)) : u;
+      int y = vertical ? u : int(std::lround(c.y + kDir[d][1] * at));
+      int k = 0;
+      for (; k < depth; ++k, x -= kDir[d][0], y -= kDir[d][1])
+        if (x < 0 || y < 0 || x >= print.width || y >= print.height || print.At(x, y) <= dark) break;
+      depth = std::min(depth, k);
+    }
+    plain[d] = depth;
+  }
+  f.plainLeft = plain[0] * mx, f.plainRight = plain[1] * mx, f.plainTop = plain[2] * mz, f.plainBottom = plain[3] * mz;
   return f;
 }
 

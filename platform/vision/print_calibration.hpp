@@ -16,6 +16,10 @@ namespace vision {
 struct PrintedField {
   double left = 0, right = 0, top = 0, bottom = 0;
   double band = 0;  // the narrowest width of the darker band outside it
+  // How far in from each edge (left, right, top, bottom) the field is
+  // plain all along it: letters or a picture near an edge would otherwise
+  // be taken for part of it.
+  double plainLeft = 0, plainRight = 0, plainTop = 0, plainBottom = 0;
 };
 
 struct PrintedTag {

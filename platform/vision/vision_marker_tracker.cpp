@@ -168,7 +168,8 @@ std::vector<MarkerSighting> VisionMarkerTracker::Track(const CameraFrame& frame)
       if (const auto& f = t.tag.field)
         surrounds[id] = {{glm::dvec3{-f->left, 0, f->top}, {f->right, 0, f->top}, {f->right, 0, -f->bottom},
                           {-f->left, 0, -f->bottom}},
-                         f->band};
+                         f->band,
+                         {f->plainTop, f->plainRight, f->plainBottom, f->plainLeft}};
     }
     // A print seen smaller than a trackable view (its tag a fraction of the
     // image's width) is only limited, as the geometric tracker has it.

@@ -76,6 +76,19 @@ TEST(VisionMarkerTracker, ThePrintsFrameRoundTheTagIsMeasuredFromItsImage) {
   EXPECT_NEAR(tag->field->top, kPrintH / 2 - kTagOffsetZ - kBand * mPerPx, mPerPx);
   EXPECT_NEAR(tag->field->bottom, kPrintH / 2 + kTagOffsetZ - kBand * mPerPx, mPerPx);
   EXPECT_NEAR(tag->field->band, kBand * mPerPx, mPerPx);
+  // Plain well in from every edge...
+  for (const double plain : {tag->field->plainLeft, tag->field->plainRight, tag->field->plainTop,
+                             tag->field->plainBottom})
+    EXPECT_GE(plain, 2 * kBand * mPerPx);
+  // ...until letters stand 6 px in from the bottom edge, over part of it.
+  vision::GrayImage lettered = framed;
+  for (int y = framed.height - kBand - 6 - 8; y < framed.height - kBand - 6; ++y)
+    for (int x = 150; x < 250; ++x) lettered.At(x, y) = 60;
+  const auto withLetters = vision::FindPrintedTag(lettered.View(), kPrintW, kPrintH, 4);
+  ASSERT_TRUE(withLetters.has_value() && withLetters->field.has_value());
+  EXPECT_NEAR(withLetters->field->plainBottom, 6 * mPerPx, 0.5 * mPerPx);
+  EXPECT_NEAR(withLetters->field->bottom, tag->field->bottom, mPerPx);
+  EXPECT_GE(withLetters->field->plainTop, 2 * kBand * mPerPx);
   const auto plain = vision::FindPrintedTag(Print(4).View(), kPrintW, kPrintH, 4);
   ASSERT_TRUE(plain.has_value());
   EXPECT_FALSE(plain->field.has_value());
