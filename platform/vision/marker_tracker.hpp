@@ -47,13 +47,13 @@ struct TrackerOptions {
   double surroundFromDegrees = 8;
   // ...or for a tag smaller than this (its longest side, pixels), at any
   // angle.
-  double surroundAtAnyAngleBelowPixels = 40;
+  double surroundAtAnyAngleBelowPixels = 50;
   // A chosen pose whose normal is within this many degrees of a usual lie
   // (level on a wall, upright on a table) is settled onto it; 0: never.
   double settleWithinDegrees = 8;
   // A tag smaller than this (its longest side, pixels) has its corners
   // measured again on a finer picture of the frame, where there is one.
-  double finerBelowPixels = 60;
+  double finerBelowPixels = 80;
 };
 
 // The light field a print's tag stands in, edged by a darker band of the
