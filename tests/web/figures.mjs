@@ -17,13 +17,13 @@
 // desktop does (--page-gl, a list: each one is timed in every turn against
 // the same desktop run; see PAGE_GL in browser.mjs), and each browser's
 // WebGL2 must name the device asked for. SwiftShader sizes its thread pool
-// from the machine's CPUs, not the set given (--sw-threads sets it through
-// its SwiftShader.ini, next to a linked copy of Debian's browser); Mesa's is
-// LP_NUM_THREADS, for the desktop and for a page on Mesa alike, the number
-// of CPUs in the set unless --lp-threads says otherwise.
+// from the machine's CPUs, not the set given ("swiftshader@4" sets it
+// through its SwiftShader.ini, next to a linked copy of Debian's browser);
+// Mesa's is LP_NUM_THREADS, for the desktop and for a page on Mesa alike,
+// the number of CPUs in the set unless --lp-threads says otherwise.
 //   node tests/web/figures.mjs [--site build-web/site] [--native build/norvane-ar] [--runs 7] [--frames 120]
-//                              [--cpus 8-11] [--lp-threads N] [--sw-threads N] [--startup-runs 3]
-//                              [--page-gl swiftshader,mesa-gl,mesa-vulkan]
+//                              [--cpus 8-11] [--lp-threads N] [--startup-runs 3]
+//                              [--page-gl swiftshader,mesa-gl,mesa-vulkan,swiftshader@4]
 import { execFile, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -52,10 +52,16 @@ const cpuList = cpus.split(",").flatMap((r) => {
   return Array.from({ length: (b ?? a) - a + 1 }, (_, i) => a + i);
 });
 const lpThreads = Number(opt("--lp-threads", String(cpuList.length)));
-const swThreads = opt("--sw-threads", null);
-const pageGl = opt("--page-gl", "swiftshader").split(",");
-for (const g of pageGl) if (!PAGE_GL[g]) throw new Error(`--page-gl ${g}: not one of ${Object.keys(PAGE_GL).join(", ")}`);
-if (swThreads !== null && !(Number(swThreads) > 0)) throw new Error(`--sw-threads ${swThreads}: not a thread count`);
+// Each page GL is a name of PAGE_GL, SwiftShader's with its pool's size
+// after an @ where it is given ("swiftshader@4").
+const pageGl = opt("--page-gl", "swiftshader,mesa-gl,mesa-vulkan").split(",");
+const device = (g) => g.split("@")[0];
+const swThreads = (g) => (g.includes("@") ? g.split("@")[1] : null);
+for (const g of pageGl) {
+  if (!PAGE_GL[device(g)]) throw new Error(`--page-gl ${g}: not one of ${Object.keys(PAGE_GL).join(", ")}`);
+  if (swThreads(g) !== null && (device(g) !== "swiftshader" || !(Number(swThreads(g)) > 0)))
+    throw new Error(`--page-gl ${g}: only SwiftShader's pool is given after @, as a number of threads`);
+}
 if (!cpuList.length || cpuList.some((c) => !Number.isInteger(c) || c < 0 || c >= cpuCount))
   throw new Error(`--cpus ${cpus}: not a list of this machine's CPUs (0-${cpuCount - 1})`);
 
@@ -78,27 +84,33 @@ const spread = (a, digits = 1) => `median ${median(a).toFixed(digits)}, ${sorted
 // The whole browser on the CPU set: its GPU process, which draws, inherits
 // it, and the environment its drawing device reads.
 const wrapDir = fs.mkdtempSync(path.join(os.tmpdir(), "nv-web-figures-"));
-const wrapper = path.join(wrapDir, "run-chromium");
-let executable = findChromium();
-if (swThreads !== null) {
-  // SwiftShader reads its SwiftShader.ini from the working folder while the
-  // GPU process stands in the browser's own folder (to load its drawing
-  // libraries): a folder of links to Debian's, with the executable itself
-  // linked hard so that the browser takes this folder for its own.
-  const lib = "/usr/lib/chromium";
-  if (!fs.existsSync(path.join(lib, "chromium"))) throw new Error(`--sw-threads: no ${lib}/chromium (Debian's chromium)`);
-  const own = path.join(wrapDir, "chromium");
-  fs.mkdirSync(own);
-  for (const f of fs.readdirSync(lib)) {
-    if (f === "chromium") {
-      try { fs.linkSync(path.join(lib, f), path.join(own, f)); } catch { fs.copyFileSync(path.join(lib, f), path.join(own, f)); fs.chmodSync(path.join(own, f), 0o755); }
-    } else fs.symlinkSync(path.join(lib, f), path.join(own, f));
+const chromiumBin = findChromium();
+// The executable for a page GL, through a script that sets the CPUs and
+// Mesa's threads.
+function wrapperFor(g) {
+  let executable = chromiumBin;
+  const threads = swThreads(g);
+  const own = path.join(wrapDir, `chromium-${threads ?? "own"}`);
+  if (threads !== null && !fs.existsSync(own)) {
+    // SwiftShader reads its SwiftShader.ini from the working folder while the
+    // GPU process stands in the browser's own folder (to load its drawing
+    // libraries): a folder of links to Debian's, with the executable itself
+    // linked hard so that the browser takes this folder for its own.
+    const lib = "/usr/lib/chromium";
+    if (!fs.existsSync(path.join(lib, "chromium"))) throw new Error(`--page-gl ${g}: no ${lib}/chromium (Debian's chromium)`);
+    fs.mkdirSync(own);
+    for (const f of fs.readdirSync(lib)) {
+      const from = path.join(lib, f), to = path.join(own, f);
+      if (f !== "chromium") fs.symlinkSync(from, to);
+      else try { fs.linkSync(from, to); } catch { fs.copyFileSync(from, to); fs.chmodSync(to, 0o755); }
+    }
+    fs.writeFileSync(path.join(own, "SwiftShader.ini"), `[Processor]\nThreadCount=${threads}\n`);
   }
-  fs.writeFileSync(path.join(own, "SwiftShader.ini"), `[Processor]\nThreadCount=${swThreads}\n`);
-  executable = path.join(own, "chromium");
+  if (threads !== null) executable = path.join(own, "chromium");
+  const wrapper = path.join(wrapDir, `run-chromium-${threads ?? "own"}`);
+  fs.writeFileSync(wrapper, `#!/bin/sh\nLP_NUM_THREADS=${lpThreads} exec taskset -c ${cpus} ${executable} "$@"\n`, { mode: 0o755 });
+  return wrapper;
 }
-fs.writeFileSync(wrapper, `#!/bin/sh\nLP_NUM_THREADS=${lpThreads} exec taskset -c ${cpus} ${executable} "$@"\n`, { mode: 0o755 });
-process.env.NV_CHROMIUM = wrapper;
 
 const server = await serve(site);
 const base = `http://127.0.0.1:${server.address().port}`;
@@ -128,13 +140,14 @@ const browsers = {};
 try {
   for (const g of pageGl) {
     const before = new Set(gpuProcesses());
-    const b = await launch({}, g);
+    process.env.NV_CHROMIUM = wrapperFor(g);
+    const b = await launch({}, device(g));
     browsers[g] = b;
     b.renderer = await pageRenderer(b.context);
-    if (!b.renderer || !PAGE_GL[g].renderer.test(b.renderer))
+    if (!b.renderer || !PAGE_GL[device(g)].renderer.test(b.renderer))
       throw new Error(`--page-gl ${g}: the page's WebGL2 draws with "${b.renderer}", not the device asked for`);
     b.gpuPid = gpuProcesses().find((pid) => !before.has(pid));
-    console.log(`page GL ${g}: ${b.renderer}`);
+    console.log(`page GL ${g}: ${b.renderer} (GPU process ${b.gpuPid})`);
   }
 } catch (e) {
   for (const b of Object.values(browsers)) await b.close();
@@ -261,7 +274,7 @@ if (startupRuns > 0) {
 }
 if (runs > 0) {
   console.log(`a drawn Markerless frame at 1080x2340, TV placed, ${timedFrames} frames a run, ${runs} turns, ` +
-    `CPUs ${cpus} for every side (LP_NUM_THREADS=${lpThreads}, SwiftShader threads ${swThreads ?? "its own choice"}), ` +
+    `CPUs ${cpus} for every side (LP_NUM_THREADS=${lpThreads}), ` +
     `load average ${load}:`);
   console.log(`  the work, the same on every side: ${work}`);
   console.log(`  desktop (OpenGL, Mesa llvmpipe): ${spread(deskFrame, 2)} ms a frame`);
