@@ -59,8 +59,9 @@ export async function pageRenderer(context) {
 }
 
 // `contextOptions` go to the browser context (a screen, a pixel ratio);
-// `gl` is one of PAGE_GL's names.
-export async function launch(contextOptions = {}, gl = "swiftshader") {
+// `gl` is one of PAGE_GL's names, by default NV_PAGE_GL's or SwiftShader
+// (so that a whole browser suite can be tried on another device).
+export async function launch(contextOptions = {}, gl = process.env.NV_PAGE_GL || "swiftshader") {
   const executablePath = findChromium();
   const device = PAGE_GL[gl];
   if (!device) throw new Error(`no page GL "${gl}" (one of ${Object.keys(PAGE_GL).join(", ")})`);
