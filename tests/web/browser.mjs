@@ -71,5 +71,13 @@ export async function launch(contextOptions = {}, gl = process.env.NV_PAGE_GL ||
   const env = { ...process.env, ...(device.env ? device.env() : {}) };
   const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), "nv-chromium-"));
   const context = await chromium.launchPersistentContext(dataDir, { executablePath, headless: true, args, env, ...contextOptions });
-  return { context, executablePath, close: async () => { await context.close(); fs.rmSync(dataDir, { recursive: true, force: true }); } };
+  const close = async () => { await context.close(); fs.rmSync(dataDir, { recursive: true, force: true }); };
+  // A browser that fell back to another device (or to none) is never taken
+  // for this one.
+  const renderer = await pageRenderer(context);
+  if (!renderer || !device.renderer.test(renderer)) {
+    await close();
+    throw new Error(`page GL ${gl}: the page's WebGL2 ${renderer ? `draws with "${renderer}"` : "is missing"}, not the device asked for`);
+  }
+  return { context, executablePath, renderer, close };
 }

@@ -31,7 +31,7 @@ import path from "node:path";
 import zlib from "node:zlib";
 import { fileURLToPath } from "node:url";
 import { PNG } from "pngjs";
-import { findChromium, launch, PAGE_GL, pageRenderer } from "./browser.mjs";
+import { findChromium, launch, PAGE_GL } from "./browser.mjs";
 import { compare, TOLERANCE } from "./pictures.mjs";
 import { serve } from "./server.mjs";
 
@@ -134,8 +134,8 @@ function gpuStatus(pid) {
   } catch { return null; }
 }
 
-// A browser for each page GL, each checked to draw with the device it was
-// asked for, and its GPU process.
+// A browser for each page GL (launch checks that it draws with the device
+// asked for), and its GPU process.
 const browsers = {};
 try {
   for (const g of pageGl) {
@@ -143,9 +143,6 @@ try {
     process.env.NV_CHROMIUM = wrapperFor(g);
     const b = await launch({}, device(g));
     browsers[g] = b;
-    b.renderer = await pageRenderer(b.context);
-    if (!b.renderer || !PAGE_GL[device(g)].renderer.test(b.renderer))
-      throw new Error(`--page-gl ${g}: the page's WebGL2 draws with "${b.renderer}", not the device asked for`);
     b.gpuPid = gpuProcesses().find((pid) => !before.has(pid));
     console.log(`page GL ${g}: ${b.renderer} (GPU process ${b.gpuPid})`);
   }
