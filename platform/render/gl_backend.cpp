@@ -382,6 +382,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     Backdrop b;
     b.target = &target;
     b.texture = TextureId(picture);
+    b.picture = &picture.Gpu();
     std::copy(corners.begin(), corners.end(), b.corners.begin());
     pendingBackdrop_ = b;
   }
@@ -459,6 +460,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.DepthMask(GL_TRUE);
     gl_.ColorMask(GL_TRUE);
+    DrawnOtherwise(Target(*camTarget_));
     MarkDrawn(*camTarget_);
     camTarget_ = nullptr;
   }
@@ -475,6 +477,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     FinishReads(t);  // a read asked for before sees what was there
     if (!t.complete) return;
     t.pendingClear = color;
+    DrawnOtherwise(t);
     MarkDrawn(target);
   }
 
@@ -546,6 +549,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     gl_.Enable(GL_BLEND, false);
     gl_.DepthMask(GL_TRUE);
     gl_.BindVertexArray(0);
+    DrawnOtherwise(Target(target));
     MarkDrawn(target);
   }
 
@@ -596,6 +600,10 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     ++stats_.drawCalls;
     gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.BindVertexArray(0);
+    // The grain's colours have alpha 1.
+    TargetEntry& drawn = Target(target);
+    if (!grain.only) drawn.drawnOtherwise = false;
+    if (!drawn.drawnOtherwise) drawn.opaque = true;
     MarkDrawn(target);
   }
 
@@ -674,6 +682,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     ctx_->MakeCurrent();
     TargetEntry& t = Target(target);
     MakePendingClear(t);
+    DrawnOtherwise(t);  // the caller draws what it likes
     return t.fbo.Id();
   }
 
@@ -759,6 +768,10 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     bool complete = false;
     std::vector<std::weak_ptr<GlReadback>> reads;  // waiting for the device
     std::optional<Color> pendingClear;             // Clear, not yet made
+    // Every pixel drawn into it has alpha 1: DrawImage drew it whole, or
+    // drew it in part and nothing else drew into it since it was made or
+    // last drawn whole (what no one drew is not shown).
+    bool opaque = false, drawnOtherwise = false;
   };
   struct TextureEntry {
     gl::Texture id;
@@ -776,6 +789,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   struct Backdrop {
     RenderTexture* target = nullptr;
     GLuint texture = 0;
+    const GpuLink* picture = nullptr;
     std::array<UIVertex, 4> corners{};  // laid out as UiVertexGpu
   };
   struct UiRun {
@@ -933,7 +947,9 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     gl_.Enable(GL_DEPTH_TEST, behind);
     gl_.DepthMask(GL_FALSE);
     gl_.ColorMask(GL_TRUE);
-    gl_.Enable(GL_BLEND, true);
+    // Blending an opaque picture gives the picture itself; a software
+    // device still reads and mixes every pixel under it.
+    gl_.Enable(GL_BLEND, !Opaque(b));
     gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl_.UseProgram(uiProgram_.Id());
     glUniform2f(u_.targetSize, static_cast<float>(camTarget_->Width()), static_cast<float>(camTarget_->Height()));
@@ -949,6 +965,14 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     if (mesh_) gl_.UseProgram(mesh_->program.Id());
     gl_.Enable(GL_DEPTH_TEST, true);
     Scissor(view_.only);
+  }
+
+  // Its picture is a camera image (alpha 1 wherever drawn) and its corners
+  // are not see-through.
+  bool Opaque(const Backdrop& b) const {
+    const auto t = targets_.find(b.picture);
+    if (t == targets_.end() || !t->second.opaque || t->second.color.Id() != b.texture) return false;
+    return std::all_of(b.corners.begin(), b.corners.end(), [](const UIVertex& v) { return v.color.a == 255; });
   }
 
   // A backdrop kept for a camera that did not come: drawn now, as the
@@ -1011,12 +1035,18 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
 
   void DeleteTarget(TargetEntry& t) {
     t.pendingClear.reset();
+    t.opaque = t.drawnOtherwise = false;
     gl_.Deleted(t.color.Id());
     t.fbo.Reset();
     t.color.Reset();
     t.depthStencil.Reset();
     t.width = t.height = 0;
     t.complete = false;
+  }
+
+  static void DrawnOtherwise(TargetEntry& t) {
+    t.opaque = false;
+    t.drawnOtherwise = true;
   }
 
   // False (nothing bound) when the target's framebuffer is incomplete.

@@ -329,6 +329,75 @@ TEST_F(GlSceneTest, TheBackdropShowsBehindOpaqueAndUnderSeeThroughContent) {
   cam->background = nullptr;
 }
 
+// A camera image (alpha 1) as the backdrop is drawn as it is; a picture
+// that may be see-through is still blended over the screen: one drawn by a
+// camera, a camera image drawn over in part by a camera or drawn in part
+// over a camera's picture, and an opaque picture given with see-through
+// corners.
+TEST_F(GlSceneTest, ABackdropThatMayBeSeeThroughIsBlended) {
+  struct Picture final : CameraBackground {
+    RenderTexture source{4, 4, 24}, picture{4, 4, 0};
+    std::function<void(RenderBackend&)> make;
+    std::uint8_t alpha = 255;
+    void Draw(RenderBackend& b, RenderTexture& target, const Camera&) override {
+      make(b);
+      const float w = static_cast<float>(target.Width()), h = static_cast<float>(target.Height());
+      const Color32 c{255, 255, 255, alpha};
+      const UIVertex quad[4] = {{{0, 0}, {0, 0}, c}, {{0, h}, {0, 1}, c}, {{w, h}, {1, 1}, c}, {{w, 0}, {1, 0}, c}};
+      b.DrawBackdrop(target, quad, picture);
+    }
+  };
+  auto p = std::make_shared<Picture>();
+  auto drawHalfRed = [](RenderBackend& b, RenderTexture& into, std::optional<Rect> only) {
+    CameraView v;
+    v.clearFlags = CameraClearFlags::SolidColor;
+    v.background = {1, 0, 0, 0.5f};
+    v.only = only;
+    b.BeginCamera(v, into);
+    b.EndCamera();
+  };
+  auto cameraImage = [&](RenderBackend& b) {
+    drawHalfRed(b, p->source, std::nullopt);
+    b.DrawImage(p->source, p->picture, {});
+  };
+  cam->background = p;  // over the screen's black
+  struct Case {
+    const char* what;
+    std::function<void(RenderBackend&)> make;
+    std::uint8_t alpha;
+    Color32 expected;
+  };
+  const Case cases[] = {
+      {"a camera image", cameraImage, 255, {255, 0, 0, 255}},
+      {"drawn by a camera", [&](RenderBackend& b) { drawHalfRed(b, p->picture, std::nullopt); }, 255,
+       {128, 0, 0, 255}},
+      {"a camera image drawn over in part",
+       [&](RenderBackend& b) {
+         cameraImage(b);
+         drawHalfRed(b, p->picture, Rect{0, 0, 4, 4});
+       },
+       255, {128, 0, 0, 255}},
+      {"drawn by a camera, then in part a camera image",
+       [&](RenderBackend& b) {
+         drawHalfRed(b, p->picture, std::nullopt);
+         drawHalfRed(b, p->source, std::nullopt);
+         RenderBackend::Grain lowerLeft;
+         lowerLeft.only = Rect{0, 0, 2, 2};
+         b.DrawImage(p->source, p->picture, lowerLeft);
+       },
+       255, {128, 0, 0, 255}},
+      {"see-through corners", cameraImage, 128, {128, 0, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    p->make = c.make;
+    p->alpha = c.alpha;
+    const Color32 got = Frame().GetPixel32(72, 48);  // the picture's upper right quarter
+    EXPECT_NEAR(got.r, c.expected.r, 1) << c.what;
+    EXPECT_EQ(got.a, c.expected.a) << c.what;
+  }
+  cam->background = nullptr;
+}
+
 // A material that leaves out back faces draws a quad seen from the front,
 // not one turned away; a mirrored one keeps both sides, and so does a
 // material that does not ask.
