@@ -10,6 +10,7 @@
 #include <cassert>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -34,7 +35,6 @@ using gl::GlReadback;
 using gl::GlStateCache;
 using gl::kImageFS;
 using gl::kImageVS;
-using gl::kMeshFS;
 using gl::kMeshVS;
 using gl::kSmearFS;
 using gl::kUiFS;
@@ -145,6 +145,14 @@ struct DrawItem {
   Color color{1, 1, 1, 1};
 };
 
+// A mesh program and where its uniforms are; `camera`: the camera whose
+// view it was last given.
+struct MeshProgram {
+  gl::Program program;
+  GLint viewProj = -1, model = -1, normalMat = -1, color = -1, emission = -1, cameraPos = -1;
+  std::uint64_t camera = 0;
+};
+
 }  // namespace
 
 // ---- the backend ------------------------------------------------------------------
@@ -153,26 +161,18 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
  public:
   explicit GlBackend(std::unique_ptr<GlContext> ctx) : ctx_(std::move(ctx)) {
     // Owned until all four link: a failure part-way leaves none behind.
-    gl::Program mesh = gl::LinkProgram(kMeshVS, kMeshFS), ui = gl::LinkProgram(kUiVS, kUiFS),
-                image = gl::LinkProgram(kImageVS, kImageFS), smear = gl::LinkProgram(kImageVS, kSmearFS);
-    meshProgram_ = std::move(mesh);
+    // The mesh program with every feature is linked now, so that a device
+    // that cannot build it says so at once; the others when first drawn.
+    constexpr unsigned kAll =
+        gl::kMeshTexture | gl::kMeshLit | gl::kMeshEmission | gl::kMeshEmissionTexture | gl::kMeshPremultiply;
+    MeshProgram mesh = LinkMeshProgram(kAll);
+    gl::Program ui = gl::LinkProgram(kUiVS, kUiFS), image = gl::LinkProgram(kImageVS, kImageFS),
+                smear = gl::LinkProgram(kImageVS, kSmearFS);
+    meshPrograms_[kAll] = std::make_unique<MeshProgram>(std::move(mesh));
     uiProgram_ = std::move(ui);
     imageProgram_ = std::move(image);
     smearProgram_ = std::move(smear);
     auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    u_.viewProj = loc(meshProgram_.Id(), "uViewProj");
-    u_.model = loc(meshProgram_.Id(), "uModel");
-    u_.normalMat = loc(meshProgram_.Id(), "uNormalMat");
-    u_.color = loc(meshProgram_.Id(), "uColor");
-    u_.emission = loc(meshProgram_.Id(), "uEmission");
-    u_.lit = loc(meshProgram_.Id(), "uLit");
-    u_.useTex = loc(meshProgram_.Id(), "uUseTex");
-    u_.useEmissionTex = loc(meshProgram_.Id(), "uUseEmissionTex");
-    u_.premultiply = loc(meshProgram_.Id(), "uPremultiply");
-    u_.cameraPos = loc(meshProgram_.Id(), "uCameraPos");
-    gl_.UseProgram(meshProgram_.Id());
-    glUniform1i(loc(meshProgram_.Id(), "uTex"), 0);
-    glUniform1i(loc(meshProgram_.Id(), "uEmissionTex"), 1);
     u_.targetSize = loc(uiProgram_.Id(), "uTargetSize");
     gl_.UseProgram(uiProgram_.Id());
     glUniform1i(loc(uiProgram_.Id(), "uTex"), 0);
@@ -382,6 +382,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     Backdrop b;
     b.target = &target;
     b.texture = TextureId(picture);
+    b.picture = &picture.Gpu();
     std::copy(corners.begin(), corners.end(), b.corners.begin());
     pendingBackdrop_ = b;
   }
@@ -411,9 +412,8 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
                      verts_.begin() + static_cast<std::ptrdiff_t>(it.first + it.count));
     }
     Scissor(view_.only);
-    gl_.UseProgram(meshProgram_.Id());
-    glUniformMatrix4fv(u_.viewProj, 1, GL_FALSE, &viewProj_[0][0]);
-    glUniform3fv(u_.cameraPos, 1, &view_.position[0]);
+    ++cameraDraws_;
+    mesh_ = nullptr;
     gl_.Enable(GL_DEPTH_TEST, true);
     gl_.DepthFunc(GL_LEQUAL);
     gl_.FrontFace(GL_CW);  // the engine's front faces wind clockwise
@@ -437,16 +437,16 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
       if (backdrop_ && it.queue >= Material::kQueueTransparent) DrawBackdropNow(true);
       ApplyKey(it.key);
       if (it.batched) {
-        glUniformMatrix4fv(u_.model, 1, GL_FALSE, &identity[0][0]);
-        glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, &identity3[0][0]);
-        glUniform4f(u_.color, 1, 1, 1, 1);
+        glUniformMatrix4fv(mesh_->model, 1, GL_FALSE, &identity[0][0]);
+        glUniformMatrix3fv(mesh_->normalMat, 1, GL_FALSE, &identity3[0][0]);
+        glUniform4f(mesh_->color, 1, 1, 1, 1);
         gl_.BindVertexArray(batchVao_.Id());
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
       } else {
         Mat3 nm = glm::transpose(glm::inverse(Mat3(it.model)));
-        glUniformMatrix4fv(u_.model, 1, GL_FALSE, &it.model[0][0]);
-        glUniformMatrix3fv(u_.normalMat, 1, GL_FALSE, &nm[0][0]);
-        glUniform4f(u_.color, it.color.r, it.color.g, it.color.b, it.color.a);
+        glUniformMatrix4fv(mesh_->model, 1, GL_FALSE, &it.model[0][0]);
+        glUniformMatrix3fv(mesh_->normalMat, 1, GL_FALSE, &nm[0][0]);
+        glUniform4f(mesh_->color, it.color.r, it.color.g, it.color.b, it.color.a);
         gl_.BindVertexArray(it.vao);
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(it.count));
       }
@@ -460,6 +460,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.DepthMask(GL_TRUE);
     gl_.ColorMask(GL_TRUE);
+    DrawnOtherwise(Target(*camTarget_));
     MarkDrawn(*camTarget_);
     camTarget_ = nullptr;
   }
@@ -476,6 +477,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     FinishReads(t);  // a read asked for before sees what was there
     if (!t.complete) return;
     t.pendingClear = color;
+    DrawnOtherwise(t);
     MarkDrawn(target);
   }
 
@@ -547,6 +549,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     gl_.Enable(GL_BLEND, false);
     gl_.DepthMask(GL_TRUE);
     gl_.BindVertexArray(0);
+    DrawnOtherwise(Target(target));
     MarkDrawn(target);
   }
 
@@ -597,6 +600,10 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     ++stats_.drawCalls;
     gl_.Enable(GL_SCISSOR_TEST, false);
     gl_.BindVertexArray(0);
+    // The grain's colours have alpha 1.
+    TargetEntry& drawn = Target(target);
+    if (!grain.only) drawn.drawnOtherwise = false;
+    if (!drawn.drawnOtherwise) drawn.opaque = true;
     MarkDrawn(target);
   }
 
@@ -675,6 +682,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     ctx_->MakeCurrent();
     TargetEntry& t = Target(target);
     MakePendingClear(t);
+    DrawnOtherwise(t);  // the caller draws what it likes
     return t.fbo.Id();
   }
 
@@ -760,6 +768,10 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     bool complete = false;
     std::vector<std::weak_ptr<GlReadback>> reads;  // waiting for the device
     std::optional<Color> pendingClear;             // Clear, not yet made
+    // Every pixel drawn into it has alpha 1: DrawImage drew it whole, or
+    // drew it in part and nothing else drew into it since it was made or
+    // last drawn whole (what no one drew is not shown).
+    bool opaque = false, drawnOtherwise = false;
   };
   struct TextureEntry {
     gl::Texture id;
@@ -777,6 +789,7 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   struct Backdrop {
     RenderTexture* target = nullptr;
     GLuint texture = 0;
+    const GpuLink* picture = nullptr;
     std::array<UIVertex, 4> corners{};  // laid out as UiVertexGpu
   };
   struct UiRun {
@@ -866,13 +879,59 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     } else {
       gl_.Enable(GL_STENCIL_TEST, false);
     }
-    glUniform1i(u_.lit, k.lit ? 1 : 0);
-    glUniform1i(u_.premultiply, k.look == ShaderLook::Premultiplied || k.look == ShaderLook::Additive ? 1 : 0);
-    glUniform3f(u_.emission, k.emission.x, k.emission.y, k.emission.z);
-    gl_.BindTexture(0, k.texture ? k.texture : whiteTexture_.Id());
-    glUniform1i(u_.useTex, k.texture ? 1 : 0);
-    gl_.BindTexture(1, k.emissionTexture ? k.emissionTexture : whiteTexture_.Id());
-    glUniform1i(u_.useEmissionTex, k.emissionTexture ? 1 : 0);
+    const unsigned features = MeshFeatures(k);
+    UseMeshProgram(features);
+    if (features & gl::kMeshEmission) glUniform3f(mesh_->emission, k.emission.x, k.emission.y, k.emission.z);
+    if (features & gl::kMeshTexture) gl_.BindTexture(0, k.texture);
+    if (features & gl::kMeshEmissionTexture) gl_.BindTexture(1, k.emissionTexture);
+  }
+
+  // The features a draw with this key uses. An emission of nothing adds
+  // nothing, with or without its texture; the same picture as the main
+  // texture is sampled once.
+  static unsigned MeshFeatures(const DrawKey& k) {
+    unsigned f = 0;
+    if (k.texture) f |= gl::kMeshTexture;
+    if (k.lit) f |= gl::kMeshLit;
+    if (k.emission != Vec3(0)) {
+      f |= gl::kMeshEmission;
+      if (k.emissionTexture && k.emissionTexture == k.texture)
+        f |= gl::kMeshEmissionMain;
+      else if (k.emissionTexture)
+        f |= gl::kMeshEmissionTexture;
+    }
+    if (k.look == ShaderLook::Premultiplied || k.look == ShaderLook::Additive) f |= gl::kMeshPremultiply;
+    return f;
+  }
+
+  MeshProgram LinkMeshProgram(unsigned features) {
+    MeshProgram m;
+    m.program = gl::LinkProgram(kMeshVS, gl::MeshFragmentSource(features).c_str());
+    const GLuint id = m.program.Id();
+    m.viewProj = glGetUniformLocation(id, "uViewProj");
+    m.model = glGetUniformLocation(id, "uModel");
+    m.normalMat = glGetUniformLocation(id, "uNormalMat");
+    m.color = glGetUniformLocation(id, "uColor");
+    m.emission = glGetUniformLocation(id, "uEmission");
+    m.cameraPos = glGetUniformLocation(id, "uCameraPos");
+    gl_.UseProgram(id);
+    glUniform1i(glGetUniformLocation(id, "uTex"), 0);
+    glUniform1i(glGetUniformLocation(id, "uEmissionTex"), 1);
+    return m;
+  }
+
+  // The program for these features, linked at its first use, made current,
+  // with this camera's view given to it once.
+  void UseMeshProgram(unsigned features) {
+    auto& slot = meshPrograms_[features];
+    if (!slot) slot = std::make_unique<MeshProgram>(LinkMeshProgram(features));
+    mesh_ = slot.get();
+    gl_.UseProgram(mesh_->program.Id());
+    if (mesh_->camera != cameraDraws_) {
+      mesh_->camera = cameraDraws_;
+      glUniformMatrix4fv(mesh_->viewProj, 1, GL_FALSE, &viewProj_[0][0]);
+      if (mesh_->cameraPos >= 0) glUniform3fv(mesh_->cameraPos, 1, &view_.position[0]);
+    }
   }
 
   // The kept backdrop, blended as the overlay draws it; `behind`: only where
@@ -888,7 +947,9 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     gl_.Enable(GL_DEPTH_TEST, behind);
     gl_.DepthMask(GL_FALSE);
     gl_.ColorMask(GL_TRUE);
-    gl_.Enable(GL_BLEND, true);
+    // Blending an opaque picture gives the picture itself; a software
+    // device still reads and mixes every pixel under it.
+    gl_.Enable(GL_BLEND, !Opaque(b));
     gl_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     gl_.UseProgram(uiProgram_.Id());
     glUniform2f(u_.targetSize, static_cast<float>(camTarget_->Width()), static_cast<float>(camTarget_->Height()));
@@ -901,9 +962,17 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
     glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
     if (behind) glDepthRangef(0.0f, 1.0f);
     ++stats_.drawCalls;
-    gl_.UseProgram(meshProgram_.Id());
+    if (mesh_) gl_.UseProgram(mesh_->program.Id());
     gl_.Enable(GL_DEPTH_TEST, true);
     Scissor(view_.only);
+  }
+
+  // Its picture is a camera image (alpha 1 wherever drawn) and its corners
+  // are not see-through.
+  bool Opaque(const Backdrop& b) const {
+    const auto t = targets_.find(b.picture);
+    if (t == targets_.end() || !t->second.opaque || t->second.color.Id() != b.texture) return false;
+    return std::all_of(b.corners.begin(), b.corners.end(), [](const UIVertex& v) { return v.color.a == 255; });
   }
 
   // A backdrop kept for a camera that did not come: drawn now, as the
@@ -966,12 +1035,18 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
 
   void DeleteTarget(TargetEntry& t) {
     t.pendingClear.reset();
+    t.opaque = t.drawnOtherwise = false;
     gl_.Deleted(t.color.Id());
     t.fbo.Reset();
     t.color.Reset();
     t.depthStencil.Reset();
     t.width = t.height = 0;
     t.complete = false;
+  }
+
+  static void DrawnOtherwise(TargetEntry& t) {
+    t.opaque = false;
+    t.drawnOtherwise = true;
   }
 
   // False (nothing bound) when the target's framebuffer is incomplete.
@@ -1122,9 +1197,11 @@ class GlBackend final : public RenderBackend, private gl::ReadbackOwner {
   std::unique_ptr<GlContext> ctx_;
   const std::thread::id thread_ = std::this_thread::get_id();
   GlStateCache gl_{stats_.stateCalls};
-  gl::Program meshProgram_, uiProgram_, imageProgram_, smearProgram_;
+  std::array<std::unique_ptr<MeshProgram>, 1u << gl::kMeshFeatureCount> meshPrograms_;
+  MeshProgram* mesh_ = nullptr;  // the one in use by this camera's draws
+  std::uint64_t cameraDraws_ = 0;
+  gl::Program uiProgram_, imageProgram_, smearProgram_;
   struct {
-    GLint viewProj, model, normalMat, color, emission, lit, useTex, useEmissionTex, premultiply, cameraPos;
     GLint targetSize;
     GLint blur, taps, noise, seed;
   } u_{};

@@ -4,6 +4,7 @@
 // accept; only the version line, and ES's default precisions, differ.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/engine/math.hpp"
 
@@ -37,17 +38,35 @@ void main() {
 }
 )";
 
-constexpr const char* kMeshFS = NV_GLSL_PRELUDE R"(
+// What a mesh draw's fragments do, one program each: a software rasteriser
+// runs every branch of a shader for every fragment, whether its condition
+// holds or not, so a draw pays only for the features it uses.
+enum MeshFeature : unsigned {
+  kMeshTexture = 1u << 0,        // the main texture times the colour
+  kMeshLit = 1u << 1,            // diffuse light, both sides
+  kMeshEmission = 1u << 2,       // the emission colour added
+  kMeshEmissionTexture = 1u << 3,  // ... times its own texture
+  kMeshEmissionMain = 1u << 4,   // ... times the main texture's sample (the same picture)
+  kMeshPremultiply = 1u << 5,    // colour times alpha, for the premultiplied blends
+};
+constexpr int kMeshFeatureCount = 6;
+
+// After the version line: the features of one program.
+inline std::string MeshFeatureDefines(unsigned features) {
+  std::string d;
+  const char* names[] = {"TEXTURE", "LIT", "EMISSION", "EMISSION_TEXTURE", "EMISSION_MAIN", "PREMULTIPLY"};
+  for (int i = 0; i < kMeshFeatureCount; ++i)
+    d += std::string("#define NV_") + names[i] + ((features >> i) & 1u ? " 1\n" : " 0\n");
+  return d;
+}
+
+constexpr const char* kMeshFSBody = R"(
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
 in vec3 vWorld;
 uniform vec4 uColor;
 uniform vec3 uEmission;
-uniform int uLit;
-uniform int uUseTex;
-uniform int uUseEmissionTex;
-uniform int uPremultiply;
 uniform sampler2D uTex;
 uniform sampler2D uEmissionTex;
 uniform vec3 uCameraPos;
@@ -55,26 +74,42 @@ out vec4 oColor;
 const vec3 kToLight = normalize(vec3(0.35, 0.85, -0.4));
 void main() {
   vec4 c = uColor * vColor;
-  if (uUseTex == 1) c *= texture(uTex, vUV);
-  if (uLit == 1) {
-    vec3 n = vNormal;
-    float len = length(n);
-    float diffuse = 1.0;
-    if (len > 1e-6) {
-      n /= len;
-      // Both sides lit: the side facing the camera counts as the front.
-      if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
-      diffuse = max(dot(n, kToLight), 0.0);
-    }
-    c.rgb *= 0.42 + 0.58 * diffuse;
+#if NV_TEXTURE
+  vec4 t = texture(uTex, vUV);
+  c *= t;
+#endif
+#if NV_LIT
+  vec3 n = vNormal;
+  float len = length(n);
+  float diffuse = 1.0;
+  if (len > 1e-6) {
+    n /= len;
+    // Both sides lit: the side facing the camera counts as the front.
+    if (dot(n, uCameraPos - vWorld) < 0.0) n = -n;
+    diffuse = max(dot(n, kToLight), 0.0);
   }
+  c.rgb *= 0.42 + 0.58 * diffuse;
+#endif
+#if NV_EMISSION
   vec3 e = uEmission;
-  if (uUseEmissionTex == 1) e *= texture(uEmissionTex, vUV).rgb;
+#if NV_EMISSION_MAIN
+  e *= t.rgb;
+#elif NV_EMISSION_TEXTURE
+  e *= texture(uEmissionTex, vUV).rgb;
+#endif
   c.rgb += e;
-  if (uPremultiply == 1) c.rgb *= c.a;
+#endif
+#if NV_PREMULTIPLY
+  c.rgb *= c.a;
+#endif
   oColor = c;
 }
 )";
+
+// The mesh fragment shader with the given features.
+inline std::string MeshFragmentSource(unsigned features) {
+  return std::string(NV_GLSL_PRELUDE) + MeshFeatureDefines(features) + kMeshFSBody;
+}
 
 constexpr const char* kUiVS = NV_GLSL_PRELUDE R"(
 layout(location = 0) in vec2 aPos;

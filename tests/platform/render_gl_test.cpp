@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,6 +181,70 @@ TEST_F(GlSceneTest, LooksHiddenRenderersAndDepth) {
   EXPECT_NEAR(blend.b, 128, 3);
 }
 
+TEST_F(GlSceneTest, EveryMaterialShowsWhatItsFeaturesMakeOfIt) {
+  // Each draw runs a program made for what its material uses (texture,
+  // light, emission and its map, premultiplying): side by side in one
+  // camera, each quad facing the camera is the colour its features make,
+  // and again after the camera moves (every program is given the new view).
+  auto solid = [](Color32 c) {
+    auto t = std::make_shared<Texture2D>(4, 4);
+    EXPECT_TRUE(t->SetPixels32(std::vector<Color32>(16, c)));
+    return t;
+  };
+  const Color32 texel{128, 255, 64, 255}, emissionTexel{255, 128, 0, 255};
+  auto main = solid(texel), emissionMap = solid(emissionTexel);
+  const Vec3 colour{0.8f, 0.6f, 1.0f}, emission{0.2f, 0.1f, 0.3f};
+  const Vec3 tex = Vec3(texel.r, texel.g, texel.b) / 255.0f;
+  const Vec3 em = Vec3(emissionTexel.r, emissionTexel.g, emissionTexel.b) / 255.0f;
+  // The quad's face seen by the camera points at it (-z): the diffuse part.
+  const float lit = 0.42f + 0.58f * glm::dot(Vec3(0, 0, -1), glm::normalize(Vec3(0.35f, 0.85f, -0.4f)));
+  struct Case {
+    const char* what;
+    const char* shader;
+    bool texture;
+    std::optional<Vec3> emission;
+    std::shared_ptr<Texture2D> emissionMap;
+    float alpha;
+    Vec3 expected;
+  };
+  const Case cases[] = {
+      {"colour", "Unlit/Color", false, {}, nullptr, 1, colour},
+      {"texture", "Unlit/Texture", true, {}, nullptr, 1, colour * tex},
+      {"lit texture", "Standard", true, {}, nullptr, 1, colour * tex * lit},
+      {"lit, emission", "Standard", false, emission, nullptr, 1, colour * lit + emission},
+      {"emission map is the texture", "Standard", true, emission, main, 1, colour * tex * lit + emission * tex},
+      {"emission map of its own", "Standard", true, emission, emissionMap, 1, colour * tex * lit + emission * em},
+      {"no emission, a map", "Standard", true, Vec3(0), emissionMap, 1, colour * tex * lit},
+      {"additive, premultiplied", "Particles/Additive", true, {}, nullptr, 0.5f, colour * tex * 0.5f},
+  };
+  const float n = static_cast<float>(std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    auto m = std::make_shared<Material>(c.shader);
+    m->SetColor({colour.x, colour.y, colour.z, c.alpha});
+    if (c.texture) m->SetTexture(Material::kMainTex, main);
+    if (c.emission) m->SetColor(Material::kEmissionColor, {c.emission->x, c.emission->y, c.emission->z, 1});
+    if (c.emissionMap) m->SetTexture(Material::kEmissionMap, c.emissionMap);
+    GameObject& q = GameObject::Create(c.what);
+    q.transform().SetPosition({(static_cast<float>(i) - (n - 1) / 2) * 0.8f, 0, 4});
+    q.transform().SetLocalScale(Vec3(0.6f));
+    q.AddComponent<MeshFilter>().sharedMesh = Mesh::Quad();
+    q.AddComponent<MeshRenderer>().SetSharedMaterial(m);
+  }
+  for (const Vec3 camAt : {Vec3(0, 0, 0), Vec3(0, 1.2f, 0.5f)}) {
+    cam->transform().SetPosition(camAt);
+    const RenderTexture& f = Frame();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Vec3 s = cam->WorldToScreenPoint({(static_cast<float>(i) - (n - 1) / 2) * 0.8f, 0, 4});
+      const Color32 got = f.GetPixel32(static_cast<int>(s.x), static_cast<int>(s.y));
+      const Vec3 want = glm::clamp(cases[i].expected, Vec3(0), Vec3(1)) * 255.0f;
+      EXPECT_NEAR(got.r, want.x, 2) << cases[i].what << ", camera at y " << camAt.y;
+      EXPECT_NEAR(got.g, want.y, 2) << cases[i].what << ", camera at y " << camAt.y;
+      EXPECT_NEAR(got.b, want.z, 2) << cases[i].what << ", camera at y " << camAt.y;
+    }
+  }
+}
+
 TEST_F(GlSceneTest, StencilShowsTheInsideOnlyThroughTheOpening) {
   // The opening writes 1 into the stencil and no colour; what is inside is
   // drawn only where the stencil holds 1.
@@ -260,6 +325,75 @@ TEST_F(GlSceneTest, TheBackdropShowsBehindOpaqueAndUnderSeeThroughContent) {
     EXPECT_NEAR(g.r, 64, 3) << when << ": the see-through box over the backdrop";
     EXPECT_NEAR(g.g, 191, 3) << when;
     EXPECT_EQ(at({-1.6f, 0, 5}), (Color32{255, 0, 0, 255})) << when << ": the mask leaves the backdrop";
+  }
+  cam->background = nullptr;
+}
+
+// A camera image (alpha 1) as the backdrop is drawn as it is; a picture
+// that may be see-through is still blended over the screen: one drawn by a
+// camera, a camera image drawn over in part by a camera or drawn in part
+// over a camera's picture, and an opaque picture given with see-through
+// corners.
+TEST_F(GlSceneTest, ABackdropThatMayBeSeeThroughIsBlended) {
+  struct Picture final : CameraBackground {
+    RenderTexture source{4, 4, 24}, picture{4, 4, 0};
+    std::function<void(RenderBackend&)> make;
+    std::uint8_t alpha = 255;
+    void Draw(RenderBackend& b, RenderTexture& target, const Camera&) override {
+      make(b);
+      const float w = static_cast<float>(target.Width()), h = static_cast<float>(target.Height());
+      const Color32 c{255, 255, 255, alpha};
+      const UIVertex quad[4] = {{{0, 0}, {0, 0}, c}, {{0, h}, {0, 1}, c}, {{w, h}, {1, 1}, c}, {{w, 0}, {1, 0}, c}};
+      b.DrawBackdrop(target, quad, picture);
+    }
+  };
+  auto p = std::make_shared<Picture>();
+  auto drawHalfRed = [](RenderBackend& b, RenderTexture& into, std::optional<Rect> only) {
+    CameraView v;
+    v.clearFlags = CameraClearFlags::SolidColor;
+    v.background = {1, 0, 0, 0.5f};
+    v.only = only;
+    b.BeginCamera(v, into);
+    b.EndCamera();
+  };
+  auto cameraImage = [&](RenderBackend& b) {
+    drawHalfRed(b, p->source, std::nullopt);
+    b.DrawImage(p->source, p->picture, {});
+  };
+  cam->background = p;  // over the screen's black
+  struct Case {
+    const char* what;
+    std::function<void(RenderBackend&)> make;
+    std::uint8_t alpha;
+    Color32 expected;
+  };
+  const Case cases[] = {
+      {"a camera image", cameraImage, 255, {255, 0, 0, 255}},
+      {"drawn by a camera", [&](RenderBackend& b) { drawHalfRed(b, p->picture, std::nullopt); }, 255,
+       {128, 0, 0, 255}},
+      {"a camera image drawn over in part",
+       [&](RenderBackend& b) {
+         cameraImage(b);
+         drawHalfRed(b, p->picture, Rect{0, 0, 4, 4});
+       },
+       255, {128, 0, 0, 255}},
+      {"drawn by a camera, then in part a camera image",
+       [&](RenderBackend& b) {
+         drawHalfRed(b, p->picture, std::nullopt);
+         drawHalfRed(b, p->source, std::nullopt);
+         RenderBackend::Grain lowerLeft;
+         lowerLeft.only = Rect{0, 0, 2, 2};
+         b.DrawImage(p->source, p->picture, lowerLeft);
+       },
+       255, {128, 0, 0, 255}},
+      {"see-through corners", cameraImage, 128, {128, 0, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    p->make = c.make;
+    p->alpha = c.alpha;
+    const Color32 got = Frame().GetPixel32(72, 48);  // the picture's upper right quarter
+    EXPECT_NEAR(got.r, c.expected.r, 1) << c.what;
+    EXPECT_EQ(got.a, c.expected.a) << c.what;
   }
   cam->background = nullptr;
 }
