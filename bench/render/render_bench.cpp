@@ -17,6 +17,7 @@
 // differing by more than 8 levels fails the run (exit 1), as the two would
 // then not be doing the same work.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>  // mkdtemp
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "app/runner.hpp"
@@ -921,8 +923,14 @@ bool RunInsideTheApplication(norvane::app::Runner&, const norvane::app::Step&) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "nv-bench-render";
-  fs::remove_all(dir);
+  // A folder of this run's own (made afresh, so that runs side by side, or
+  // one left behind by a run that was stopped, never share one).
+  std::string tmpl = (fs::temp_directory_path() / "nv-bench-render-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) {
+    std::fprintf(stderr, "render_bench: cannot make a folder like %s\n", tmpl.c_str());
+    return 1;
+  }
+  const fs::path dir = tmpl;
   fs::create_directories(dir / "data");
   // The placed-TV scenario with one more step: the benchmarks.
   std::ifstream in(NV_SOURCE_DIR "/bench/process/markerless_placed.json");
