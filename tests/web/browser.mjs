@@ -36,7 +36,7 @@ export const PAGE_GL = {
     env: () => {
       const dir = "/usr/share/vulkan/icd.d";
       const icd = fs.existsSync(dir) && fs.readdirSync(dir).find((f) => /^lvp_icd\..*json$/.test(f));
-      if (!icd) throw new Error(`--page-gl mesa-vulkan: no lavapipe device in ${dir} (Debian's mesa-vulkan-drivers)`);
+      if (!icd) throw new Error(`page GL mesa-vulkan: no lavapipe device in ${dir} (Debian's mesa-vulkan-drivers)`);
       // Only lavapipe: a machine's own GPU device must not be chosen instead.
       return { VK_ICD_FILENAMES: path.join(dir, icd) };
     },
