@@ -369,14 +369,14 @@ TEST_F(GlSceneTest, ABackdropThatMayBeSeeThroughIsBlended) {
   };
   const Case cases[] = {
       {"a camera image", cameraImage, 255, {255, 0, 0, 255}},
-      {"drawn by a camera", [&](RenderBackend& b) { drawHalfRed(b, p->picture, std::nullopt); }, 255,
-       {128, 0, 0, 255}},
+      {"drawn by a camera", [&](RenderBackend& b) { drawHalfRed(b, p->picture, std::nullopt); }, 255, {128, 0, 0, 255}},
       {"a camera image drawn over in part",
        [&](RenderBackend& b) {
          cameraImage(b);
          drawHalfRed(b, p->picture, Rect{0, 0, 4, 4});
        },
-       255, {128, 0, 0, 255}},
+       255,
+       {128, 0, 0, 255}},
       {"drawn by a camera, then in part a camera image",
        [&](RenderBackend& b) {
          drawHalfRed(b, p->picture, std::nullopt);
@@ -385,7 +385,8 @@ TEST_F(GlSceneTest, ABackdropThatMayBeSeeThroughIsBlended) {
          lowerLeft.only = Rect{0, 0, 2, 2};
          b.DrawImage(p->source, p->picture, lowerLeft);
        },
-       255, {128, 0, 0, 255}},
+       255,
+       {128, 0, 0, 255}},
       {"see-through corners", cameraImage, 128, {128, 0, 0, 255}},
   };
   for (const Case& c : cases) {
@@ -405,8 +406,8 @@ TEST_F(GlSceneTest, BackFacesAreLeftOutOnlyWhereTheMaterialAsks) {
   struct Case {
     const char* name;
     bool cull;
-    float turn;   // degrees about y
-    float mirror; // x scale sign
+    float turn;    // degrees about y
+    float mirror;  // x scale sign
     bool shown;
   } cases[] = {
       {"front", true, 0, 1, true},
