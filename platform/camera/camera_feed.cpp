@@ -78,8 +78,13 @@ struct SimulatedCamera::Sensor {
   bool whole = false;   // all of it, or only parts that were read
   std::optional<engine::Rect> drawn;  // the part drawn, when not the whole
   // The last frame whose whole picture was asked for: the frame after it is
-  // drawn whole at once (the screen shows every frame of a drawn run).
+  // drawn whole at once.
   long long wholeAsked = -10;
+  // The part the views showed last (target pixels, lower-left origin), and
+  // in which frame: a drawn run's screen shows the same part every frame, so
+  // a reader who comes first in the next frame draws it along with its own.
+  engine::Rect shown;
+  long long shownAt = -10;
   // The sensor at a multiple of the working width (no more than the lens
   // has), drawn only where the tracker measures a small tag's corners.
   engine::RoomImage finerImage;
@@ -102,10 +107,6 @@ class SimulatedImage final : public FrameImage {
   }
   const engine::Texture* TextureShowing(const engine::Rect& part) override {
     SimulatedCamera::Sensor& s = *sensor_;
-    // Whoever reads the pixels in the next frame draws the whole then, as
-    // for a view of all of it.
-    s.wholeAsked = std::max(s.wholeAsked, index_);
-    if (s.frame == index_ && s.whole) return s.target.get();
     const float w = static_cast<float>(s.width), h = static_cast<float>(HeightOf(s.width));
     // In whole texels, with one more each side for the filtering.
     const float x0 = std::max(0.0f, std::floor(part.x * w) - 2), y0 = std::max(0.0f, std::floor(part.y * h) - 2);
@@ -113,10 +114,13 @@ class SimulatedImage final : public FrameImage {
     const float y1 = std::min(h, std::ceil((part.y + part.height) * h) + 2);
     if (x0 <= 0 && y0 <= 0 && x1 >= w && y1 >= h) return Texture();
     const engine::Rect only{x0, y0, x1 - x0, y1 - y0};
+    s.shown = s.shownAt == index_ ? Union(s.shown, only) : only;  // every view's part this frame
+    s.shownAt = index_;
+    if (s.frame == index_ && s.whole) return s.target.get();
     if (s.frame == index_ && s.drawn) {
-      const engine::Rect& d = *s.drawn;
-      if (d.x <= only.x && d.y <= only.y && d.x + d.width >= x1 && d.y + d.height >= y1) return s.target.get();
-      return Texture();  // other parts of it were read: the whole, once
+      if (Covers(*s.drawn, only)) return s.target.get();
+      // Another part was read first: both, drawn once more.
+      return Draw(Union(*s.drawn, only)) ? s.target.get() : nullptr;
     }
     return Draw(only) ? s.target.get() : nullptr;
   }
@@ -156,11 +160,18 @@ class SimulatedImage final : public FrameImage {
     SimulatedCamera::Sensor& s = *sensor_;
     if (width != s.width || height != HeightOf(s.width)) return nullptr;
     // Only the part, unless the whole is wanted this frame too (the frame
-    // before showed it); the device's pixels of that part alone come back.
-    if (!(s.frame == index_ && s.whole)) {
-      const bool whole = s.wholeAsked >= index_ - 1 || (r.width == width && r.height == height);
-      const engine::Rect part{float(r.x), float(height - r.y - r.height), float(r.width), float(r.height)};
-      if (!Draw(whole ? std::nullopt : std::optional<engine::Rect>(part))) return nullptr;
+    // before viewed all of it); with it the part a view showed in the frame
+    // before, which it will likely show again. The device's pixels of the
+    // read part alone come back.
+    const engine::Rect part{float(r.x), float(height - r.y - r.height), float(r.width), float(r.height)};
+    if (!(s.frame == index_ && (s.whole || (s.drawn && Covers(*s.drawn, part))))) {
+      std::optional<engine::Rect> draw;
+      if (s.wholeAsked < index_ - 1 && !(r.width == width && r.height == height)) {
+        draw = part;
+        if (s.shownAt >= index_ - 1) draw = Union(*draw, s.shown);
+        if (s.frame == index_ && s.drawn) draw = Union(*draw, *s.drawn);
+      }
+      if (!Draw(draw)) return nullptr;
     }
     if (r.width <= 0 || r.height <= 0) return nullptr;
     return engine::Graphics::Backend().StartReadBack(*s.target, r.x, height - r.y - r.height, r.width, r.height);
@@ -195,6 +206,14 @@ class SimulatedImage final : public FrameImage {
     return true;
   }
 
+  static bool Covers(const engine::Rect& d, const engine::Rect& r) {
+    return d.x <= r.x && d.y <= r.y && d.x + d.width >= r.x + r.width && d.y + d.height >= r.y + r.height;
+  }
+  static engine::Rect Union(const engine::Rect& a, const engine::Rect& b) {
+    const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const float x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+  }
   int HeightOf(int width) const {
     return std::max(16, static_cast<int>(std::lround(double(width) * lens_.height / lens_.width)));
   }

@@ -189,6 +189,64 @@ TEST_F(RoomImageTest, AScreenShowingPartOfThePictureDrawsThatPartAlone) {
   EXPECT_EQ(differ, 0) << "screen pixels unlike those shown from the whole picture";
 }
 
+// A tracker that reads a window of the picture before the screen shows its
+// part (a held tag in a drawn run) has the window drawn together with the
+// part the screen showed the frame before: one drawing a frame, and not the
+// whole picture. A window the screen's part does not hold widens it; the
+// screen is the same as when the whole is drawn.
+TEST_F(RoomImageTest, AWindowReadBeforeTheScreenIsDrawnWithThePartTheScreenShows) {
+  Screen::SetSize(540, 1170);
+  auto& feed = platform::camera::CameraFeed::Instance();
+  auto& sim = dynamic_cast<platform::camera::SimulatedCamera&>(feed.Source());
+  const int w = platform::camera::SimulatedCamera::kImageWidth;
+  struct Case {
+    const char* what;
+    platform::camera::PictureRegion window;
+    bool leftEdgeDrawn;
+  };
+  // In this order: a target keeps what was drawn into it before, so a
+  // part left undrawn is seen as such only until the whole is drawn.
+  const Case cases[] = {{"a window in the screen's part", {320, 400, 80, 60}, false},
+                        {"a window at the lens's left edge", {0, 400, 60, 60}, true}};
+  Frame();  // the screen has shown its part
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint64_t drawsForWindow = 0;
+    engine::Connection tracker = feed.FrameReady.Connect([&](const platform::camera::CameraFrame& f) {
+      ASSERT_TRUE(f.image);
+      const int h = static_cast<int>(std::lround(double(w) * f.lens.height / f.lens.width));
+      const std::uint64_t before = sim.RoomDraws();
+      f.image->RequestPart(w, h, c.window);
+      drawsForWindow = sim.RoomDraws() - before;
+    });
+    const std::uint64_t before = sim.RoomDraws();
+    const std::vector<Color32> shown = Frame();
+    tracker.Disconnect();
+    EXPECT_EQ(drawsForWindow, 1u);
+    EXPECT_EQ(sim.RoomDraws() - before, 1u) << "the screen's part drawn again";
+    platform::camera::FrameImage& image = *feed.Current()->image;
+    const Texture* t = image.TextureShowing({0.45f, 0.45f, 0.1f, 0.1f});
+    ASSERT_NE(t, nullptr);
+    const std::vector<Color32> drawn = t->Pixels32();
+    const int tw = t->Width(), th = t->Height();
+    long edge = 0, right = 0;
+    for (int y = 0; y < th; ++y) {
+      edge += drawn[std::size_t(y) * std::size_t(tw)].a == 255;
+      right += drawn[std::size_t(y) * std::size_t(tw) + std::size_t(tw - 1)].a == 255;
+    }
+    EXPECT_EQ(edge > 0, c.leftEdgeDrawn);
+    EXPECT_EQ(right, 0) << "the lens's right edge is off the screen and out of the window";
+    if (&c != &cases[std::size(cases) - 1]) continue;
+    ASSERT_NE(image.Texture(), nullptr);
+    Graphics::RenderFrame();
+    const std::vector<Color32> fromWhole = Graphics::ScreenTarget().Pixels32();
+    ASSERT_EQ(fromWhole.size(), shown.size());
+    long differ = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) differ += !(shown[i] == fromWhole[i]);
+    EXPECT_EQ(differ, 0) << "screen pixels unlike those shown from the whole picture";
+  }
+}
+
 // Small tags' corners are measured on the sensor's finer picture: the part
 // read at twice the working size is the same view in the same place (its
 // blocks average to the working pixels, within the grain, and clearly
