@@ -65,6 +65,21 @@ glm::dvec2 Outward(glm::dvec2 a, glm::dvec2 b, glm::dvec2 centre) {
   return n;
 }
 
+// The line nearest the points (least squares across it): through their
+// mean, along their spread's main axis.
+Line FitLine(const std::vector<glm::dvec2>& pts) {
+  glm::dvec2 mean(0);
+  for (const glm::dvec2& p : pts) mean += p;
+  mean /= double(pts.size());
+  double sxx = 0, sxy = 0, syy = 0;
+  for (const glm::dvec2& p : pts) {
+    const glm::dvec2 d = p - mean;
+    sxx += d.x * d.x, sxy += d.x * d.y, syy += d.y * d.y;
+  }
+  const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+  return Line{mean, {std::cos(angle), std::sin(angle)}};
+}
+
 // Fits the side from a to b (the square's inside on the left of a -> b
 // turned towards `inward`); none when too few points show an edge.
 std::optional<Line> FitSide(const GrayView& im, glm::dvec2 a, glm::dvec2 b, glm::dvec2 centre,
@@ -84,16 +99,7 @@ std::optional<Line> FitSide(const GrayView& im, glm::dvec2 a, glm::dvec2 b, glm:
       pts.push_back(*e);
   }
   if (int(pts.size()) < std::max(4, samples / 2)) return std::nullopt;
-  glm::dvec2 mean(0);
-  for (auto& p : pts) mean += p;
-  mean /= double(pts.size());
-  double sxx = 0, sxy = 0, syy = 0;
-  for (auto& p : pts) {
-    const glm::dvec2 d = p - mean;
-    sxx += d.x * d.x, sxy += d.x * d.y, syy += d.y * d.y;
-  }
-  const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
-  return Line{mean, {std::cos(angle), std::sin(angle)}};
+  return FitLine(pts);
 }
 
 std::optional<glm::dvec2> Meet(const Line& l, const Line& m) {
@@ -185,18 +191,9 @@ std::optional<std::pair<glm::dvec2, glm::dvec2>> FitSeenSide(const GrayView& ima
       if (std::abs(glm::dot(*e - at, n)) <= profile.maxShift) pts.push_back(*e);
   }
   if (int(pts.size()) < std::max(4, samples / 2)) return std::nullopt;
-  glm::dvec2 mean(0);
-  for (auto& q2 : pts) mean += q2;
-  mean /= double(pts.size());
-  double sxx = 0, sxy = 0, syy = 0;
-  for (auto& q2 : pts) {
-    const glm::dvec2 e = q2 - mean;
-    sxx += e.x * e.x, sxy += e.x * e.y, syy += e.y * e.y;
-  }
-  const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
-  const glm::dvec2 dir{std::cos(angle), std::sin(angle)};
+  const Line line = FitLine(pts);
   // The fitted line where the seen part begins and ends.
-  const auto onLine = [&](glm::dvec2 x) { return mean + dir * glm::dot(x - mean, dir); };
+  const auto onLine = [&](glm::dvec2 x) { return line.point + line.direction * glm::dot(x - line.point, line.direction); };
   return std::pair{onLine(a + d * t0), onLine(a + d * t1)};
 }
 
