@@ -43,6 +43,17 @@ class RoomImageTest : public ::testing::Test {
     Graphics::RenderFrame();
     return Graphics::ScreenTarget().Pixels32();
   }
+  // Pixels of the screen unlike `shown` once it is drawn again from the
+  // whole of this frame's picture.
+  static long DiffersFromTheWhole(platform::camera::FrameImage& image, const std::vector<Color32>& shown) {
+    if (image.Texture() == nullptr) return -1;
+    Graphics::RenderFrame();
+    const std::vector<Color32> fromWhole = Graphics::ScreenTarget().Pixels32();
+    if (fromWhole.size() != shown.size()) return -1;
+    long differ = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) differ += !(shown[i] == fromWhole[i]);
+    return differ;
+  }
   static double Difference(const std::vector<Color32>& a, const std::vector<Color32>& b) {
     double d = 0;
     for (std::size_t i = 0; i < a.size(); ++i) d += std::abs(a[i].r - b[i].r) + std::abs(a[i].g - b[i].g);
@@ -179,14 +190,8 @@ TEST_F(RoomImageTest, AScreenShowingPartOfThePictureDrawsThatPartAlone) {
   EXPECT_EQ(edge, 0) << "the lens's left edge is off the screen and was drawn";
   EXPECT_EQ(middle, h);
   const std::uint64_t before = sim.RoomDraws();
-  ASSERT_NE(image.Texture(), nullptr);
+  EXPECT_EQ(DiffersFromTheWhole(image, shown), 0) << "screen pixels unlike those shown from the whole picture";
   EXPECT_EQ(sim.RoomDraws() - before, 1u) << "the whole is drawn once asked for";
-  Graphics::RenderFrame();
-  const std::vector<Color32> fromWhole = Graphics::ScreenTarget().Pixels32();
-  ASSERT_EQ(fromWhole.size(), shown.size());
-  long differ = 0;
-  for (std::size_t i = 0; i < shown.size(); ++i) differ += !(shown[i] == fromWhole[i]);
-  EXPECT_EQ(differ, 0) << "screen pixels unlike those shown from the whole picture";
 }
 
 // A tracker that reads a window of the picture before the screen shows its
@@ -236,14 +241,9 @@ TEST_F(RoomImageTest, AWindowReadBeforeTheScreenIsDrawnWithThePartTheScreenShows
     }
     EXPECT_EQ(edge > 0, c.leftEdgeDrawn);
     EXPECT_EQ(right, 0) << "the lens's right edge is off the screen and out of the window";
-    if (&c != &cases[std::size(cases) - 1]) continue;
-    ASSERT_NE(image.Texture(), nullptr);
-    Graphics::RenderFrame();
-    const std::vector<Color32> fromWhole = Graphics::ScreenTarget().Pixels32();
-    ASSERT_EQ(fromWhole.size(), shown.size());
-    long differ = 0;
-    for (std::size_t i = 0; i < shown.size(); ++i) differ += !(shown[i] == fromWhole[i]);
-    EXPECT_EQ(differ, 0) << "screen pixels unlike those shown from the whole picture";
+    if (&c == &cases[std::size(cases) - 1]) {
+      EXPECT_EQ(DiffersFromTheWhole(image, shown), 0) << "screen pixels unlike those shown from the whole picture";
+    }
   }
 }
 
