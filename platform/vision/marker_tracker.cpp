@@ -58,6 +58,13 @@ PixelRect Around(const std::array<glm::dvec2, 4>& p, double margin) {
   return r;
 }
 
+// Whether a pose refined on the surround still holds: a fit that moves far
+// from the tag's own pose or leaves the points apart caught something else.
+bool FitHolds(const SquarePose& from, const SquarePose& refined) {
+  return refined.position.z > 0 && !(DegreesBetween(refined.rotation, from.rotation) > 15) &&
+         !(refined.rmsError > 1.0);
+}
+
 }  // namespace
 
 PixelRect MarkerTracker::WindowOf(const TagDetection& d, int width, int height) const {
@@ -141,10 +148,7 @@ bool MarkerTracker::OnSurround(const GrayView& frame, int id, const TagDetection
     for (int i = 0; i < 4; ++i) local.push_back(s->second.corners[i]), image.push_back((*fitted)[i]);
     refined = RefinePose(refined, local, image, lens_);
   }
-  // A fit that moves far or leaves the points apart caught something else.
-  const glm::dmat3 m = glm::transpose(refined.rotation) * pose.rotation;
-  const double turned = std::acos(std::clamp((m[0][0] + m[1][1] + m[2][2] - 1) / 2, -1.0, 1.0)) * 57.29577951308232;
-  if (!(refined.position.z > 0) || turned > 15 || refined.rmsError > 1.0) return false;
+  if (!FitHolds(pose, refined)) return false;
   pose = refined;
   surroundNow_[id] = Union(surroundNow_[id], Clamped(reads, frame.width, frame.height));
   return true;
@@ -182,9 +186,7 @@ bool MarkerTracker::OnSeenSurround(const GrayView& frame, const TagSurround& sur
     if (seen < 2) return false;
     refined = RefinePose(refined, local, image, edges, lens_);
   }
-  const glm::dmat3 m = glm::transpose(refined.rotation) * pose.rotation;
-  const double turned = std::acos(std::clamp((m[0][0] + m[1][1] + m[2][2] - 1) / 2, -1.0, 1.0)) * 57.29577951308232;
-  if (!(refined.position.z > 0) || turned > 15 || refined.rmsError > 1.0) return false;
+  if (!FitHolds(pose, refined)) return false;
   pose = refined;
   // What was read: the outline's surroundings within the box.
   PixelRect read{std::max(reads.x, box.x), std::max(reads.y, box.y), 0, 0};

@@ -15,12 +15,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// How far a rotation is from another, degrees.
-double DegreesBetween(const glm::dmat3& a, const glm::dmat3& b) {
-  const glm::dmat3 d = glm::transpose(a) * b;
-  return std::acos(std::clamp((d[0][0] + d[1][1] + d[2][2] - 1) / 2, -1.0, 1.0)) * 180 / kPi;
-}
-
 // How far a print's normal is from the nearest way a print lies: flat
 // (normal up) or on a wall (normal level), degrees.
 double FromUsualLie(const glm::dvec3& normal, const glm::dvec3& up) {

@@ -137,6 +137,11 @@ glm::dvec2 Project(const SquarePose& pose, glm::dvec3 local, const Intrinsics& l
   return {lens.cx + lens.fx * c.x / c.z, lens.cy - lens.fy * c.y / c.z};
 }
 
+double DegreesBetween(const glm::dmat3& a, const glm::dmat3& b) {
+  const glm::dmat3 d = glm::transpose(a) * b;
+  return std::acos(std::clamp((d[0][0] + d[1][1] + d[2][2] - 1) / 2, -1.0, 1.0)) * 57.29577951308232;
+}
+
 namespace {
 
 // Gauss-Newton from `p` on `residuals(pose, r)` (returns the sum of

@@ -56,4 +56,7 @@ SquarePose RefinePose(SquarePose start, const std::vector<glm::dvec3>& local, co
 // Where a point of the square's frame lands in the image.
 glm::dvec2 Project(const SquarePose& pose, glm::dvec3 local, const Intrinsics& lens);
 
+// How far one rotation is from another, degrees.
+double DegreesBetween(const glm::dmat3& a, const glm::dmat3& b);
+
 }  // namespace vision
